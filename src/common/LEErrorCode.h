@@ -1,0 +1,25 @@
+// The running status shared by every checked operation.
+//
+// Zero and negative values are successes (a negative value is a success
+// with a warning); positive values are failures. Both types are global and
+// hold any 32-bit value, so a caller may store -1 or 1 with static_cast.
+#ifndef ZEMBRI_COMMON_LEERRORCODE_H
+#define ZEMBRI_COMMON_LEERRORCODE_H
+
+#include <cstdint>
+
+enum LEErrorCode : int32_t {
+    LE_NO_ERROR = 0,
+    LE_OUT_OF_BOUNDS_ERROR = 8
+};
+
+// The library-wide status type; same numbering as LEErrorCode, so an
+// LEErrorCode passes to the tests below without a cast.
+typedef int32_t UErrorCode;
+
+// Internal linkage on purpose: every unit that tests a status carries its
+// own copy, so no unit depends on another for them.
+static inline bool U_SUCCESS(UErrorCode code) { return code <= 0; }
+static inline bool U_FAILURE(UErrorCode code) { return code > 0; }
+
+#endif

@@ -1,0 +1,29 @@
+// Applies the example subtable to 10 11 12 13 through the installed or
+// embedded library and prints the run.
+#include <morph/SegmentArrayProcessor2.h>
+
+#include <cstdint>
+#include <cstdio>
+
+using namespace zembri_48;
+
+int main()
+{
+    static const uint8_t subtable[] = {
+        0, 0, 0, 52, 0, 0, 0, 4, 0, 0, 0, 1,    // morph subtable header: length 52, type 4
+        0, 4, 0, 6, 0, 1, 0, 6, 0, 0, 0, 0,     // lookup format 4, unitSize 6, nUnits 1
+        0, 12, 0, 10, 0, 40,                    // segment 10..12, glyph array at byte 40
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // padding
+        0, 100, 0, 101, 0, 102, 0, 0, 0, 0, 0, 0 // glyph array
+    };
+    const LETableReference root(subtable, sizeof subtable);
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> header(root, success);
+    NonContextualGlyphSubstitutionProcessor2 *processor = new SegmentArrayProcessor2(header, success);
+    uint32_t glyphs[] = {10, 11, 12, 13};
+    LEGlyphStorage storage(glyphs, 4);
+    processor->process(storage, success);
+    delete processor;
+    std::printf("%u %u %u %u status %d\n", glyphs[0], glyphs[1], glyphs[2], glyphs[3], static_cast<int>(success));
+    return U_SUCCESS(success) ? 0 : 1;
+}
