@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Runs the built morx-subst the way a user does and checks its standard
+output, standard error and exit status.
+
+    test_morx_subst.py PATH_TO_MORX_SUBST
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+TOOL = None
+
+sys.path.insert(0, FIXTURES)
+import make_fixtures  # noqa: E402
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def run(*args, stdin=""):
+    done = subprocess.run([TOOL, *args], input=stdin, capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+class Case(unittest.TestCase):
+    def expect(self, args, code, stdout=None, stderr_has=(), stdin=""):
+        got_code, got_out, got_err = run(*args, stdin=stdin)
+        self.assertEqual(got_code, code, "exit status of %r\nstderr: %s" % (args, got_err))
+        if stdout is not None:
+            self.assertEqual(got_out, stdout, "stdout of %r" % (args,))
+        for text in stderr_has:
+            self.assertIn(text, got_err, "stderr of %r" % (args,))
+        if code == 0:
+            self.assertEqual(got_err, "", "stderr of %r" % (args,))
+        return got_out, got_err
+
+
+class EmbeddedExample(Case):
+    def test_substitutes_the_example_run(self):
+        self.expect(["10", "11", "12", "13"], 0, "100 101 102 13\n")
+
+    def test_hex_input_and_output_keep_upper_bits(self):
+        self.expect(["--hex", "0x1000A", "0xb", "9"], 0, "0x10064 0x0065 0x0009\n")
+
+    def test_reads_standard_input_when_no_glyph_is_given(self):
+        self.expect([], 0, "100 101 102 13 102\n", stdin="10 11\n12\t13\n  0xC\n")
+
+    def test_empty_standard_input_is_an_empty_run(self):
+        self.expect([], 0, "\n", stdin="")
+
+    def test_explain(self):
+        out, _ = self.expect(["--explain", "10", "13"], 0)
+        self.assertEqual(out.splitlines(), [
+            "glyph 0: 10 -> 100 (subtable: segment 10..12, value 40, entry at byte 40)",
+            "glyph 1: 13 unchanged (subtable: no segment)",
+            "100 13",
+        ])
+
+
+class RawSubtable(Case):
+    def test_applies_a_raw_subtable(self):
+        self.expect(["--subtable", fixture("example-subtable.bin"), "12", "11", "9"], 0, "102 101 9\n")
+
+    def test_entry_outside_the_subtable_is_a_fault_and_the_run_is_printed(self):
+        out, err = self.expect(["--subtable", fixture("entry-outside.bin"), "--explain", "10", "11", "12"], 1,
+                               stderr_has=["entry-outside.bin: subtable: the pass reported LE_OUT_OF_BOUNDS_ERROR",
+                                           "glyph 2 (12): entry at byte 100 lies outside the subtable's 100 bytes"])
+        self.assertEqual(out.splitlines()[-1], "70 71 12")
+        self.assertIn("glyph 2: 12 unchanged (subtable: segment 10..12, value 96, entry at byte 100 outside "
+                      "the subtable's 100 bytes)", out)
+
+    def test_construction_fault_on_a_short_subtable(self):
+        self.expect(["--subtable", fixture("short-subtable.bin"), "10"], 1, "10\n",
+                    stderr_has=["short-subtable.bin: subtable: construction failed with LE_OUT_OF_BOUNDS_ERROR: "
+                                "its 20 bytes"])
+
+    def test_a_font_is_not_a_subtable(self):
+        self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
+                    stderr_has=["two-chains.ttf: subtable type"])
+
+
+class Font(Case):
+    def test_two_chains_with_skipped_subtables(self):
+        self.expect(["--font", fixture("two-chains.ttf"), "10", "11", "12", "13", "100"], 0,
+                    "200 501 102 113 200\n")
+
+    def test_explain_names_skipped_subtables(self):
+        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--explain", "11"], 0)
+        lines = out.splitlines()
+        self.assertEqual(lines, [
+            "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 36, entry at byte 38)",
+            "chain 0, subtable 1: skipped, lookup format 2 is not a segment array",
+            "chain 0, subtable 2: skipped, type 1 is not non-contextual",
+            "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's default flags 0x00000001",
+            "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 44, entry at byte 46)",
+            "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 42, entry at byte 42)",
+            "501",
+        ])
+
+    def test_value_zero_segment_is_explained(self):
+        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--explain", "300"], 0)
+        self.assertIn("glyph 0: 300 unchanged (chain 1, subtable 1: segment 300..301, value 0: value 0, "
+                      "no substitution)", out)
+
+    def test_list(self):
+        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list"], 0)
+        self.assertEqual(out.splitlines(), [
+            "'morx' version 2, 2 chains, 314 bytes",
+            "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 186 bytes",
+            "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
+            "lookup format 4: applied",
+            "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 30 bytes, "
+            "lookup format 2: skipped, lookup format 2 is not a segment array",
+            "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 32 bytes, "
+            "lookup format -: skipped, type 1 is not non-contextual",
+            "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
+            "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's default flags 0x00000001",
+            "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 120 bytes",
+            "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 48 bytes, "
+            "lookup format 4: applied",
+            "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 44 bytes, "
+            "lookup format 4: applied",
+        ])
+
+    def test_morx_version_3(self):
+        self.expect(["--font", fixture("morx-v3.ttf"), "12"], 0, "102\n")
+
+    def test_collection_fonts_by_index(self):
+        self.expect(["--font", fixture("collection.ttc"), "10", "11"], 0, "100 101\n")
+        self.expect(["--font", fixture("collection.ttc"), "--index", "1", "10", "11"], 0, "20 21\n")
+
+    def test_glyphs_from_standard_input(self):
+        self.expect(["--font", fixture("two-chains.ttf")], 0, "200 501\n", stdin="10 11")
+
+
+class UsageErrors(Case):
+    def test_each_usage_error_names_its_argument(self):
+        font = fixture("two-chains.ttf")
+        cases = [
+            (["--bogus"], "unknown option '--bogus'"),
+            (["--font"], "--font needs a FILE"),
+            (["--subtable"], "--subtable needs a FILE"),
+            (["--font", font, "--index"], "--index needs a font index N"),
+            (["--font", font, "--index", "x1"], "--index 'x1' is not a font index"),
+            (["--index", "1", "10"], "--index needs --font"),
+            (["--list"], "--list needs --font"),
+            (["--font", font, "--list", "10"], "--list takes no glyphs"),
+            (["--font", font, "--subtable", font, "10"], "--subtable cannot be used with --font"),
+            (["abc"], "'abc' is not a glyph value"),
+            (["4294967296"], "'4294967296' is not a glyph value"),
+            (["0x"], "'0x' is not a glyph value"),
+            (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index 2: the collection holds 2 fonts"),
+            (["--font", font, "--index", "1", "10"], "--index 1: not a font collection"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                out, err = self.expect(args, 2, stderr_has=[message])
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertEqual(out, "")
+
+    def test_bad_standard_input(self):
+        _, err = self.expect([], 2, "", stderr_has=["standard input: 'zz' is not a glyph value"], stdin="10 zz")
+        self.assertEqual(len(err.splitlines()), 1)
+
+    def test_help_and_version(self):
+        out, _ = self.expect(["--help"], 0)
+        self.assertIn("usage: morx-subst", out)
+        out, _ = self.expect(["--version"], 0)
+        self.assertTrue(out.startswith("morx-subst "))
+
+    def test_missing_file(self):
+        self.expect(["--font", fixture("no-such-font.ttf"), "10"], 1, "",
+                    stderr_has=["no-such-font.ttf: cannot open"])
+
+
+class MalformedFonts(Case):
+    # (fixture, extra arguments, the run printed or None, what stderr names)
+    CASES = [
+        ("no-morx.ttf", [], None, "no 'morx' table (the font has 1 table)"),
+        ("not-a-font.ttf", [], None, "not a TrueType/OpenType font or collection"),
+        ("bad-morx-version.ttf", [], "10 11 12 13", "'morx' version 1 is not supported"),
+        ("truncated-sfnt-header.ttf", [], None, "font header (12 bytes at offset 0) runs past the end of the file "
+                                                "(8 bytes)"),
+        ("truncated-directory.ttf", [], None, "table directory of 2 tables (32 bytes at offset 12) runs past the end "
+                                              "of the file (32 bytes)"),
+        ("truncated-morx-header.ttf", [], None, "'morx' table (314 bytes at offset 100) runs past the end of the file "
+                                                "(104 bytes)"),
+        ("truncated-chain-header.ttf", [], None, "runs past the end of the file (116 bytes)"),
+        ("truncated-subtable.ttf", [], None, "runs past the end of the file (166 bytes)"),
+        ("truncated-second-chain.ttf", [], None, "runs past the end of the file (314 bytes)"),
+        ("morx-length-morx-header.ttf", [], "10 11 12 13", "'morx' header needs 8 bytes, the table holds 4"),
+        ("morx-length-chain-header.ttf", [], "10 11 12 13", "chain 0: header (16 bytes at offset 8) runs past the "
+                                                            "'morx' table (16 bytes)"),
+        ("morx-length-features.ttf", [], "10 11 12 13", "chain 0: length 186 at offset 8 runs past the 'morx' table "
+                                                        "(22 bytes left)"),
+        ("morx-length-subtable-header.ttf", [], "10 11 12 13", "(46 bytes left)"),
+        ("morx-length-lookup-head.ttf", [], "10 11 12 13", "(60 bytes left)"),
+        ("lie-num-tables.ttf", [], None, "table directory of 200 tables (3200 bytes at offset 12) runs past the end "
+                                         "of the file (416 bytes)"),
+        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 516) runs past the end of the file "
+                                          "(416 bytes)"),
+        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 314) runs past the 'morx' "
+                                                    "table (314 bytes)"),
+        ("lie-chain-length.ttf", [], "10 11 12 13", "chain 0: length 65536 at offset 8 runs past the 'morx' table "
+                                                    "(70 bytes left)"),
+        ("lie-n-features.ttf", [], "10 11 12 13", "chain 0: 1000 feature entries (12000 bytes at offset 16) run past "
+                                                  "the chain (58 bytes)"),
+        ("lie-n-subtables.ttf", [], "200 501 102 113", "chain 0, subtable 1: header (12 bytes at offset 58 of the "
+                                                       "chain) runs past the chain (58 bytes)"),
+        ("lie-subtable-length.ttf", [], "10 11 12 113", "chain 0, subtable 0: length 5000 at offset 16 of the chain "
+                                                        "runs past the chain (42 bytes left)"),
+        ("lie-subtable-too-short.ttf", [], "10 11 12 13", "chain 0, subtable 0: length 8 at offset 16 of the chain is "
+                                                          "shorter than its 12-byte header"),
+        ("lie-n-units.ttf", [], "100 101 102 13", "chain 0, subtable 0: the pass reported LE_OUT_OF_BOUNDS_ERROR; the "
+                                                  "lookup table claims 32767 segments of 6 bytes, 18 bytes lie inside "
+                                                  "the subtable"),
+        ("lie-ttc-num-fonts.ttc", [], None, "collection offsets of 5000 fonts (20000 bytes at offset 12) run past the "
+                                            "end of the file (400 bytes)"),
+        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 440) runs past the end of the "
+                                                       "file (400 bytes)"),
+    ]
+
+    def test_every_malformed_fixture(self):
+        for name, extra, run_printed, message in self.CASES:
+            with self.subTest(fixture=name):
+                expected_out = None if run_printed is None else run_printed + "\n"
+                out, err = self.expect(["--font", fixture(name), *extra, "10", "11", "12", "13"], 1, expected_out,
+                                       stderr_has=[fixture(name) + ": ", message])
+                if run_printed is None:
+                    self.assertEqual(out, "")
+
+    def test_every_fixture_is_covered(self):
+        covered = {name for name, _, _, _ in self.CASES}
+        for name in os.listdir(FIXTURES):
+            if name.startswith(("truncated-", "morx-length-", "lie-")):
+                self.assertIn(name, covered)
+
+
+class Fixtures(unittest.TestCase):
+    def test_committed_fixtures_match_the_generator(self):
+        with tempfile.TemporaryDirectory() as out:
+            make_fixtures.main_into(out)
+            for name in sorted(os.listdir(out)):
+                with open(os.path.join(out, name), "rb") as made, open(fixture(name), "rb") as committed:
+                    self.assertEqual(made.read(), committed.read(), name + " is stale: rerun make_fixtures.py")
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
