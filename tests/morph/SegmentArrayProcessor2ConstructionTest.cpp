@@ -52,13 +52,12 @@ TEST(SegmentArrayProcessor2Construction, OutcomesBySubtableLength)
         PlacedBytes bytes(exampleSubtable().bytes());
         // The argument is a root reference here, so short lengths reach the
         // processor rather than failing in the argument's own construction.
-        const LETableReference root(bytes.data(), c.length);
-        const SubtableRef &subtable = static_cast<const SubtableRef &>(root);
+        const SubtableRef subtable = rootSubtable(bytes.data(), c.length);
         LEErrorCode success = LE_NO_ERROR;
         SegmentArrayProcessor2 processor(subtable, success);
         const auto &lookup = Inspector::lookupTable(processor);
         EXPECT_EQ(success, c.fault ? LE_OUT_OF_BOUNDS_ERROR : LE_NO_ERROR);
-        EXPECT_EQ(lookup.parent, &root);
+        EXPECT_EQ(lookup.parent, &subtable);
         EXPECT_EQ(lookup.tag, 0x3F3F3F3Fu);
         if (c.fault) {
             EXPECT_EQ(lookup.start, nullptr);
@@ -73,11 +72,11 @@ TEST(SegmentArrayProcessor2Construction, OutcomesBySubtableLength)
 
 TEST(SegmentArrayProcessor2Construction, SubtableArgumentWithNullStart)
 {
-    const LETableReference cleared(nullptr, 0);
+    const SubtableRef cleared = rootSubtable(nullptr, 0);
     const SubtableRef defaulted;
-    for (const LETableReference *argument : {&cleared, static_cast<const LETableReference *>(&defaulted)}) {
+    for (const SubtableRef *argument : {&cleared, &defaulted}) {
         LEErrorCode success = LE_NO_ERROR;
-        SegmentArrayProcessor2 processor(static_cast<const SubtableRef &>(*argument), success);
+        SegmentArrayProcessor2 processor(*argument, success);
         const auto &lookup = Inspector::lookupTable(processor);
         EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
         EXPECT_EQ(lookup.start, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/ProcessorInspector.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
@@ -113,9 +114,8 @@ TEST(SegmentArrayProcessor2Pass, StatusOnEntry)
 TEST(SegmentArrayProcessor2Pass, EmptyAndNegativeCounts)
 {
     PlacedBytes bytes(exampleSubtable().bytes());
-    const LETableReference root(bytes.data(), bytes.size());
     LEErrorCode success = LE_NO_ERROR;
-    SegmentArrayProcessor2 processor(static_cast<const LEReferenceTo<MorphSubtableHeader2> &>(root), success);
+    SegmentArrayProcessor2 processor(rootSubtable(bytes.data(), bytes.size()), success);
     uint32_t glyph = 10;
     for (int32_t count : {0, -1, INT32_MIN}) {
         LEGlyphStorage storage(&glyph, count);
@@ -141,9 +141,8 @@ TEST(SegmentArrayProcessor2Pass, ProcessorWithoutSubtableChangesNothing)
 TEST(SegmentArrayProcessor2Pass, FailedConstructionLeavesTheRunAlone)
 {
     PlacedBytes bytes(exampleSubtable().bytes());
-    const LETableReference root(bytes.data(), 20);
     LEErrorCode success = LE_NO_ERROR;
-    SegmentArrayProcessor2 processor(static_cast<const LEReferenceTo<MorphSubtableHeader2> &>(root), success);
+    SegmentArrayProcessor2 processor(rootSubtable(bytes.data(), 20), success);
     ASSERT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
     uint32_t glyph = 10;
     LEGlyphStorage storage(&glyph, 1);

@@ -18,6 +18,16 @@ public:
     }
 };
 
+// A subtable argument that is a root reference: any start and length,
+// including those a typed constructor would refuse.
+inline LEReferenceTo<MorphSubtableHeader2> rootSubtable(const uint8_t *start, uint32_t length)
+{
+    LEReferenceTo<MorphSubtableHeader2> subtable;
+    subtable.start = start;
+    subtable.length = length;
+    return subtable;
+}
+
 } // namespace zembri_48
 
 #endif

@@ -1,0 +1,105 @@
+// Fuzzes the processor: construction, the glyph pass and deletion.
+//
+// Input: a 2-byte big-endian subtable size n, n subtable bytes, then the
+// glyph run as 4-byte big-endian values. The subtable lies in a heap block
+// of exactly n bytes, so one byte read past it is an AddressSanitizer
+// report. The same subtable is also reached through a bounded child of an
+// unbounded parent over a larger block, and through a typed reference
+// made from a pointer; all three must give the same run and status.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "morph/SegmentArrayProcessor2.h"
+
+using namespace zembri_48;
+
+namespace {
+
+struct Outcome {
+    std::vector<uint32_t> glyphs;
+    int32_t construction;
+    int32_t pass;
+};
+
+Outcome run(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t status, const std::vector<uint32_t> &input)
+{
+    Outcome outcome{input, 0, 0};
+    LEErrorCode success = static_cast<LEErrorCode>(status);
+    NonContextualGlyphSubstitutionProcessor2 *processor = new SegmentArrayProcessor2(subtable, success);
+    outcome.construction = success;
+    LEGlyphStorage storage(outcome.glyphs.data(), static_cast<int32_t>(outcome.glyphs.size()));
+    processor->process(storage, success);
+    processor->process(storage, success); // a second pass over its own output
+    outcome.pass = success;
+    delete processor;
+    return outcome;
+}
+
+bool same(const Outcome &a, const Outcome &b)
+{
+    return a.glyphs == b.glyphs && a.construction == b.construction && a.pass == b.pass;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    size_t n = (size_t{data[0]} << 8) | data[1];
+    if (n > size - 2) {
+        n = size - 2;
+    }
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[n == 0 ? 1 : n]);
+    if (n != 0) {
+        std::memcpy(exact.get(), data + 2, n);
+    }
+    std::vector<uint32_t> glyphs;
+    for (size_t at = 2 + n; at + 4 <= size && glyphs.size() < 4096; at += 4) {
+        glyphs.push_back((uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                         (uint32_t{data[at + 2]} << 8) | data[at + 3]);
+    }
+    const uint32_t length = static_cast<uint32_t>(n);
+
+    // A root reference of exactly the subtable's bytes.
+    LEReferenceTo<MorphSubtableHeader2> direct;
+    direct.start = exact.get();
+    direct.length = length;
+    const Outcome first = run(direct, 0, glyphs);
+
+    // A bounded child at an odd offset inside an unbounded parent.
+    const size_t offset = 7;
+    std::unique_ptr<uint8_t[]> larger(new uint8_t[offset + n + 64]);
+    std::memset(larger.get(), 0xEE, offset + n + 64);
+    if (n != 0) {
+        std::memcpy(larger.get() + offset, data + 2, n);
+    }
+    const LETableReference unbounded(larger.get(), LE_UNBOUNDED_LENGTH);
+    LEErrorCode childStatus = LE_NO_ERROR;
+    const LETableReference child(unbounded, offset, length, childStatus);
+    LEReferenceTo<MorphSubtableHeader2> viaChild;
+    viaChild.start = child.start;
+    viaChild.length = child.length;
+    if (U_SUCCESS(childStatus) && n != 0 && !same(first, run(viaChild, 0, glyphs))) {
+        std::abort();
+    }
+
+    // A typed reference made from a pointer into a bounded root.
+    const LETableReference root(exact.get(), length);
+    LEErrorCode typedStatus = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> viaPointer(root, typedStatus, exact.get());
+    if (U_SUCCESS(typedStatus) && !same(first, run(viaPointer, 0, glyphs))) {
+        std::abort();
+    }
+
+    // A failure on entry leaves everything as it was.
+    const Outcome failed = run(direct, 1, glyphs);
+    if (failed.glyphs != glyphs || failed.construction != 1 || failed.pass != 1) {
+        std::abort();
+    }
+    return 0;
+}
