@@ -12,7 +12,7 @@ case "${1:-build}" in
   build) ;;
   bench) want+=(libbenchmark-dev) ;;
   fuzz) want+=(libclang-rt-14-dev) ;;
-  s390x) want+=(g++-s390x-linux-gnu qemu-user) ;;
+  s390x) want+=(g++-s390x-linux-gnu qemu-user googletest) ;;
   *) echo "install-deps.sh: unknown set '$1' (build, bench, fuzz, s390x)" >&2; exit 2 ;;
 esac
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "support/ProcessorInspector.h"
@@ -174,6 +176,27 @@ TEST(LESwaps, SwapWordReadsBigEndianOnEitherHost)
     std::memcpy(&loaded, fontBytes, sizeof loaded);
     EXPECT_EQ(LESwaps::swapWord(loaded), 0x012C);
     EXPECT_EQ(readBigEndianWord(fontBytes), 300);
+}
+
+TEST(HostByteOrder, IsTheOneTheCompilerTargets)
+{
+    const uint16_t word = 0x0102;
+    uint8_t bytes[2];
+    std::memcpy(bytes, &word, sizeof bytes);
+#if defined(ZEMBRI_TARGET_BYTE_ORDER_BIG_ENDIAN)
+    EXPECT_EQ(bytes[0], 0x01) << "expected a big-endian host";
+    std::printf("host byte order: big-endian\n");
+#elif defined(ZEMBRI_TARGET_BYTE_ORDER_LITTLE_ENDIAN)
+    EXPECT_EQ(bytes[0], 0x02) << "expected a little-endian host";
+    std::printf("host byte order: little-endian\n");
+#else
+    FAIL() << "the build did not say which byte order it targets";
+#endif
+    // Either way the font's order comes out.
+    uint16_t loaded;
+    const uint8_t font[2] = {0xAB, 0x01};
+    std::memcpy(&loaded, font, sizeof loaded);
+    EXPECT_EQ(LESwaps::swapWord(loaded), 0xAB01);
 }
 
 } // namespace

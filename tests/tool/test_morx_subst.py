@@ -2,7 +2,9 @@
 """Runs the built morx-subst the way a user does and checks its standard
 output, standard error and exit status.
 
-    test_morx_subst.py PATH_TO_MORX_SUBST
+    test_morx_subst.py [EMULATOR...] PATH_TO_MORX_SUBST
+
+(an emulator such as qemu-s390x runs a cross-built tool)
 """
 import os
 import subprocess
@@ -23,7 +25,7 @@ def fixture(name):
 
 
 def run(*args, stdin=""):
-    done = subprocess.run([TOOL, *args], input=stdin, capture_output=True, text=True, timeout=60)
+    done = subprocess.run([*TOOL, *args], input=stdin, capture_output=True, text=True, timeout=60)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -251,5 +253,5 @@ class Fixtures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    TOOL = sys.argv[1:-1] + [os.path.abspath(sys.argv[-1])]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
