@@ -6,6 +6,14 @@
 
 #include "tables/LookupTables.h"
 
+// clang turns a select on a loaded value back into a branch unless told
+// that the condition is unpredictable; g++ keeps the conditional move.
+#if defined(__clang__)
+#define ZEMBRI_UNPREDICTABLE(condition) __builtin_unpredictable(condition)
+#else
+#define ZEMBRI_UNPREDICTABLE(condition) (condition)
+#endif
+
 namespace zembri_48 {
 
 namespace {
@@ -32,20 +40,21 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     const uintptr_t baseStart = reinterpret_cast<uintptr_t>(base.start);
     const uintptr_t headStart = reinterpret_cast<uintptr_t>(this);
     const uintptr_t recordsStart = reinterpret_cast<uintptr_t>(segments);
-    if (base.isEmpty() || headStart < baseStart || recordsStart < headStart + kHeadSize) {
+    if (baseStart == 0 || headStart < baseStart || recordsStart < headStart + kHeadSize) {
         return nullptr;
     }
 
-    // Bytes from the first record to the end of the table; the head must
-    // lie inside it before a byte of it is read.
+    // Bytes from the first record to the end of the table. The records
+    // start after the head, so a head that runs past the table makes this
+    // test fail too, before a byte of it is read.
     uint64_t available = UINT64_MAX;
-    if (base.hasBounds()) {
-        const uint64_t end = uint64_t{baseStart} + base.length;
-        if (uint64_t{headStart} + kHeadSize > end || recordsStart > end) {
+    if (base.length != LE_UNBOUNDED_LENGTH) {
+        const uint64_t recordsOffset = recordsStart - baseStart;
+        if (recordsOffset > base.length) {
             reportOutOfBounds(success);
             return nullptr;
         }
-        available = end - recordsStart;
+        available = base.length - recordsOffset;
     }
 
     const uint32_t stride = unitSize.get();
@@ -68,29 +77,34 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
         }
     }
 
-    const uint8_t *records = reinterpret_cast<const uint8_t *>(segments);
+    const uint8_t *const records = reinterpret_cast<const uint8_t *>(segments);
     const uint16_t key = static_cast<uint16_t>(glyph & 0xFFFFu);
 
-    // Lower bound on lastGlyph with a fixed number of steps for a given
-    // count: each step halves the range without a data-dependent branch.
-    uint32_t low = 0;
+    // Lower bound on lastGlyph: the first record whose lastGlyph is at
+    // least the key. The number of steps depends on the count alone, and
+    // each step picks `low` with a select (a conditional move) instead of a
+    // branch, so a run of many different glyphs costs no mispredictions.
+    // The step's byte offset does not depend on the data, which keeps the
+    // multiplication off the chain of dependent loads; the searches of
+    // consecutive glyphs then overlap.
+    const uint8_t *low = records;
     uint32_t remaining = count;
     while (remaining > 1) {
         const uint32_t half = remaining / 2;
-        const uint32_t probe = low + half;
-        low = lastGlyphAt(records + uintptr_t{probe} * stride) < key ? probe : low;
+        const uint8_t *probe = low + uintptr_t{half} * stride;
+        low = ZEMBRI_UNPREDICTABLE(lastGlyphAt(probe) < key) ? probe : low;
         remaining -= half;
     }
-    if (lastGlyphAt(records + uintptr_t{low} * stride) < key) {
-        low += 1;
-        if (low >= count) {
+    // The bound is `low` or the record after it.
+    if (lastGlyphAt(low) < key) {
+        low += stride;
+        if (low >= records + uintptr_t{count} * stride) {
             return nullptr;
         }
     }
 
-    const uint8_t *record = records + uintptr_t{low} * stride;
-    const uint16_t lastGlyph = lastGlyphAt(record);
-    const uint16_t firstGlyph = firstGlyphAt(record);
+    const uint16_t lastGlyph = lastGlyphAt(low);
+    const uint16_t firstGlyph = firstGlyphAt(low);
     // Unsorted or overlapping segments may lead the search astray; the
     // range test keeps it from ever answering a segment that misses.
     if (firstGlyph > key || lastGlyph < key) {
@@ -100,7 +114,7 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     if (firstGlyph == 0xFFFF && lastGlyph == 0xFFFF) {
         return nullptr;
     }
-    return reinterpret_cast<const LookupSegment *>(record);
+    return reinterpret_cast<const LookupSegment *>(low);
 }
 
 } // namespace zembri_48
