@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh bench
 build_dir=${BUILD_DIR:-build/bench}
+# g++ by default: it keeps the search's conditional moves (see the search).
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRI_BUILD_BENCHMARKS=ON -DZEMBRI_BUILD_TESTS=OFF \
-  -DZEMBRI_BUILD_TOOLS=OFF -DZEMBRI_LTO=ON ${CXX:+-DCMAKE_CXX_COMPILER=$CXX} ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} >/dev/null
+  -DZEMBRI_BUILD_TOOLS=OFF -DZEMBRI_LTO=ON -DCMAKE_CXX_COMPILER="${CXX:-g++}" ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target glyph_pass_benchmark >/dev/null
 args=()
 if [ "${1:-}" = "--short" ]; then

@@ -6,8 +6,10 @@
 
 #include "tables/LookupTables.h"
 
-// clang turns a select on a loaded value back into a branch unless told
-// that the condition is unpredictable; g++ keeps the conditional move.
+// g++ compiles the select below to a conditional move. clang 14 turns it
+// back into a branch (the hint below does not stop it), which costs the
+// mispredictions the select is there to avoid; the release figures in the
+// README are g++'s.
 #if defined(__clang__)
 #define ZEMBRI_UNPREDICTABLE(condition) __builtin_unpredictable(condition)
 #else
