@@ -12,6 +12,7 @@ bash scripts/install-deps.sh fuzz
 build_dir=build/fuzz
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DZEMBRI_BUILD_FUZZERS=ON -DZEMBRI_BUILD_TESTS=OFF -DZEMBRI_SANITIZE=address,undefined \
+  ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} \
   ${EXTRA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target processor_fuzzer font_fuzzer
 
