@@ -30,11 +30,20 @@
 
 using namespace zembri_48;
 
-#if defined(__clang__)
-#define BENCH_UNPREDICTABLE(condition) __builtin_unpredictable(condition)
+// The branch-free baseline's select, kept a conditional move under clang
+// the same way the search keeps its own.
+inline const uint8_t *selectBelow(uint16_t last, uint16_t key, const uint8_t *probe, const uint8_t *base)
+{
+#if defined(__clang__) && defined(__x86_64__)
+    __asm__("cmpw %[key], %[last]\n\tcmovbq %[probe], %[base]"
+            : [base] "+r"(base)
+            : [last] "r"(last), [key] "r"(key), [probe] "r"(probe)
+            : "cc");
+    return base;
 #else
-#define BENCH_UNPREDICTABLE(condition) (condition)
+    return last < key ? probe : base;
 #endif
+}
 
 namespace {
 
@@ -280,7 +289,7 @@ inline const uint8_t *branchlessSearch(const uint8_t *records, uint32_t n, uint3
     while (remaining > 1) {
         const uint32_t half = remaining / 2;
         const uint8_t *probe = base + uintptr_t{half} * stride;
-        base = BENCH_UNPREDICTABLE(word(probe) < key) ? probe : base;
+        base = selectBelow(word(probe), key, probe, base);
         remaining -= half;
     }
     if (word(base) < key) {

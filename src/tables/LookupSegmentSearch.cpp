@@ -6,15 +6,6 @@
 
 #include "tables/LookupTables.h"
 
-// g++ compiles the select below to a conditional move. clang 14 turns it
-// back into a branch (the hint below does not stop it), which costs the
-// mispredictions the select is there to avoid; the release figures in the
-// README are g++'s.
-#if defined(__clang__)
-#define ZEMBRI_UNPREDICTABLE(condition) __builtin_unpredictable(condition)
-#else
-#define ZEMBRI_UNPREDICTABLE(condition) (condition)
-#endif
 
 namespace zembri_48 {
 
@@ -25,6 +16,25 @@ constexpr uint32_t kSegmentSize = 6;
 
 inline uint16_t lastGlyphAt(const uint8_t *record) { return readBigEndianWord(record); }
 inline uint16_t firstGlyphAt(const uint8_t *record) { return readBigEndianWord(record + 2); }
+
+// One step's choice: `probe` when its lastGlyph is below the key, else
+// `low`. g++ compiles the select to a conditional move. clang turns a
+// select fed by a load back into a branch, whatever it is told, which on
+// runs of many different glyphs costs a misprediction a step; on x86-64
+// the move is therefore written out for it. The asm reads no memory.
+inline const uint8_t *stepTo(uint16_t lastGlyph, uint16_t key, const uint8_t *probe, const uint8_t *low)
+{
+#if defined(__clang__) && defined(__x86_64__)
+    __asm__("cmpw %[key], %[last]\n\t"
+            "cmovbq %[probe], %[low]"
+            : [low] "+r"(low)
+            : [last] "r"(lastGlyph), [key] "r"(key), [probe] "r"(probe)
+            : "cc");
+    return low;
+#else
+    return lastGlyph < key ? probe : low;
+#endif
+}
 
 inline void reportOutOfBounds(LEErrorCode &success)
 {
@@ -94,7 +104,7 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     while (remaining > 1) {
         const uint32_t half = remaining / 2;
         const uint8_t *probe = low + uintptr_t{half} * stride;
-        low = ZEMBRI_UNPREDICTABLE(lastGlyphAt(probe) < key) ? probe : low;
+        low = stepTo(lastGlyphAt(probe), key, probe, low);
         remaining -= half;
     }
     // The bound is `low` or the record after it.
