@@ -6,7 +6,6 @@
 
 #include "tables/LookupTables.h"
 
-
 namespace zembri_48 {
 
 namespace {
