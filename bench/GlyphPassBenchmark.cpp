@@ -301,21 +301,11 @@ inline const uint8_t *branchlessSearch(const uint8_t *records, uint32_t n, uint3
     return base;
 }
 
-void substituteBranching(const Fixture &f, uint32_t *glyphs, int32_t count)
-{
-    substituteWith<branchingSearch>(f, glyphs, count);
-}
-
-void substituteBranchless(const Fixture &f, uint32_t *glyphs, int32_t count)
-{
-    substituteWith<branchlessSearch>(f, glyphs, count);
-}
-
 const Strategy kStrategies[] = {
     {"process", prepareProcess, substituteProcess},
     {"flat", prepareFlat, substituteFlat},
-    {"branching", prepareNothing, substituteBranching},
-    {"branchless", prepareNothing, substituteBranchless},
+    {"branching", prepareNothing, substituteWith<branchingSearch>},
+    {"branchless", prepareNothing, substituteWith<branchlessSearch>},
 };
 
 // --- configurations -----------------------------------------------------

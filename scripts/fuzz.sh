@@ -20,8 +20,9 @@ rm -rf "$build_dir/work" "$build_dir/findings"
 mkdir -p "$build_dir/findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+targets=(processor font)
 pids=()
-for target in processor font; do
+for target in "${targets[@]}"; do
   mkdir -p "$build_dir/work/$target"
   "$build_dir/fuzz/${target}_fuzzer" "$build_dir/work/$target" "fuzz/corpus/$target" \
     -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
@@ -31,8 +32,8 @@ for target in processor font; do
 done
 
 status=0
-for i in 0 1; do
-  target=$([ $i -eq 0 ] && echo processor || echo font)
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if ! wait "${pids[$i]}"; then
     status=1
     echo "fuzz: $target found a fault:" >&2

@@ -59,7 +59,7 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     // start after the head, so a head that runs past the table makes this
     // test fail too, before a byte of it is read.
     uint64_t available = UINT64_MAX;
-    if (base.length != LE_UNBOUNDED_LENGTH) {
+    if (base.hasBounds()) {
         const uint64_t recordsOffset = recordsStart - baseStart;
         if (recordsOffset > base.length) {
             reportOutOfBounds(success);

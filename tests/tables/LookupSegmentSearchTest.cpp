@@ -165,14 +165,15 @@ TEST(LookupSegmentSearch, WiderUnitSizeClampsOnWholeRecords)
 
 TEST(LookupSegmentSearch, UnsortedAndOverlappingSegmentsNeverAnswerAMiss)
 {
-    const LookupFixture unsorted(lookupWith({{50, 40, 1}, {12, 10, 1}, {90, 80, 1}, {30, 5, 1}, {20, 0, 1}}, 5));
+    const Segment segments[] = {{50, 40, 1}, {12, 10, 1}, {90, 80, 1}, {30, 5, 1}, {20, 0, 1}};
+    const LookupFixture unsorted(
+        lookupWith({segments[0], segments[1], segments[2], segments[3], segments[4]}, 5));
     for (uint32_t glyph = 0; glyph <= 0xFFFF; glyph += 1) {
         const long found = unsorted.find(glyph);
         if (found < 0) {
             continue;
         }
         const int index = static_cast<int>((found - 12) / 6);
-        const Segment segments[] = {{50, 40, 1}, {12, 10, 1}, {90, 80, 1}, {30, 5, 1}, {20, 0, 1}};
         EXPECT_LE(segments[index].firstGlyph, glyph);
         EXPECT_GE(segments[index].lastGlyph, glyph);
     }

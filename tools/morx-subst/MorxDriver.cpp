@@ -73,7 +73,7 @@ bool MorxDriver::locateMorx(const LETableReference &file, uint32_t fontIndex, ui
     LEErrorCode success = LE_NO_ERROR;
     uint64_t fontOffset = 0;
 
-    if (file.length >= 4 && readBigEndianWord(file.start) == 0x7474 && readBigEndianWord(file.start + 2) == 0x6366) {
+    if (file.length >= 4 && reinterpret_cast<const BigEndianUInt32 *>(file.start)->get() == makeTag('t', 't', 'c', 'f')) {
         const LEReferenceTo<CollectionHeader> collection(file, success);
         if (U_FAILURE(success)) {
             fault(format("collection header needs 12 bytes, the file holds %u", file.length));
@@ -92,8 +92,7 @@ bool MorxDriver::locateMorx(const LETableReference &file, uint32_t fontIndex, ui
                          numFonts, static_cast<unsigned long long>(uint64_t{numFonts} * 4), file.length));
             return false;
         }
-        const uint8_t *entry = offsets.start + 4 * uint64_t{fontIndex};
-        fontOffset = (uint32_t{readBigEndianWord(entry)} << 16) | readBigEndianWord(entry + 2);
+        fontOffset = reinterpret_cast<const BigEndianUInt32 *>(offsets.start + 4 * uint64_t{fontIndex})->get();
     } else if (fontIndex != 0) {
         report_.usageFault = true;
         fault(format("--index %u: not a font collection, it holds one font", fontIndex));
@@ -267,6 +266,29 @@ void MorxDriver::walkMorx(const LETableReference &morx, std::vector<uint32_t> *g
         }
         chainOffset += chainLength;
     }
+}
+
+void MorxDriver::applyRawSubtable(const LETableReference &bytes, std::vector<uint32_t> &glyphs)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
+    if (U_FAILURE(success)) {
+        fault(format("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
+        return;
+    }
+    const uint8_t type = subtable->getType();
+    if (type != mstNonContextualGlyphSubstitution) {
+        fault(format("subtable type %u is not non-contextual (4)", type));
+        return;
+    }
+    if (subtable.length >= 14) {
+        const uint16_t lookup = readBigEndianWord(subtable.getAliasRAW() + 12);
+        if (lookup != ltfSegmentArray) {
+            fault(format("lookup format %u is not a segment array (4)", lookup));
+            return;
+        }
+    }
+    applySubtable(subtable, "subtable", glyphs);
 }
 
 void MorxDriver::applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, const std::string &label,

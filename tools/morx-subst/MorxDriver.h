@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morph/MorphTables.h"
@@ -45,17 +46,23 @@ public:
     // Lists the table's chains and subtables and what a run does with each.
     void listMorx(const LETableReference &morx);
 
+    // Applies one raw morph subtable, given from the first byte of its
+    // header; one of another type or lookup format is a fault.
+    void applyRawSubtable(const LETableReference &bytes, std::vector<uint32_t> &glyphs);
+
     // Applies one morph subtable, labelled `label` in messages.
     void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, const std::string &label,
                        std::vector<uint32_t> &glyphs);
 
     std::string formatGlyph(uint32_t glyph) const;
 
+    // Records a fault, prefixed with the file it was found in.
+    void fault(const std::string &message);
+
     DriverReport &report() { return report_; }
 
 private:
     void walkMorx(const LETableReference &morx, std::vector<uint32_t> *glyphs);
-    void fault(const std::string &message);
 
     std::string source_;
     DriverSettings settings_;

@@ -2,16 +2,13 @@
 // ('morx' subtables of type 4 with lookup format 4) to a run of glyphs.
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "morph/SegmentArrayProcessor2.h"
 #include "tools/morx-subst/MorxDriver.h"
 
 using namespace zembri_48;
@@ -278,26 +275,7 @@ int run(int argc, char **argv)
             source = options.subtable;
         }
         MorxDriver driver(source, options.settings);
-        const LETableReference file(data, size);
-        LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphSubtableHeader2> subtable(file, success);
-        if (U_FAILURE(success)) {
-            driver.report().faults.push_back(source + ": " + std::to_string(size) +
-                                             " bytes do not hold a 12-byte morph subtable header");
-            return finish(driver, &glyphs);
-        }
-        const uint8_t type = subtable->getType();
-        if (type != mstNonContextualGlyphSubstitution) {
-            driver.report().faults.push_back(source + ": subtable type " + std::to_string(type) +
-                                             " is not non-contextual (4)");
-            return finish(driver, &glyphs);
-        }
-        if (size >= 14 && readBigEndianWord(data + 12) != ltfSegmentArray) {
-            driver.report().faults.push_back(source + ": lookup format " + std::to_string(readBigEndianWord(data + 12)) +
-                                             " is not a segment array (4)");
-            return finish(driver, &glyphs);
-        }
-        driver.applySubtable(subtable, "subtable", glyphs);
+        driver.applyRawSubtable(LETableReference(data, size), glyphs);
         return finish(driver, &glyphs);
     }
 
