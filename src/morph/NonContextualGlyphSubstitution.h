@@ -15,6 +15,9 @@ struct NonContextualGlyphSubstitutionHeader2 : MorphSubtableHeader2 {
     LookupTable table; // begins at byte 12 of the subtable
 };
 
+// Where the lookup table begins in the subtable.
+constexpr uint32_t kNonContextualLookupTableOffset = 12;
+
 static_assert(sizeof(NonContextualGlyphSubstitutionHeader2) == 14, "header layout");
 
 // The morph header plus the lookup table's first 4 bytes (its format word

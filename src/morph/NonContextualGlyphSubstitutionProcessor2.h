@@ -1,15 +1,30 @@
 // Base of the processors of non-contextual glyph substitution subtables:
-// their virtual interface and the reference to the morph subtable.
+// their virtual interface, the reference to the morph subtable, and the
+// factory that picks a processor by lookup format.
 #ifndef ZEMBRI_MORPH_NONCONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
 #define ZEMBRI_MORPH_NONCONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
+
+#include <cstdint>
 
 #include "common/LEErrorCode.h"
 #include "common/UMemory.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
+#include "morph/NonContextualGlyphSubstitution.h"
 #include "tables/LETableReference.h"
+#include "tables/LookupTables.h"
 
 namespace zembri_48 {
+
+// Where a format-4 segment's value counts from.
+enum class SegmentOffsetBase : uint8_t {
+    // This library's reading: a signed byte offset from the morph
+    // subtable's first byte; 0 means the segment substitutes nothing.
+    subtable,
+    // The AAT reading, as fonts written for the format store it: an
+    // unsigned byte offset from the lookup table's first byte.
+    lookupTable
+};
 
 class NonContextualGlyphSubstitutionProcessor2 : public UMemory {
 public:
@@ -17,16 +32,39 @@ public:
     virtual ~NonContextualGlyphSubstitutionProcessor2();
     virtual UClassID getDynamicClassID() const = 0;
 
-    // The processor for the subtable's lookup format, or null when no
-    // processor handles that format or the subtable is too short to hold
-    // its format word (then `success` says so). Delete the result.
+    // The processor for the subtable's lookup format (0, 2, 4, 6, 8, 10),
+    // or null. Null with `success` unchanged for a format no processor
+    // handles (the caller reports the subtable as skipped); null with
+    // LE_OUT_OF_BOUNDS_ERROR when the subtable is too short to hold its
+    // lookup format (a cleared subtable reference among them). `offsets` chooses the reading of format 4;
+    // `glyphCount`, the font's glyph count where known, bounds format 0.
+    // Delete the result.
     static NonContextualGlyphSubstitutionProcessor2 *
-    createInstance(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success);
+    createInstance(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success,
+                   SegmentOffsetBase offsets = SegmentOffsetBase::subtable,
+                   uint32_t glyphCount = kUnknownGlyphCount);
 
 protected:
     NonContextualGlyphSubstitutionProcessor2();
     NonContextualGlyphSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
                                              LEErrorCode &success);
+
+    // The reference to the lookup table that begins 12 bytes into the
+    // subtable, running to the subtable's end, with the subtable's header
+    // and the table's head of `Table` verified; cleared on a fault. No
+    // step tests the status: each reference made after a failure comes out
+    // cleared and leaves the failure in place.
+    template <class Table>
+    static LEReferenceTo<Table> lookupTableOf(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
+                                              LEErrorCode &success)
+    {
+        const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(morphSubtableHeader, success);
+        // The header's address is null when it came out cleared, so the
+        // table's address is formed as an integer and only handed on as a
+        // pointer; the reference below refuses it.
+        const uintptr_t tableAddress = reinterpret_cast<uintptr_t>(header.operator->()) + kNonContextualLookupTableOffset;
+        return LEReferenceTo<Table>(morphSubtableHeader, success, reinterpret_cast<const void *>(tableAddress));
+    }
 
     // The whole morph subtable; glyph-array offsets count from its start.
     LEReferenceTo<MorphSubtableHeader2> morphSubtable;

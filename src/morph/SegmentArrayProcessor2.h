@@ -1,5 +1,7 @@
 // The processor of a non-contextual glyph substitution subtable whose
-// lookup table is a segment array (lookup format 4).
+// lookup table is a segment array (lookup format 4), reading each
+// segment's value as this library does: a signed byte offset from the
+// morph subtable's first byte, 0 meaning no substitution.
 //
 // Everything a caller needs to make, run and delete one comes in with this
 // header: the status, the references, the records and the glyph storage.
@@ -7,9 +9,9 @@
 #define ZEMBRI_MORPH_SEGMENTARRAYPROCESSOR2_H
 
 #include "common/LEErrorCode.h"
+#include "common/LESwaps.h"
 #include "common/UMemory.h"
 #include "morph/LEGlyphStorage.h"
-#include "morph/LESwaps.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
@@ -38,6 +40,12 @@ public:
 
     static UClassID getStaticClassID();
     UClassID getDynamicClassID() const override;
+
+protected:
+    // The pass of both readings of format 4; `Offsets` says where a
+    // segment's glyph array lies.
+    template <class Offsets>
+    void substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const;
 
 private:
     friend class SegmentArrayProcessor2Inspector; // tests read lookupTable

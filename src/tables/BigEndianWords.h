@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "morph/LESwaps.h"
+#include "common/LESwaps.h"
 
 namespace zembri_48 {
 

@@ -144,12 +144,13 @@ private:
 };
 
 // The number of bytes from a record's start that must lie inside a
-// reference before the record is read. Each record type that is verified
-// gives its own constant; a record ending in a run of variable length
-// counts only the fixed head before the run.
+// reference before the record is read: the whole record by default, so a
+// caller's own record types work as they are. A record ending in a run of
+// variable length counts only the fixed head before the run, and
+// specialises this where that head differs from its sizeof.
 template <class T>
 struct LETableVarSizer {
-    static uint32_t getSize();
+    static uint32_t getSize() { return static_cast<uint32_t>(sizeof(T)); }
 };
 
 template <class T>

@@ -1,5 +1,12 @@
-// AAT lookup-table records: the binary-search head and the segment array
-// (lookup format 4).
+// AAT lookup-table records, one per format a non-contextual subtable can
+// hold, and their bounded searches.
+//
+// Every search takes `base`, the reference over the lookup table (running
+// to the end of whatever holds it), and reads a record only once it has
+// proved the record's bytes lie inside `base`. A table that claims more
+// than `base` holds is searched over what it does hold, and the search
+// reports LE_OUT_OF_BOUNDS_ERROR into a successful status. Only the low 16
+// bits of a glyph value are its index, and the key of every search.
 #ifndef ZEMBRI_TABLES_LOOKUPTABLES_H
 #define ZEMBRI_TABLES_LOOKUPTABLES_H
 
@@ -16,20 +23,31 @@ enum LookupTableFormat : uint16_t {
     ltfSegmentSingle = 2,
     ltfSegmentArray = 4,
     ltfSingleTable = 6,
-    ltfTrimmedArray = 8
+    ltfTrimmedArray = 8,
+    ltfExtendedTrimmedArray = 10
 };
+
+// A glyph count no font has: the caller does not know the font's count.
+constexpr uint32_t kUnknownGlyphCount = 0xFFFFFFFFu;
 
 struct LookupTable {
     BigEndianUInt16 format;
 };
 
+// The record of formats 2 and 4.
 struct LookupSegment {
     BigEndianUInt16 lastGlyph;  // last glyph index the segment covers
     BigEndianUInt16 firstGlyph; // first glyph index the segment covers
-    BigEndianInt16 value;       // glyph array's byte offset from the morph subtable's first byte; 0: none
+    BigEndianInt16 value;       // format 2: the substitute; format 4: the glyph array's byte offset
 };
 
-// The lookup format word and the binary-search header.
+// The record of format 6.
+struct LookupSingle {
+    BigEndianUInt16 glyph;
+    BigEndianUInt16 value; // the substitute
+};
+
+// The lookup format word and the binary-search header of formats 2, 4, 6.
 struct BinarySearchLookupTable : LookupTable {
     BigEndianUInt16 unitSize;      // bytes from one record to the next
     BigEndianUInt16 nUnits;        // number of records
@@ -42,34 +60,92 @@ struct BinarySearchLookupTable : LookupTable {
     // first record after the 12-byte head.
     const LookupSegment *lookupSegment(const LETableReference &base, const LookupSegment *segments,
                                        uint32_t glyph, LEErrorCode &success) const;
+
+    // The format-6 record for the glyph's low 16 bits, or null.
+    const LookupSingle *lookupSingle(const LETableReference &base, const LookupSingle *entries, uint32_t glyph,
+                                     LEErrorCode &success) const;
 };
 
+// Format 4: each segment's value locates an array of substitutes.
 struct SegmentArrayLookupTable : BinarySearchLookupTable {
     LookupSegment segments[1]; // nUnits records, unitSize bytes apart
 };
 
+// Format 2: each segment's value is the substitute of all its glyphs.
+struct SegmentSingleLookupTable : BinarySearchLookupTable {
+    const LookupSegment *segments() const { return reinterpret_cast<const LookupSegment *>(this + 1); }
+
+    // The segment's value field for the glyph, or null.
+    const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
+                             LEErrorCode &success) const;
+};
+
+// Format 6: glyph and substitute pairs, sorted by glyph.
+struct SingleTableLookupTable : BinarySearchLookupTable {
+    const LookupSingle *entries() const { return reinterpret_cast<const LookupSingle *>(this + 1); }
+
+    const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
+                             LEErrorCode &success) const;
+};
+
+// Format 0: one 16-bit value per glyph of the font, from glyph 0. The
+// array has no count of its own: it is bounded by `base` and, when the
+// caller knows it, by the font's glyph count.
+struct SimpleArrayLookupTable : LookupTable {
+    const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
+                             LEErrorCode &success) const;
+};
+
+// Format 8: values for glyphCount glyphs from firstGlyph on.
+struct TrimmedArrayLookupTable : LookupTable {
+    BigEndianUInt16 firstGlyph;
+    BigEndianUInt16 glyphCount; // values after this head, 2 bytes each
+
+    const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t fontGlyphCount,
+                             LEErrorCode &success) const;
+};
+
+// Format 10: as format 8 with values of unitSize bytes (1, 2, 4 or 8).
+struct ExtendedTrimmedArrayLookupTable : LookupTable {
+    BigEndianUInt16 unitSize;
+    BigEndianUInt16 firstGlyph;
+    BigEndianUInt16 glyphCount;
+
+    // Null, with the fault reported, for a unitSize other than 1, 2, 4, 8.
+    const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t fontGlyphCount,
+                             LEErrorCode &success) const;
+};
+
+// Bytes of the value that findValue locates: 2 in every format but 10.
+template <class Table>
+inline uint32_t lookupValueSize(const Table &) { return 2; }
+inline uint32_t lookupValueSize(const ExtendedTrimmedArrayLookupTable &table) { return table.unitSize.get(); }
+
+// A big-endian value of 1, 2, 4 or 8 bytes; `size` is one of those.
+inline uint64_t readLookupValue(const uint8_t *bytes, uint32_t size)
+{
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < size; i += 1) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
 static_assert(sizeof(LookupSegment) == 6 && alignof(LookupSegment) == 1, "segment layout");
+static_assert(sizeof(LookupSingle) == 4 && alignof(LookupSingle) == 1, "single layout");
 static_assert(sizeof(BinarySearchLookupTable) == 12 && alignof(BinarySearchLookupTable) == 1,
               "binary-search head layout");
 static_assert(sizeof(SegmentArrayLookupTable) == 18, "segment-array layout");
+static_assert(sizeof(SegmentSingleLookupTable) == 12 && sizeof(SingleTableLookupTable) == 12, "heads");
+static_assert(sizeof(SimpleArrayLookupTable) == 2 && sizeof(TrimmedArrayLookupTable) == 6 &&
+                  sizeof(ExtendedTrimmedArrayLookupTable) == 8,
+              "array heads");
 
 // The head alone: a lookup table with room for no segment still passes.
 template <>
 inline uint32_t LETableVarSizer<SegmentArrayLookupTable>::getSize()
 {
     return 12;
-}
-
-template <>
-inline uint32_t LETableVarSizer<BinarySearchLookupTable>::getSize()
-{
-    return 12;
-}
-
-template <>
-inline uint32_t LETableVarSizer<LookupTable>::getSize()
-{
-    return 2;
 }
 
 } // namespace zembri_48

@@ -176,32 +176,5 @@ TEST(SegmentArrayProcessor2Identity, OneAddressPerClass)
     delete b;
 }
 
-TEST(NonContextualGlyphSubstitutionProcessor2, CreateInstanceByLookupFormat)
-{
-    PlacedBytes segmentArray(exampleSubtable().bytes());
-    zembri_test::Subtable other = exampleSubtable();
-    other.word(12, 2); // segment-single lookup: not this processor's
-    PlacedBytes segmentSingle(other.bytes());
-
-    LEErrorCode success = LE_NO_ERROR;
-    const LETableReference root(segmentArray.data(), segmentArray.size());
-    const SubtableRef subtable(root, success);
-    NonContextualGlyphSubstitutionProcessor2 *processor =
-        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success);
-    ASSERT_NE(processor, nullptr);
-    EXPECT_EQ(processor->getDynamicClassID(), SegmentArrayProcessor2::getStaticClassID());
-    delete processor;
-
-    const LETableReference otherRoot(segmentSingle.data(), segmentSingle.size());
-    const SubtableRef otherSubtable(otherRoot, success);
-    EXPECT_EQ(NonContextualGlyphSubstitutionProcessor2::createInstance(otherSubtable, success), nullptr);
-    EXPECT_EQ(success, LE_NO_ERROR);
-
-    const LETableReference shortRoot(segmentArray.data(), 14);
-    const SubtableRef shortSubtable(shortRoot, success);
-    EXPECT_EQ(NonContextualGlyphSubstitutionProcessor2::createInstance(shortSubtable, success), nullptr);
-    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
-}
-
 } // namespace
 } // namespace zembri_48

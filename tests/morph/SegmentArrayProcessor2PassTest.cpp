@@ -80,6 +80,16 @@ TEST(SegmentArrayProcessor2Pass, SubstitutesFromTheSegmentsGlyphArray)
         {"entry past the subtable's end",
          Subtable(100).header(100).lookupHead(6, 1).segments({{40, 10, 40}}).glyphs(40, {50}).glyphs(98, {99}),
          {40, 39, 10}, {40, 99, 50}, LE_OUT_OF_BOUNDS_ERROR},
+        // Odd values: the entry for glyph 0 would take byte -1 and byte 0,
+        // straddling the subtable's first byte; glyph 1's lies at bytes 1-2.
+        {"odd value straddles the first byte",
+         Subtable(100).header(100).lookupHead(6, 1).segments({{1, 0, -1}}), {0x00050000u, 1},
+         {0x00050000u, 0x0000}, LE_OUT_OF_BOUNDS_ERROR},
+        // 97 + 2 * 1 = 99: the entry for 11 would take bytes 99 and 100,
+        // straddling the last byte; 10's lies at bytes 97-98.
+        {"odd value straddles the last byte",
+         Subtable(100).header(100).lookupHead(6, 1).segments({{11, 10, 97}}).word(97, 0x0123).word(98, 0x2345),
+         {11, 10}, {11, 0x0123}, LE_OUT_OF_BOUNDS_ERROR},
         {"one lookup per glyph per call",
          Subtable(100).header(100).lookupHead(6, 1).segments({{11, 10, 40}}).glyphs(40, {11, 12}), {10},
          {11}, 0},

@@ -1,0 +1,95 @@
+// The glyph pass of lookup format 4, shared by its two readings. Included
+// only by the two processors' sources.
+#ifndef ZEMBRI_MORPH_SEGMENTARRAYPASS_H
+#define ZEMBRI_MORPH_SEGMENTARRAYPASS_H
+
+#include <cstdint>
+
+#include "morph/SegmentArrayProcessor2.h"
+
+namespace zembri_48 {
+
+namespace segment_offsets {
+
+// This library's reading: signed, from the subtable's first byte; 0 means
+// the segment substitutes nothing.
+struct FromSubtable {
+    static bool arrayStart(const LookupSegment &segment, int64_t &start)
+    {
+        start = segment.value.get();
+        return start != 0;
+    }
+};
+
+// The AAT reading: unsigned, from the lookup table's first byte.
+struct FromLookupTable {
+    static bool arrayStart(const LookupSegment &segment, int64_t &start)
+    {
+        start = int64_t{kNonContextualLookupTableOffset} +
+                static_cast<uint16_t>(segment.value.get());
+        return true;
+    }
+};
+
+} // namespace segment_offsets
+
+template <class Offsets>
+void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const
+{
+    const SegmentArrayLookupTable *table = lookupTable.operator->();
+    // As an integer: the table's start is null in a processor with no subtable.
+    const LookupSegment *segments =
+        reinterpret_cast<const LookupSegment *>(reinterpret_cast<uintptr_t>(table) + sizeof(BinarySearchLookupTable));
+    const int32_t glyphCount = glyphStorage.getGlyphCount();
+
+    if (U_FAILURE(success)) {
+        return;
+    }
+
+    // A processor with no subtable (default-constructed) has nothing to
+    // search and nothing may be read through its empty reference.
+    if (lookupTable.isEmpty()) {
+        return;
+    }
+
+    // Glyph-array entries are read only inside the morph subtable: from its
+    // first byte up to its length when it is bounded. Positions are signed
+    // 64-bit and counted from the subtable's first byte, so that the array's
+    // start plus 2 * index is exact.
+    const uint8_t *subtable = morphSubtable.getAliasRAW();
+    const int64_t entryLimit = morphSubtable.isEmpty() ? 0
+                               : morphSubtable.hasBounds() ? int64_t{morphSubtable.length}
+                                                           : INT64_MAX;
+
+    for (int32_t i = 0; i < glyphCount; i += 1) {
+        const uint32_t glyph = glyphStorage[i];
+        const LookupSegment *segment = table->lookupSegment(lookupTable, segments, glyph, success);
+        if (segment == nullptr) {
+            continue;
+        }
+
+        const uint16_t firstGlyph = segment->firstGlyph.get();
+        int64_t arrayStart;
+        if (!Offsets::arrayStart(*segment, arrayStart)) {
+            continue;
+        }
+
+        const int64_t entry = arrayStart + 2 * (int64_t{glyph & 0xFFFFu} - int64_t{firstGlyph});
+        if (entry < 0 || entry + 2 > entryLimit) {
+            // An entry outside the subtable is not read: the glyph stays as
+            // it was, the fault is reported once in a successful status,
+            // and the rest of the run still gets its substitutes.
+            if (U_SUCCESS(success)) {
+                success = LE_OUT_OF_BOUNDS_ERROR;
+            }
+            continue;
+        }
+
+        const uint16_t substitute = readBigEndianWord(subtable + entry);
+        glyphStorage[i] = (glyph & 0xFFFF0000u) | substitute;
+    }
+}
+
+} // namespace zembri_48
+
+#endif
