@@ -1,13 +1,35 @@
-// Fuzzes the font driver behind morx-subst with whole font files and
-// collections, in a heap block of exactly their size.
+// Fuzzes the library's 'morx' driver with whole font files and
+// collections, in a heap block of exactly their size. The last four bytes
+// also choose the settings: a feature (type and setting, one byte each),
+// the text direction and the format-4 offset base, so that every path of
+// the walk is reached from the corpus.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "tools/morx-subst/MorxDriver.h"
+#include "morph/MorxDriver.h"
 
 using namespace zembri_48;
+
+namespace {
+
+// Counts what it is told, so every observer call is made and checked.
+class CountingObserver : public MorxObserver {
+public:
+    void subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                          const LEGlyphStorage &) override
+    {
+        if (subtable.isEmpty()) {
+            std::abort(); // the driver hands on only subtables it has proved
+        }
+    }
+    void fault(const MorxFault &) override { faults += 1; }
+    int faults = 0;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -20,24 +42,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const LETableReference file(exact.get(), static_cast<uint32_t>(size));
 
+    MorxFeature feature{0, 0};
+    MorxSettings settings;
+    if (size >= 4) {
+        feature = {data[size - 4], data[size - 3]};
+        settings.features = &feature;
+        settings.featureCount = 1;
+        settings.direction = (data[size - 1] & 1) != 0 ? TextDirection::vertical : TextDirection::horizontal;
+        settings.offsets = (data[size - 1] & 2) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
+    }
+
     for (uint32_t index = 0; index < 2; index += 1) {
-        DriverSettings settings;
-        settings.explain = true;
-        MorxDriver driver("fuzz", settings);
-        uint32_t morxOffset = 0;
-        uint32_t morxLength = 0;
-        if (!driver.locateMorx(file, index, morxOffset, morxLength)) {
-            continue;
-        }
-        LEErrorCode success = LE_NO_ERROR;
-        const LETableReference morx(file, morxOffset, morxLength, success);
-        if (U_FAILURE(success)) {
-            continue;
-        }
-        driver.listMorx(morx);
         // Glyphs around the ones fixtures use, and both ends of the range.
-        std::vector<uint32_t> glyphs = {0, 1, 10, 11, 12, 13, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
-        driver.applyMorx(morx, glyphs);
+        const std::vector<uint32_t> input = {0, 1, 10, 11, 12, 13, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
+        std::vector<uint32_t> quiet = input;
+        std::vector<uint32_t> observed = input;
+        LEGlyphStorage quietStorage(quiet.data(), static_cast<int32_t>(quiet.size()));
+        LEGlyphStorage observedStorage(observed.data(), static_cast<int32_t>(observed.size()));
+        LEErrorCode quietStatus = LE_NO_ERROR;
+        LEErrorCode observedStatus = LE_NO_ERROR;
+        CountingObserver observer;
+        const bool quietFound = applyFontMorx(file, index, settings, quietStorage, quietStatus);
+        const bool observedFound = applyFontMorx(file, index, settings, observedStorage, observedStatus, &observer);
+        // A report changes nothing of the result, and every fault is told.
+        if (quiet != observed || quietStatus != observedStatus || quietFound != observedFound ||
+            (observer.faults > 0) != (U_FAILURE(observedStatus) && observedFound)) {
+            std::abort();
+        }
     }
     return 0;
 }

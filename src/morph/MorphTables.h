@@ -26,14 +26,34 @@ struct MorphSubtableHeader2 {
     uint8_t getType() const { return coverage.bytes[3]; }
 };
 
+// Coverage bits of a morph subtable.
+constexpr uint32_t kCoverageVertical = 0x80000000u;      // applies only to vertical text
+constexpr uint32_t kCoverageAllDirections = 0x20000000u; // applies whatever the direction
+
+// The 'morx' header, versions 2 and 3.
+struct MorphHeader2 {
+    BigEndianUInt16 version; // 2 or 3
+    BigEndianUInt16 unused;
+    BigEndianUInt32 nChains;
+};
+
+struct MorphChain2 {
+    BigEndianUInt32 defaultFlags;
+    BigEndianUInt32 chainLength;     // bytes, this header included
+    BigEndianUInt32 nFeatureEntries; // after this header
+    BigEndianUInt32 nSubtables;      // after the feature entries
+};
+
+struct FeatureEntry {
+    BigEndianUInt16 featureType;
+    BigEndianUInt16 featureSetting;
+    BigEndianUInt32 enableFlags;
+    BigEndianUInt32 disableFlags;
+};
+
 static_assert(sizeof(MorphSubtableHeader2) == 12 && alignof(MorphSubtableHeader2) == 1,
               "morph subtable header layout");
-
-template <>
-inline uint32_t LETableVarSizer<MorphSubtableHeader2>::getSize()
-{
-    return 12;
-}
+static_assert(sizeof(MorphHeader2) == 8 && sizeof(MorphChain2) == 16 && sizeof(FeatureEntry) == 12, "morx layout");
 
 } // namespace zembri_48
 

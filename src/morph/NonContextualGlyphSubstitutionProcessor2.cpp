@@ -1,5 +1,8 @@
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 
+#include <new>
+#include <utility>
+
 #include "morph/LookupValueProcessor2.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayLookupOffsetProcessor2.h"
@@ -17,13 +20,37 @@ NonContextualGlyphSubstitutionProcessor2::NonContextualGlyphSubstitutionProcesso
 
 NonContextualGlyphSubstitutionProcessor2::~NonContextualGlyphSubstitutionProcessor2() {}
 
-NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcessor2::createInstance(
-    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success, SegmentOffsetBase offsets,
-    uint32_t glyphCount)
+namespace {
+
+struct OnTheHeap {
+    template <class Processor, class... Arguments>
+    NonContextualGlyphSubstitutionProcessor2 *make(Arguments &&...arguments) const
+    {
+        return new Processor(std::forward<Arguments>(arguments)...);
+    }
+};
+
+struct InASlot {
+    NonContextualProcessorSlot &slot;
+    template <class Processor, class... Arguments>
+    NonContextualGlyphSubstitutionProcessor2 *make(Arguments &&...arguments) const
+    {
+        static_assert(sizeof(Processor) <= sizeof slot.bytes && alignof(Processor) <= alignof(NonContextualProcessorSlot),
+                      "the slot holds every processor");
+        return ::new (static_cast<void *>(slot.bytes)) Processor(std::forward<Arguments>(arguments)...);
+    }
+};
+
+// The one choice of processor by lookup format, wherever it is made.
+template <class Place>
+NonContextualGlyphSubstitutionProcessor2 *makeProcessor(const Place &place,
+                                                        const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                        LEErrorCode &success, SegmentOffsetBase offsets,
+                                                        uint32_t glyphCount)
 {
     // The format word is read only through a reference that proved it lies
     // inside the subtable.
-    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(morphSubtableHeader, success);
+    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
     if (U_FAILURE(success)) {
         return nullptr;
     }
@@ -34,22 +61,45 @@ NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcesso
     }
     switch (header->table.format.get()) {
     case ltfSimpleArray:
-        return new SimpleArrayProcessor2(morphSubtableHeader, success, glyphCount);
+        return place.template make<SimpleArrayProcessor2>(subtable, success, glyphCount);
     case ltfSegmentSingle:
-        return new SegmentSingleProcessor2(morphSubtableHeader, success, glyphCount);
+        return place.template make<SegmentSingleProcessor2>(subtable, success, glyphCount);
     case ltfSegmentArray:
         if (offsets == SegmentOffsetBase::lookupTable) {
-            return new SegmentArrayLookupOffsetProcessor2(morphSubtableHeader, success);
+            return place.template make<SegmentArrayLookupOffsetProcessor2>(subtable, success);
         }
-        return new SegmentArrayProcessor2(morphSubtableHeader, success);
+        return place.template make<SegmentArrayProcessor2>(subtable, success);
     case ltfSingleTable:
-        return new SingleTableProcessor2(morphSubtableHeader, success, glyphCount);
+        return place.template make<SingleTableProcessor2>(subtable, success, glyphCount);
     case ltfTrimmedArray:
-        return new TrimmedArrayProcessor2(morphSubtableHeader, success, glyphCount);
+        return place.template make<TrimmedArrayProcessor2>(subtable, success, glyphCount);
     case ltfExtendedTrimmedArray:
-        return new ExtendedTrimmedArrayProcessor2(morphSubtableHeader, success, glyphCount);
+        return place.template make<ExtendedTrimmedArrayProcessor2>(subtable, success, glyphCount);
     default:
         return nullptr;
+    }
+}
+
+} // namespace
+
+NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcessor2::createInstance(
+    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success, SegmentOffsetBase offsets,
+    uint32_t glyphCount)
+{
+    return makeProcessor(OnTheHeap{}, morphSubtableHeader, success, offsets, glyphCount);
+}
+
+NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
+    NonContextualProcessorSlot &slot, const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
+    LEErrorCode &success, SegmentOffsetBase offsets, uint32_t glyphCount)
+{
+    return makeProcessor(InASlot{slot}, morphSubtableHeader, success, offsets, glyphCount);
+}
+
+void NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(NonContextualGlyphSubstitutionProcessor2 *processor)
+{
+    if (processor != nullptr) {
+        processor->~NonContextualGlyphSubstitutionProcessor2();
     }
 }
 

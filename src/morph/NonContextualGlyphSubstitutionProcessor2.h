@@ -4,6 +4,7 @@
 #ifndef ZEMBRI_MORPH_NONCONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
 #define ZEMBRI_MORPH_NONCONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
@@ -26,6 +27,12 @@ enum class SegmentOffsetBase : uint8_t {
     lookupTable
 };
 
+// Room for any processor that createInstance makes, for callers that make
+// processors without the heap (the morx driver, on the glyph pass).
+struct NonContextualProcessorSlot {
+    alignas(std::max_align_t) unsigned char bytes[128];
+};
+
 class NonContextualGlyphSubstitutionProcessor2 : public UMemory {
 public:
     virtual void process(LEGlyphStorage &glyphStorage, LEErrorCode &success) = 0;
@@ -43,6 +50,14 @@ public:
     createInstance(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success,
                    SegmentOffsetBase offsets = SegmentOffsetBase::subtable,
                    uint32_t glyphCount = kUnknownGlyphCount);
+
+    // As createInstance, with the processor made inside `slot` rather than
+    // on the heap. End it with destroyInstanceIn, never with delete.
+    static NonContextualGlyphSubstitutionProcessor2 *
+    createInstanceIn(NonContextualProcessorSlot &slot, const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
+                     LEErrorCode &success, SegmentOffsetBase offsets = SegmentOffsetBase::subtable,
+                     uint32_t glyphCount = kUnknownGlyphCount);
+    static void destroyInstanceIn(NonContextualGlyphSubstitutionProcessor2 *processor);
 
 protected:
     NonContextualGlyphSubstitutionProcessor2();

@@ -96,9 +96,9 @@ class Font(Case):
         lines = out.splitlines()
         self.assertEqual(lines, [
             "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 36, entry at byte 38)",
-            "chain 0, subtable 1: skipped, lookup format 2 is not a segment array",
+            "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
             "chain 0, subtable 2: skipped, type 1 is not non-contextual",
-            "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's default flags 0x00000001",
+            "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 44, entry at byte 46)",
             "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 42, entry at byte 42)",
             "501",
@@ -117,11 +117,11 @@ class Font(Case):
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 30 bytes, "
-            "lookup format 2: skipped, lookup format 2 is not a segment array",
+            "lookup format 2: applied",
             "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 32 bytes, "
             "lookup format -: skipped, type 1 is not non-contextual",
             "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
-            "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's default flags 0x00000001",
+            "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 120 bytes",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 48 bytes, "
             "lookup format 4: applied",
@@ -135,6 +135,11 @@ class Font(Case):
     def test_collection_fonts_by_index(self):
         self.expect(["--font", fixture("collection.ttc"), "10", "11"], 0, "100 101\n")
         self.expect(["--font", fixture("collection.ttc"), "--index", "1", "10", "11"], 0, "20 21\n")
+
+    def test_a_font_without_morx_keeps_the_run(self):
+        code, out, err = run("--font", fixture("no-morx.ttf"), "10", "11")
+        self.assertEqual((code, out), (0, "10 11\n"))
+        self.assertIn("no-morx.ttf: no 'morx' table (the font has 1 table): the run is unchanged", err)
 
     def test_glyphs_from_standard_input(self):
         self.expect(["--font", fixture("two-chains.ttf")], 0, "200 501\n", stdin="10 11")
@@ -183,7 +188,6 @@ class UsageErrors(Case):
 class MalformedFonts(Case):
     # (fixture, extra arguments, the run printed or None, what stderr names)
     CASES = [
-        ("no-morx.ttf", [], None, "no 'morx' table (the font has 1 table)"),
         ("not-a-font.ttf", [], None, "not a TrueType/OpenType font or collection"),
         ("bad-morx-version.ttf", [], "10 11 12 13", "'morx' version 1 is not supported"),
         ("truncated-sfnt-header.ttf", [], None, "font header (12 bytes at offset 0) runs past the end of the file "
@@ -219,7 +223,7 @@ class MalformedFonts(Case):
         ("lie-subtable-too-short.ttf", [], "10 11 12 13", "chain 0, subtable 0: length 8 at offset 16 of the chain is "
                                                           "shorter than its 12-byte header"),
         ("lie-n-units.ttf", [], "100 101 102 13", "chain 0, subtable 0: the pass reported LE_OUT_OF_BOUNDS_ERROR; the "
-                                                  "lookup table claims 32767 segments of 6 bytes, 18 bytes lie inside "
+                                                  "lookup table claims 32767 records of 6 bytes, 18 bytes lie inside "
                                                   "the subtable"),
         ("lie-ttc-num-fonts.ttc", [], None, "collection offsets of 5000 fonts (20000 bytes at offset 12) run past the "
                                             "end of the file (400 bytes)"),

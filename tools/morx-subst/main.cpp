@@ -1,46 +1,57 @@
-// morx-subst: applies a font's segment-array non-contextual substitutions
-// ('morx' subtables of type 4 with lookup format 4) to a run of glyphs.
+// morx-subst: applies a font's non-contextual substitutions ('morx'
+// subtables of type 4, every lookup format) to a run of glyphs.
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/morx-subst/MorxDriver.h"
+#include "morph/MorxDriver.h"
+#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "sfnt/FontFile.h"
+#include "tools/morx-subst/TextReport.h"
 
 using namespace zembri_48;
 
 namespace {
 
-constexpr const char *kVersion = "morx-subst 0.1.0";
+constexpr const char *kVersion = "morx-subst 0.2.0";
 
 constexpr const char *kUsage =
-    "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [--explain] [--hex] [GLYPH...]\n"
+    "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
     "\n"
-    "Applies the segment-array non-contextual substitutions (morph subtables of\n"
-    "type 4 with lookup format 4) of a font's 'morx' table to a run of glyphs\n"
-    "and prints the substituted run on one line.\n"
+    "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
+    "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
+    "substituted run on one line.\n"
     "\n"
-    "  --font FILE      a TrueType/OpenType font or collection: every enabled\n"
-    "                   segment-array subtable, in chain and subtable order\n"
-    "  --index N        the font of a collection (default 0)\n"
-    "  --subtable FILE  one raw morph subtable, from the first byte of its\n"
-    "                   12-byte header\n"
-    "                   with neither, a built-in example subtable (10..12 -> 100..102)\n"
-    "  --explain        a line per glyph and subtable: the segment found, the\n"
-    "                   glyph-array entry's byte offset from the subtable's first\n"
-    "                   byte, and the result or why the glyph was left alone\n"
-    "  --list           the font's chains and subtables and which a run uses\n"
-    "  --hex            print glyph values in hexadecimal\n"
-    "  --help, --version\n"
+    "  --font FILE        a TrueType/OpenType font or collection: every enabled\n"
+    "                     non-contextual subtable, in chain and subtable order\n"
+    "  --index N          the font of a collection (default 0)\n"
+    "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
+    "                     12-byte header\n"
+    "                     with neither, a built-in example subtable (10..12 -> 100..102)\n"
+    "  --offsets BASE     where a format-4 segment's value counts from:\n"
+    "                     'subtable' (default: signed, from the morph subtable's\n"
+    "                     first byte, 0 substitutes nothing) or 'lookup'\n"
+    "                     (unsigned, from the lookup table, as AAT fonts store it)\n"
+    "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
+    "                     default flags\n"
+    "  --direction h|v    the text direction (default h): subtables for the\n"
+    "                     other direction only are skipped\n"
+    "  --explain          a line per glyph and subtable: the record found, the\n"
+    "                     entry's byte offset from the subtable's first byte, and\n"
+    "                     the result or why the glyph was left alone\n"
+    "  --list             the font's chains and subtables and which a run uses\n"
+    "  --hex              print glyph values in hexadecimal\n"
+    "  -h, --help, --version\n"
     "\n"
+    "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
     "GLYPH values are decimal or 0x hexadecimal, 32 bits each; with none given,\n"
-    "whitespace-separated values are read from standard input. A segment's value\n"
-    "is a signed byte offset from the first byte of the morph subtable.\n"
+    "whitespace-separated values are read from standard input.\n"
     "\n"
     "Exit status: 0 success, 1 a fault in the font data or a file that cannot be\n"
     "read (the run is still printed where one could be made), 2 a usage error.\n";
@@ -104,25 +115,37 @@ std::string badGlyph(const std::string &text)
 }
 
 // The whole file in a block of exactly its size, so that a read past its
-// end is a fault the sanitizers see.
+// end is a fault the sanitizers see. Read without seeking, so that pipes
+// and /dev/stdin work.
 bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32_t &size, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
         error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    const std::streamoff end = in.tellg();
-    if (end < 0 || static_cast<uint64_t>(end) >= 0xFFFFFFFFu) {
-        error = path + ": cannot read: not a regular file or larger than 4 GiB";
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+        data.insert(data.end(), chunk, chunk + got);
+        if (data.size() >= 0xFFFFFFFFu) {
+            std::fclose(in);
+            error = path + ": cannot read: larger than 4 GiB";
+            return false;
+        }
+    }
+    const bool failed = std::ferror(in) != 0;
+    const int readErrno = errno;
+    std::fclose(in);
+    if (failed) {
+        error = path + ": cannot read: " + std::strerror(readErrno);
         return false;
     }
-    size = static_cast<uint32_t>(end);
+    size = static_cast<uint32_t>(data.size());
     bytes.reset(new uint8_t[size == 0 ? 1 : size]);
-    in.seekg(0);
-    if (size != 0 && !in.read(reinterpret_cast<char *>(bytes.get()), static_cast<std::streamsize>(size))) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
+    if (size != 0) {
+        std::memcpy(bytes.get(), data.data(), size);
     }
     return true;
 }
@@ -132,21 +155,78 @@ struct Options {
     std::string subtable;
     bool hasIndex = false;
     uint32_t index = 0;
-    bool list = false;
-    DriverSettings settings;
+    ReportSettings report;
+    std::vector<MorxFeature> features;
+    TextDirection direction = TextDirection::horizontal;
     std::vector<uint32_t> glyphs;
     bool glyphsGiven = false;
 };
 
-// False with `usage` set on a usage error.
+bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
+{
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const size_t colon = item.find(':');
+        uint64_t type, setting;
+        if (colon == std::string::npos || !parseNumber(item.substr(0, colon), 0xFFFF, type) ||
+            !parseNumber(item.substr(colon + 1), 0xFFFF, setting)) {
+            return false;
+        }
+        features.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(setting)});
+        if (comma == std::string::npos) {
+            break;
+        }
+        at = comma + 1;
+    }
+    return true;
+}
+
+// False with `usage` set on a usage error; `done` after --help or --version.
 bool parseArguments(int argc, char **argv, Options &options, bool &done, std::string &usage)
 {
     done = false;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; i += 1) {
-        const std::string arg = argv[i];
-        const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE" : arg == "--index" ? "a font index N" : nullptr;
-        if (needs != nullptr && i + 1 >= argc) {
-            usage = arg + " needs " + needs;
+        std::string arg = argv[i];
+        const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+        if (!isOption) {
+            uint32_t glyph;
+            if (!parseGlyph(arg, glyph)) {
+                usage = badGlyph(arg);
+                return false;
+            }
+            options.glyphs.push_back(glyph);
+            options.glyphsGiven = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            hasValue = true;
+        }
+        const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
+                            : arg == "--index"                     ? "a font index N"
+                            : arg == "--offsets"                   ? "'subtable' or 'lookup'"
+                            : arg == "--features"                  ? "TYPE:SETTING[,...]"
+                            : arg == "--direction"                 ? "'h' or 'v'"
+                                                                   : nullptr;
+        if (needs != nullptr && !hasValue) {
+            if (i + 1 >= argc) {
+                usage = arg + " needs " + needs;
+                return false;
+            }
+            value = argv[++i];
+        } else if (needs == nullptr && hasValue) {
+            usage = arg + " takes no value";
             return false;
         }
         if (arg == "--help" || arg == "-h") {
@@ -158,52 +238,60 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             done = true;
             return true;
         } else if (arg == "--font") {
-            options.font = argv[++i];
+            options.font = value;
         } else if (arg == "--subtable") {
-            options.subtable = argv[++i];
+            options.subtable = value;
         } else if (arg == "--index") {
-            const std::string text = argv[++i];
             uint64_t n;
-            if (!parseNumber(text, 0xFFFFFFFFu, n)) {
-                usage = "--index '" + text + "' is not a font index";
-            return false;
+            if (!parseNumber(value, 0xFFFFFFFFu, n)) {
+                usage = "--index '" + value + "' is not a font index";
+                return false;
             }
             options.hasIndex = true;
             options.index = static_cast<uint32_t>(n);
+        } else if (arg == "--offsets") {
+            if (value != "subtable" && value != "lookup") {
+                usage = "--offsets '" + value + "' is neither 'subtable' nor 'lookup'";
+                return false;
+            }
+            options.report.offsets = value == "lookup" ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
+        } else if (arg == "--features") {
+            if (!parseFeatures(value, options.features)) {
+                usage = "--features '" + value + "' is not a list of TYPE:SETTING pairs (16-bit numbers)";
+                return false;
+            }
+        } else if (arg == "--direction") {
+            if (value != "h" && value != "v") {
+                usage = "--direction '" + value + "' is neither 'h' nor 'v'";
+                return false;
+            }
+            options.direction = value == "v" ? TextDirection::vertical : TextDirection::horizontal;
         } else if (arg == "--explain") {
-            options.settings.explain = true;
+            options.report.explain = true;
         } else if (arg == "--hex") {
-            options.settings.hex = true;
+            options.report.hex = true;
         } else if (arg == "--list") {
-            options.list = true;
-        } else if (!arg.empty() && arg[0] == '-') {
+            options.report.list = true;
+        } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
-        } else {
-            uint32_t glyph;
-            if (!parseGlyph(arg, glyph)) {
-                usage = badGlyph(arg);
-            return false;
-            }
-            options.glyphs.push_back(glyph);
-            options.glyphsGiven = true;
         }
     }
     if (!options.font.empty() && !options.subtable.empty()) {
         usage = "--subtable cannot be used with --font";
-            return false;
+        return false;
     }
     if (options.hasIndex && options.font.empty()) {
         usage = "--index needs --font";
-            return false;
+        return false;
     }
-    if (options.list && options.font.empty()) {
+    if (options.report.list && options.font.empty()) {
         usage = "--list needs --font";
-            return false;
+        return false;
     }
-    if (options.list && (options.glyphsGiven || options.settings.explain)) {
+    if (options.report.list && (options.glyphsGiven || options.report.explain)) {
         usage = "--list takes no glyphs and no --explain";
-            return false;
+        return false;
     }
     return true;
 }
@@ -222,20 +310,22 @@ bool readGlyphsFromInput(std::vector<uint32_t> &glyphs, std::string &usage)
     return true;
 }
 
-int finish(MorxDriver &driver, const std::vector<uint32_t> *run)
+int finish(const TextReport &report, const std::vector<uint32_t> *run)
 {
-    DriverReport &report = driver.report();
     for (const std::string &line : report.lines) {
         std::cout << line << "\n";
     }
     if (run != nullptr) {
         std::string text;
         for (size_t i = 0; i < run->size(); i += 1) {
-            text += (i == 0 ? "" : " ") + driver.formatGlyph((*run)[i]);
+            text += (i == 0 ? "" : " ") + report.formatGlyph((*run)[i]);
         }
         std::cout << text << "\n";
     }
     std::cout.flush();
+    for (const std::string &note : report.notes) {
+        std::cerr << "morx-subst: " << note << "\n";
+    }
     for (const std::string &fault : report.faults) {
         std::cerr << "morx-subst: " << fault << "\n";
     }
@@ -245,13 +335,56 @@ int finish(MorxDriver &driver, const std::vector<uint32_t> *run)
     return report.faults.empty() ? 0 : 1;
 }
 
+// One raw subtable, outside any chain: type 4 and a lookup format that a
+// processor reads, or a fault.
+void applyRawSubtable(const LETableReference &bytes, const ReportSettings &settings, std::vector<uint32_t> &glyphs,
+                      TextReport &report)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
+    if (U_FAILURE(success)) {
+        report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
+        return;
+    }
+    MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
+                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied};
+    if (info.type != mstNonContextualGlyphSubstitution) {
+        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+        return;
+    }
+    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
+    if (U_SUCCESS(success)) {
+        info.lookupFormat = header->table.format.get();
+    }
+    success = LE_NO_ERROR;
+    NonContextualGlyphSubstitutionProcessor2 *processor =
+        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, settings.offsets);
+    if (processor == nullptr && U_SUCCESS(success)) {
+        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
+        return;
+    }
+    if (U_FAILURE(success)) {
+        delete processor;
+        report.fault({MorxFault::construction, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
+        return;
+    }
+    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
+    report.subtableStarting(info, subtable, storage);
+    processor->process(storage, success);
+    delete processor;
+    if (U_FAILURE(success)) {
+        report.fault({MorxFault::pass, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
+    }
+    report.subtable(info);
+}
+
 int run(int argc, char **argv)
 {
     bool done;
     Options options;
     std::string usage;
     if (!parseArguments(argc, argv, options, done, usage) ||
-        (!done && !options.list && !options.glyphsGiven && !readGlyphsFromInput(options.glyphs, usage))) {
+        (!done && !options.report.list && !options.glyphsGiven && !readGlyphsFromInput(options.glyphs, usage))) {
         std::cerr << "morx-subst: " << usage << "\n";
         return 2;
     }
@@ -274,9 +407,9 @@ int run(int argc, char **argv)
             data = bytes.get();
             source = options.subtable;
         }
-        MorxDriver driver(source, options.settings);
-        driver.applyRawSubtable(LETableReference(data, size), glyphs);
-        return finish(driver, &glyphs);
+        TextReport report(source, options.report);
+        applyRawSubtable(LETableReference(data, size), options.report, glyphs, report);
+        return finish(report, &glyphs);
     }
 
     std::unique_ptr<uint8_t[]> bytes;
@@ -286,21 +419,31 @@ int run(int argc, char **argv)
         std::cerr << "morx-subst: " << error << "\n";
         return 1;
     }
-    MorxDriver driver(options.font, options.settings);
+    TextReport report(options.font, options.report);
     const LETableReference file(bytes.get(), size);
-    uint32_t morxOffset = 0;
-    uint32_t morxLength = 0;
-    if (!driver.locateMorx(file, options.index, morxOffset, morxLength)) {
-        return finish(driver, nullptr);
-    }
+
+    // The glyph count the driver takes from 'maxp', for the explanations.
+    LEErrorCode countStatus = LE_NO_ERROR;
+    report.setGlyphCount(FontFile(file, options.index, countStatus).getGlyphCount());
+
+    MorxSettings settings;
+    settings.features = options.features.data();
+    settings.featureCount = static_cast<uint32_t>(options.features.size());
+    settings.direction = options.direction;
+    settings.offsets = options.report.offsets;
+    std::vector<uint32_t> noGlyphs;
+    std::vector<uint32_t> &run = options.report.list ? noGlyphs : glyphs;
+    LEGlyphStorage storage(run.data(), static_cast<int32_t>(run.size()));
     LEErrorCode success = LE_NO_ERROR;
-    const LETableReference morx(file, morxOffset, morxLength, success);
-    if (options.list) {
-        driver.listMorx(morx);
-        return finish(driver, nullptr);
+    FontFileFault fontFault;
+    const bool hasMorx = applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault);
+    report.fontFault(fontFault);
+    // A run is printed unless the font itself could not be read.
+    const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
+    if (U_FAILURE(success) && report.faults.empty()) {
+        report.addFault("the driver reported LE_OUT_OF_BOUNDS_ERROR");
     }
-    driver.applyMorx(morx, glyphs);
-    return finish(driver, &glyphs);
+    return finish(report, printRun ? &glyphs : nullptr);
 }
 
 } // namespace

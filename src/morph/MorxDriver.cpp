@@ -1,0 +1,317 @@
+#include "morph/MorxDriver.h"
+
+#include "morph/NonContextualGlyphSubstitution.h"
+#include "tables/LookupTables.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+MorxObserver::~MorxObserver() {}
+void MorxObserver::table(uint16_t, uint32_t, uint32_t) {}
+void MorxObserver::chain(const MorxChainInfo &) {}
+void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &,
+                                    const LEGlyphStorage &)
+{
+}
+void MorxObserver::subtable(const MorxSubtableInfo &) {}
+void MorxObserver::fault(const MorxFault &) {}
+void MorxObserver::featureNotFound(const MorxFeature &) {}
+
+namespace {
+
+constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
+constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
+constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
+constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
+
+class Reporter {
+public:
+    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
+
+    void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
+               uint64_t available, uint32_t count, uint32_t value)
+    {
+        if (U_SUCCESS(status_)) {
+            status_ = LE_OUT_OF_BOUNDS_ERROR;
+        }
+        if (observer_ != nullptr) {
+            observer_->fault({kind, chain, subtable, offset, size, available, count, value});
+        }
+    }
+    MorxObserver *observer() const { return observer_; }
+
+private:
+    LEErrorCode &status_;
+    MorxObserver *observer_;
+};
+
+// The chains of a 'morx' table, one after another, each checked against
+// the table before its header is read.
+class ChainCursor {
+public:
+    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
+
+    // The next chain, its header read; false at the end, or after a fault
+    // in the chain's structure, which ends the walk.
+    bool next(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
+    {
+        if (index_ >= nChains_) {
+            return false;
+        }
+        const uint32_t c = index_;
+        LETableReference head(nullptr, 0);
+        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
+            if (reporter != nullptr) {
+                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
+            }
+            return false;
+        }
+        LEErrorCode success = LE_NO_ERROR;
+        const LEReferenceTo<MorphChain2> header(head, success);
+        info = {c,
+                offset_,
+                header->chainLength.get(),
+                header->defaultFlags.get(),
+                header->defaultFlags.get(),
+                header->nFeatureEntries.get(),
+                header->nSubtables.get()};
+        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
+            if (reporter != nullptr) {
+                reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
+                                info.length);
+            }
+            return false;
+        }
+        index_ += 1;
+        offset_ += info.length;
+        return true;
+    }
+
+private:
+    const LETableReference &morx_;
+    uint32_t nChains_;
+    uint32_t index_ = 0;
+    uint64_t offset_ = kMorxHeaderSize;
+};
+
+// Whether the chain's feature entries lie inside it.
+bool featuresFit(const MorxChainInfo &info)
+{
+    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
+}
+
+const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<FeatureEntry> entry(chain, success,
+                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
+    return U_SUCCESS(success) ? entry.getAlias() : nullptr;
+}
+
+bool requested(const MorxSettings &settings, const FeatureEntry &entry)
+{
+    for (uint32_t f = 0; f < settings.featureCount; f += 1) {
+        if (settings.features[f].type == entry.featureType.get() &&
+            settings.features[f].setting == entry.featureSetting.get()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The chain's flags: its default flags, changed by each of its feature
+// entries that the caller asks for, in the chain's order.
+uint32_t chainFlags(const LETableReference &chain, const MorxChainInfo &info, const MorxSettings &settings)
+{
+    uint32_t flags = info.defaultFlags;
+    for (uint32_t e = 0; e < info.nFeatureEntries && settings.featureCount != 0; e += 1) {
+        const FeatureEntry *entry = featureAt(chain, e);
+        if (entry != nullptr && requested(settings, *entry)) {
+            flags = (flags & entry->disableFlags.get()) | entry->enableFlags.get();
+        }
+    }
+    return flags;
+}
+
+bool directionAllows(uint32_t coverage, TextDirection direction)
+{
+    if ((coverage & kCoverageAllDirections) != 0) {
+        return true;
+    }
+    return ((coverage & kCoverageVertical) != 0) == (direction == TextDirection::vertical);
+}
+
+// Runs one subtable that its chain enables; says what became of it.
+SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                            const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    NonContextualProcessorSlot slot;
+    NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
+        slot, subtable, status, settings.offsets, settings.glyphCount);
+    if (processor == nullptr && U_SUCCESS(status)) {
+        return SubtableOutcome::unknownLookupFormat;
+    }
+    if (U_FAILURE(status)) {
+        NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
+        reporter.fault(MorxFault::construction, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        return SubtableOutcome::fault;
+    }
+    if (reporter.observer() != nullptr) {
+        info.outcome = SubtableOutcome::applied;
+        reporter.observer()->subtableStarting(info, subtable, glyphs);
+    }
+    processor->process(glyphs, status);
+    NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
+    if (U_FAILURE(status)) {
+        reporter.fault(MorxFault::pass, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+    }
+    return SubtableOutcome::applied;
+}
+
+// Walks the chain's subtables; a fault in their layout ends the chain.
+void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
+                   LEGlyphStorage &glyphs, Reporter &reporter)
+{
+    uint64_t offset = kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+    for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
+        LETableReference head(nullptr, 0);
+        if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
+            reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length,
+                           0, 0);
+            return;
+        }
+        LEErrorCode success = LE_NO_ERROR;
+        const LEReferenceTo<MorphSubtableHeader2> header(head, success);
+        MorxSubtableInfo info{chainInfo.chain,
+                              s,
+                              offset,
+                              header->length.get(),
+                              header->coverage.get(),
+                              header->subtableFeatures.get(),
+                              chainInfo.flags,
+                              header->getType(),
+                              -1,
+                              SubtableOutcome::applied};
+        LETableReference bytes(nullptr, 0);
+        if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
+            reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length,
+                           bytesLeft(chain, offset), 0, info.length);
+            return;
+        }
+        const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
+
+        if (info.type != mstNonContextualGlyphSubstitution) {
+            info.outcome = SubtableOutcome::notNonContextual;
+        } else if (info.length < kLookupFormatEnd) {
+            reporter.fault(MorxFault::lookupFormat, chainInfo.chain, s, offset, 0, 0, 0, info.length);
+            info.outcome = SubtableOutcome::fault;
+        } else {
+            const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> nonContextual(subtable, success);
+            info.lookupFormat = nonContextual->table.format.get();
+            if ((info.subFeatureFlags & chainInfo.flags) == 0) {
+                info.outcome = SubtableOutcome::flagsOff;
+            } else if (!directionAllows(info.coverage, settings.direction)) {
+                info.outcome = SubtableOutcome::directionOff;
+            } else {
+                info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
+            }
+        }
+        if (reporter.observer() != nullptr) {
+            reporter.observer()->subtable(info);
+        }
+        offset += info.length;
+    }
+}
+
+void reportMissingFeatures(const LETableReference &morx, uint32_t nChains, const MorxSettings &settings,
+                           MorxObserver &observer)
+{
+    for (uint32_t f = 0; f < settings.featureCount; f += 1) {
+        const MorxFeature &wanted = settings.features[f];
+        bool found = false;
+        ChainCursor chains(morx, nChains);
+        LETableReference chain(nullptr, 0);
+        MorxChainInfo info;
+        while (!found && chains.next(chain, info, nullptr)) {
+            for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries && !found; e += 1) {
+                const FeatureEntry *entry = featureAt(chain, e);
+                found = entry != nullptr && entry->featureType.get() == wanted.type &&
+                        entry->featureSetting.get() == wanted.setting;
+            }
+        }
+        if (!found) {
+            observer.featureNotFound(wanted);
+        }
+    }
+}
+
+} // namespace
+
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
+               LEErrorCode &success, MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    LEErrorCode headerStatus = LE_NO_ERROR;
+    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
+    if (U_FAILURE(headerStatus) || header.isEmpty()) {
+        reporter.fault(MorxFault::morxHeader, 0, 0, 0, kMorxHeaderSize, morx.length, 0, 0);
+        return;
+    }
+    const uint16_t version = header->version.get();
+    if (version != 2 && version != 3) {
+        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
+        return;
+    }
+    const uint32_t nChains = header->nChains.get();
+    if (observer != nullptr) {
+        observer->table(version, nChains, morx.length);
+    }
+
+    ChainCursor chains(morx, nChains);
+    LETableReference chain(nullptr, 0);
+    MorxChainInfo info;
+    while (chains.next(chain, info, &reporter)) {
+        const bool fits = featuresFit(info);
+        if (fits) {
+            info.flags = chainFlags(chain, info, settings);
+        }
+        if (observer != nullptr) {
+            observer->chain(info);
+        }
+        if (!fits) {
+            reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
+                           uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries,
+                           0);
+            continue;
+        }
+        walkSubtables(chain, info, settings, glyphs, reporter);
+    }
+    if (observer != nullptr && settings.featureCount != 0) {
+        reportMissingFeatures(morx, nChains, settings, *observer);
+    }
+}
+
+bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+{
+    if (U_FAILURE(success)) {
+        return false;
+    }
+    const FontFile font(file, fontIndex, success, fontFault);
+    const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
+    if (U_FAILURE(success) || morx.isEmpty()) {
+        return false;
+    }
+    MorxSettings withCount = settings;
+    if (withCount.glyphCount == kUnknownGlyphCount) {
+        withCount.glyphCount = font.getGlyphCount();
+    }
+    applyMorx(morx, withCount, glyphs, success, observer);
+    return true;
+}
+
+} // namespace zembri_48

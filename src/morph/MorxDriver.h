@@ -1,0 +1,129 @@
+// Applies a font's 'morx' table to a glyph run: every non-contextual
+// subtable that the requested features and the text direction enable, in
+// chain and subtable order, each with the processor for its lookup format.
+//
+// Every chain and subtable is read through a bounded reference after its
+// length has been checked against what holds it. Faults come back through
+// the status (LE_OUT_OF_BOUNDS_ERROR) and, for a caller that asks, as
+// events with the numbers that say where; a fault in one subtable does not
+// stop the later ones unless the chain's own structure is broken. Nothing
+// is allocated and the font bytes are only read.
+#ifndef ZEMBRI_MORPH_MORXDRIVER_H
+#define ZEMBRI_MORPH_MORXDRIVER_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "morph/LEGlyphStorage.h"
+#include "morph/MorphTables.h"
+#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "sfnt/FontFile.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+// An AAT feature the caller asks for: its type and setting.
+struct MorxFeature {
+    uint16_t type;
+    uint16_t setting;
+};
+
+enum class TextDirection : uint8_t { horizontal, vertical };
+
+struct MorxSettings {
+    const MorxFeature *features = nullptr; // features to turn on or off, `featureCount` of them
+    uint32_t featureCount = 0;
+    TextDirection direction = TextDirection::horizontal;
+    SegmentOffsetBase offsets = SegmentOffsetBase::subtable; // the reading of lookup format 4
+    uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
+};
+
+struct MorxChainInfo {
+    uint32_t chain;
+    uint64_t offset; // in the 'morx' table
+    uint32_t length;
+    uint32_t defaultFlags;
+    uint32_t flags; // after the requested features
+    uint32_t nFeatureEntries;
+    uint32_t nSubtables;
+};
+
+enum class SubtableOutcome : uint8_t {
+    applied,
+    notNonContextual,    // another subtable type: rearrangement, contextual, ligature, insertion
+    flagsOff,            // its sub-feature flags miss the chain's flags
+    directionOff,        // its coverage rules out the text direction
+    unknownLookupFormat, // no processor reads its lookup format
+    fault                // construction or the pass reported a fault
+};
+
+struct MorxSubtableInfo {
+    uint32_t chain;
+    uint32_t subtable;
+    uint64_t offset; // in its chain
+    uint32_t length;
+    uint32_t coverage;
+    uint32_t subFeatureFlags;
+    uint32_t chainFlags;
+    uint8_t type;
+    int32_t lookupFormat; // -1: not read (another type, or no room for it)
+    SubtableOutcome outcome;
+};
+
+struct MorxFault {
+    enum Kind : uint8_t {
+        morxHeader,      // the table holds `available` bytes, fewer than its 8-byte header
+        morxVersion,     // `value` is not 2 or 3
+        chainHeader,     // 16 bytes at `offset` run past the table (`available` bytes)
+        chainLength,     // `value` at `offset` is under 16 or runs past the table (`available` left)
+        featureEntries,  // `count` entries (`size` bytes) run past the chain (`available` bytes)
+        subtableHeader,  // 12 bytes at `offset` of the chain run past it (`available` bytes)
+        subtableLength,  // `value` at `offset` of the chain is under 12 or runs past it (`available` left)
+        lookupFormat,    // `value` bytes hold no lookup format
+        construction,    // `value` bytes do not hold the header and lookup head
+        pass             // the pass reported a fault (an entry or records outside the subtable)
+    };
+    Kind kind;
+    uint32_t chain;
+    uint32_t subtable;
+    uint64_t offset;
+    uint64_t size;
+    uint64_t available;
+    uint32_t count;
+    uint32_t value;
+};
+
+// Told what the driver does, for a caller that wants a report. Every
+// method does nothing by default.
+class MorxObserver {
+public:
+    virtual ~MorxObserver();
+    virtual void table(uint16_t version, uint32_t nChains, uint32_t length);
+    virtual void chain(const MorxChainInfo &info);
+    // An enabled subtable, just before its pass.
+    virtual void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                  const LEGlyphStorage &glyphs);
+    // Every subtable, once the driver is done with it.
+    virtual void subtable(const MorxSubtableInfo &info);
+    virtual void fault(const MorxFault &fault);
+    // A requested feature that no chain of the table has: not a fault.
+    virtual void featureNotFound(const MorxFeature &feature);
+};
+
+// Applies the 'morx' table `morx` to `glyphs`. Does nothing when `success`
+// holds a failure on entry.
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
+               LEErrorCode &success, MorxObserver *observer = nullptr);
+
+// Finds font `fontIndex` of a font file or collection, and applies its
+// 'morx' table, with the glyph count from its 'maxp' unless the settings
+// give one. False when the font has no 'morx' table: the run is left as it
+// was, and that is no fault. A fault in the file sets `success` and, if
+// given, `fontFault`.
+bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
+                   FontFileFault *fontFault = nullptr);
+
+} // namespace zembri_48
+
+#endif

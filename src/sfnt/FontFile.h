@@ -1,0 +1,67 @@
+// A font file: one sfnt font, or font N of a 'ttcf' collection, and its
+// tables found by tag. Every offset and length is checked against the
+// file before a byte behind it is read; the file's bytes are only read.
+#ifndef ZEMBRI_SFNT_FONTFILE_H
+#define ZEMBRI_SFNT_FONTFILE_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "sfnt/SfntTables.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+// What was wrong with a font file, with the numbers that say where.
+struct FontFileFault {
+    enum Kind : uint8_t {
+        none,
+        collectionHeader,  // a 'ttcf' file shorter than its 12-byte header
+        fontIndex,         // `index` is not below `count` fonts (or 1, outside a collection)
+        collectionOffsets, // `count` offsets (`size` bytes at `offset`) run past the file
+        fontHeader,        // the 12-byte header at `offset` runs past the file
+        notAFont,          // the font begins with `word`, no sfnt version
+        directory,         // `count` records (`size` bytes at `offset`) run past the file
+        tableMissing,      // no table `word` among `count` tables: not a fault
+        tableOutside       // table `word` (`size` bytes at `offset`) runs past the file, or is empty
+    };
+    Kind kind = none;
+    uint32_t fileLength = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint32_t count = 0;
+    uint32_t index = 0;
+    uint32_t word = 0;
+    bool inCollection = false;
+};
+
+class FontFile {
+public:
+    // Finds font `fontIndex` (0 outside a collection). On a fault `success`
+    // holds LE_OUT_OF_BOUNDS_ERROR, `fault` (if given) says what, and the
+    // font has no tables.
+    FontFile(const LETableReference &file, uint32_t fontIndex, LEErrorCode &success, FontFileFault *fault = nullptr);
+
+    // The table with `tag`, bounded to its length; cleared when the font
+    // has none (not a fault: `fault` says tableMissing) or when it runs
+    // past the file (LE_OUT_OF_BOUNDS_ERROR).
+    LETableReference getTable(uint32_t tag, LEErrorCode &success, FontFileFault *fault = nullptr) const;
+
+    // The font's glyph count from 'maxp', or kUnknownGlyphCount.
+    uint32_t getGlyphCount() const;
+
+    // Whether the font was found; its directory may still hold no table.
+    bool isValid() const { return found; }
+
+    // Number of fonts in the file: 1 outside a collection, 0 if unreadable.
+    static uint32_t countFonts(const LETableReference &file);
+
+private:
+    LETableReference file;
+    LETableReference directory; // the table records
+    bool found = false;
+};
+
+} // namespace zembri_48
+
+#endif

@@ -1,0 +1,358 @@
+#include "tools/morx-subst/TextReport.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "morph/NonContextualGlyphSubstitution.h"
+#include "tables/LookupTables.h"
+
+namespace zembri_48 {
+
+std::string formatText(const char *pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, pattern, args);
+    va_end(args);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) {
+        std::vsnprintf(&text[0], text.size() + 1, pattern, again);
+    }
+    va_end(again);
+    return text;
+}
+
+namespace {
+
+const char *typeName(uint8_t type)
+{
+    switch (type) {
+    case mstIndicRearrangement: return "rearrangement";
+    case mstContextualGlyphSubstitution: return "contextual";
+    case mstLigatureSubstitution: return "ligature";
+    case mstNonContextualGlyphSubstitution: return "non-contextual";
+    case mstContextualGlyphInsertion: return "insertion";
+    default: return "unknown";
+    }
+}
+
+unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+std::string plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
+
+// What a lookup whose table is `Table` says of one glyph: `why` and
+// whether it gives a substitute. `entryFault` names an entry that could
+// not be read.
+template <class Table>
+bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t format, uint32_t glyph,
+                  uint32_t glyphCount, std::string &why, LEErrorCode &searchStatus)
+{
+    const LEReferenceTo<Table> table(subtable, searchStatus,
+                                     subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+    if (table.isEmpty()) {
+        why = "no lookup table";
+        return false;
+    }
+    const uint8_t *value = table->findValue(table, glyph, glyphCount, searchStatus);
+    if (value == nullptr) {
+        why = format == ltfSegmentSingle ? "no segment" : "not covered";
+        return false;
+    }
+    const uint64_t substitute = readLookupValue(value, lookupValueSize(*table.getAlias()));
+    const long long at = static_cast<long long>(value - subtable.getAliasRAW());
+    if (format == ltfSegmentSingle) {
+        const auto *segment = reinterpret_cast<const LookupSegment *>(value - 4);
+        why = formatText("segment %u..%u, value %llu", segment->firstGlyph.get(), segment->lastGlyph.get(),
+                         ull(substitute));
+    } else if (format == ltfSingleTable) {
+        why = formatText("record for glyph %u at byte %lld, value %llu", glyph & 0xFFFF, at - 2, ull(substitute));
+    } else {
+        why = formatText("value %llu at byte %lld", ull(substitute), at);
+    }
+    if (substitute > 0xFFFF) {
+        why += ", which does not fit 16 bits";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string TextReport::formatGlyph(uint32_t glyph) const
+{
+    return settings_.hex ? formatText("0x%04X", glyph) : formatText("%u", glyph);
+}
+
+std::string TextReport::label(const MorxSubtableInfo &info) const
+{
+    return info.chain == UINT32_MAX ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
+}
+
+void TextReport::table(uint16_t version, uint32_t nChains, uint32_t length)
+{
+    if (settings_.list) {
+        lines.push_back(formatText("'morx' version %u, %u %s, %u bytes", version, nChains,
+                                   plural(nChains, "chain", "chains").c_str(), length));
+    }
+}
+
+void TextReport::chain(const MorxChainInfo &info)
+{
+    if (!settings_.list) {
+        return;
+    }
+    std::string flags = formatText("default flags 0x%08X", info.defaultFlags);
+    if (info.flags != info.defaultFlags) {
+        flags += formatText(", with the features asked for 0x%08X", info.flags);
+    }
+    lines.push_back(formatText("chain %u: %s, %u feature %s, %u %s, %u bytes", info.chain, flags.c_str(),
+                               info.nFeatureEntries, plural(info.nFeatureEntries, "entry", "entries").c_str(),
+                               info.nSubtables, plural(info.nSubtables, "subtable", "subtables").c_str(), info.length));
+}
+
+void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                  const LEGlyphStorage &glyphs)
+{
+    glyphs_ = &glyphs;
+    const int32_t count = glyphs.getGlyphCount();
+    before_.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    why_.assign(before_.size(), std::string());
+    substitutes_.assign(before_.size(), false);
+    passDetail_.clear();
+
+    // The tool's own view of each glyph's record and entry, for the
+    // explanation and for naming what went wrong; it searches as the pass
+    // does, through the lookup table's own reference.
+    LEErrorCode searchStatus = LE_NO_ERROR;
+    std::vector<std::string> entryFaults;
+    for (size_t i = 0; i < before_.size(); i += 1) {
+        const uint32_t glyph = glyphs[static_cast<int32_t>(i)];
+        before_[i] = glyph;
+        std::string &why = why_[i];
+        const uint32_t glyphCount = settings_.glyphCount;
+        switch (info.lookupFormat) {
+        case ltfSegmentArray: {
+            const LEReferenceTo<SegmentArrayLookupTable> lookup(subtable, searchStatus,
+                                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+            const LookupSegment *segment =
+                lookup.isEmpty() ? nullptr
+                                 : lookup->lookupSegment(lookup, reinterpret_cast<const LookupSegment *>(
+                                                                     lookup.getAliasRAW() + sizeof(BinarySearchLookupTable)),
+                                                         glyph, searchStatus);
+            if (segment == nullptr) {
+                why = "no segment";
+                break;
+            }
+            const bool fromLookup = settings_.offsets == SegmentOffsetBase::lookupTable;
+            const int64_t value = fromLookup ? int64_t{static_cast<uint16_t>(segment->value.get())}
+                                             : int64_t{segment->value.get()};
+            const int64_t entry = (fromLookup ? 12 : 0) + value + 2 * (int64_t{glyph & 0xFFFF} - segment->firstGlyph.get());
+            why = formatText("segment %u..%u, value %lld", segment->firstGlyph.get(), segment->lastGlyph.get(),
+                             static_cast<long long>(value));
+            if (value == 0 && !fromLookup) {
+                why += ": value 0, no substitution";
+            } else if (entry < 0 || entry + 2 > int64_t{subtable.length}) {
+                why += formatText(", entry at byte %lld outside the subtable's %u bytes", static_cast<long long>(entry),
+                                  subtable.length);
+                entryFaults.push_back(formatText("glyph %zu (%s): entry at byte %lld lies outside the subtable's %u bytes",
+                                                 i, formatGlyph(glyph).c_str(), static_cast<long long>(entry),
+                                                 subtable.length));
+            } else {
+                why += formatText(", entry at byte %lld", static_cast<long long>(entry));
+                substitutes_[i] = true;
+            }
+            break;
+        }
+        case ltfSimpleArray:
+            substitutes_[i] = explainValue<SimpleArrayLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
+                                                                   searchStatus);
+            break;
+        case ltfSegmentSingle:
+            substitutes_[i] = explainValue<SegmentSingleLookupTable>(subtable, info.lookupFormat, glyph, glyphCount,
+                                                                     why, searchStatus);
+            break;
+        case ltfSingleTable:
+            substitutes_[i] = explainValue<SingleTableLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
+                                                                   searchStatus);
+            break;
+        case ltfTrimmedArray:
+            substitutes_[i] = explainValue<TrimmedArrayLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
+                                                                    searchStatus);
+            break;
+        case ltfExtendedTrimmedArray:
+            substitutes_[i] = explainValue<ExtendedTrimmedArrayLookupTable>(subtable, info.lookupFormat, glyph,
+                                                                            glyphCount, why, searchStatus);
+            break;
+        default: why = "no processor"; break;
+        }
+        if (!substitutes_[i] && why.find("does not fit") != std::string::npos) {
+            entryFaults.push_back(formatText("glyph %zu (%s): %s", i, formatGlyph(glyph).c_str(), why.c_str()));
+        }
+    }
+    for (const std::string &entryFault : entryFaults) {
+        passDetail_ += "; " + entryFault;
+    }
+    if (U_FAILURE(searchStatus) && (info.lookupFormat == ltfSegmentArray || info.lookupFormat == ltfSegmentSingle ||
+                                    info.lookupFormat == ltfSingleTable)) {
+        const auto *head = reinterpret_cast<const BinarySearchLookupTable *>(subtable.getAliasRAW() + 12);
+        passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %u bytes lie inside the subtable",
+                                  head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
+    } else if (U_FAILURE(searchStatus)) {
+        passDetail_ += formatText("; the lookup table's array runs past the subtable's %u bytes", subtable.length);
+    }
+}
+
+void TextReport::subtable(const MorxSubtableInfo &info)
+{
+    std::string skipped;
+    switch (info.outcome) {
+    case SubtableOutcome::applied: break;
+    case SubtableOutcome::notNonContextual: skipped = formatText("type %u is not non-contextual", info.type); break;
+    case SubtableOutcome::flagsOff:
+        skipped = formatText("sub-feature flags 0x%08X miss the chain's flags 0x%08X", info.subFeatureFlags,
+                             info.chainFlags);
+        break;
+    case SubtableOutcome::directionOff:
+        skipped = (info.coverage & kCoverageVertical) != 0 ? "it applies to vertical text only"
+                                                           : "it applies to horizontal text only";
+        break;
+    case SubtableOutcome::unknownLookupFormat:
+        skipped = formatText("lookup format %d has no processor", info.lookupFormat);
+        break;
+    case SubtableOutcome::fault:
+        skipped = info.lookupFormat < 0 ? formatText("%u bytes hold no lookup format", info.length)
+                                        : std::string("its lookup table does not fit");
+        break;
+    }
+    const std::string format = info.lookupFormat < 0 ? std::string("-") : formatText("%d", info.lookupFormat);
+    if (settings_.list) {
+        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, lookup format "
+                                   "%s: %s",
+                                   info.subtable, info.type, typeName(info.type), info.coverage, info.subFeatureFlags,
+                                   info.length, format.c_str(),
+                                   skipped.empty() ? "applied" : ("skipped, " + skipped).c_str()));
+        return;
+    }
+    if (!settings_.explain) {
+        return;
+    }
+    if (!skipped.empty()) {
+        lines.push_back(label(info) + ": skipped, " + skipped);
+        return;
+    }
+    for (size_t i = 0; i < before_.size() && glyphs_ != nullptr; i += 1) {
+        const uint32_t after = (*glyphs_)[static_cast<int32_t>(i)];
+        std::string result = "unchanged";
+        if (substitutes_[i] && after != before_[i]) {
+            result = "-> " + formatGlyph(after);
+        } else if (substitutes_[i]) {
+            result = "-> " + formatGlyph(after) + " (the same)";
+        }
+        if (substitutes_[i] && (after & 0xFFFF) == 0xFFFF) {
+            result += " (0xFFFF: the deleted-glyph marker)";
+        }
+        lines.push_back(formatText("glyph %zu: %s %s (%s: %s)", i, formatGlyph(before_[i]).c_str(), result.c_str(),
+                                   label(info).c_str(), why_[i].c_str()));
+    }
+}
+
+void TextReport::fault(const MorxFault &f)
+{
+    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault};
+    const std::string at = label(where);
+    switch (f.kind) {
+    case MorxFault::morxHeader:
+        addFault(formatText("'morx' header needs 8 bytes, the table holds %llu", ull(f.available)));
+        break;
+    case MorxFault::morxVersion:
+        addFault(formatText("'morx' version %u is not supported (2 and 3 are)", f.value));
+        break;
+    case MorxFault::chainHeader:
+        addFault(formatText("chain %u: header (16 bytes at offset %llu) runs past the 'morx' table (%llu bytes)", f.chain,
+                            ull(f.offset), ull(f.available)));
+        break;
+    case MorxFault::chainLength:
+        addFault(formatText("chain %u: length %u at offset %llu runs past the 'morx' table (%llu bytes left)%s", f.chain,
+                            f.value, ull(f.offset), ull(f.available),
+                            f.value < 16 ? " or is shorter than its 16-byte header" : ""));
+        break;
+    case MorxFault::featureEntries:
+        addFault(formatText("chain %u: %u feature entries (%llu bytes at offset 16) run past the chain (%llu bytes)",
+                            f.chain, f.count, ull(f.size), ull(f.available)));
+        break;
+    case MorxFault::subtableHeader:
+        addFault(formatText("%s: header (12 bytes at offset %llu of the chain) runs past the chain (%llu bytes)",
+                            at.c_str(), ull(f.offset), ull(f.available)));
+        break;
+    case MorxFault::subtableLength:
+        addFault(formatText("%s: length %u at offset %llu of the chain %s (%llu bytes left)", at.c_str(), f.value,
+                            ull(f.offset), f.value < 12 ? "is shorter than its 12-byte header" : "runs past the chain",
+                            ull(f.available)));
+        break;
+    case MorxFault::lookupFormat:
+        addFault(formatText("%s: %u bytes hold no lookup table", at.c_str(), f.value));
+        break;
+    case MorxFault::construction:
+        addFault(formatText("%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
+                            "and the lookup table's head",
+                            at.c_str(), f.value));
+        break;
+    case MorxFault::pass:
+        addFault(formatText("%s: the pass reported LE_OUT_OF_BOUNDS_ERROR%s", at.c_str(), passDetail_.c_str()));
+        break;
+    }
+}
+
+void TextReport::featureNotFound(const MorxFeature &feature)
+{
+    addNote(formatText("the font has no feature %u:%u (type:setting); it changes nothing", feature.type,
+                       feature.setting));
+}
+
+void TextReport::fontFault(const FontFileFault &f)
+{
+    switch (f.kind) {
+    case FontFileFault::none: break;
+    case FontFileFault::collectionHeader:
+        addFault(formatText("collection header needs 12 bytes, the file holds %u", f.fileLength));
+        break;
+    case FontFileFault::fontIndex:
+        usageFault = true;
+        if (f.inCollection) {
+            addFault(formatText("--index %u: the collection holds %u %s", f.index, f.count,
+                                plural(f.count, "font", "fonts").c_str()));
+        } else {
+            addFault(formatText("--index %u: not a font collection, it holds one font", f.index));
+        }
+        break;
+    case FontFileFault::collectionOffsets:
+        addFault(formatText("collection offsets of %u fonts (%llu bytes at offset 12) run past the end of the file "
+                            "(%u bytes)",
+                            f.count, ull(f.size), f.fileLength));
+        break;
+    case FontFileFault::fontHeader:
+        addFault(formatText("font header (12 bytes at offset %llu) runs past the end of the file (%u bytes)",
+                            ull(f.offset), f.fileLength));
+        break;
+    case FontFileFault::notAFont:
+        addFault(formatText("not a TrueType/OpenType font or collection (it begins with 0x%08X)", f.word));
+        break;
+    case FontFileFault::directory:
+        addFault(formatText("table directory of %u tables (%llu bytes at offset %llu) runs past the end of the file "
+                            "(%u bytes)",
+                            f.count, ull(f.size), ull(f.offset), f.fileLength));
+        break;
+    case FontFileFault::tableMissing:
+        addNote(formatText("no 'morx' table (the font has %u %s): the run is unchanged", f.count,
+                           plural(f.count, "table", "tables").c_str()));
+        break;
+    case FontFileFault::tableOutside:
+        addFault(formatText("'morx' table (%llu bytes at offset %llu) runs past the end of the file (%u bytes)",
+                            ull(f.size), ull(f.offset), f.fileLength));
+        break;
+    }
+}
+
+} // namespace zembri_48

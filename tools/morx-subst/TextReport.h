@@ -1,0 +1,70 @@
+// Turns what the library's 'morx' driver reports into morx-subst's text:
+// listing lines and explanations for standard output, faults and notes
+// for standard error.
+#ifndef ZEMBRI_TOOLS_TEXTREPORT_H
+#define ZEMBRI_TOOLS_TEXTREPORT_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morph/MorxDriver.h"
+#include "sfnt/FontFile.h"
+
+namespace zembri_48 {
+
+std::string formatText(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+
+struct ReportSettings {
+    bool explain = false; // a line per glyph and subtable, and the skipped subtables
+    bool list = false;    // the table's chains and subtables
+    bool hex = false;     // glyph values in hexadecimal
+    SegmentOffsetBase offsets = SegmentOffsetBase::subtable;
+    uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
+};
+
+class TextReport : public MorxObserver {
+public:
+    TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings) {}
+
+    void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
+
+    void table(uint16_t version, uint32_t nChains, uint32_t length) override;
+    void chain(const MorxChainInfo &info) override;
+    void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                          const LEGlyphStorage &glyphs) override;
+    void subtable(const MorxSubtableInfo &info) override;
+    void fault(const MorxFault &fault) override;
+    void featureNotFound(const MorxFeature &feature) override;
+
+    // A fault of the font file; a missing 'morx' table is only a note.
+    void fontFault(const FontFileFault &fault);
+    // A fault or note of the tool's own, prefixed with the source.
+    void addFault(const std::string &message) { faults.push_back(source_ + ": " + message); }
+    void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
+
+    std::string formatGlyph(uint32_t glyph) const;
+
+    std::vector<std::string> lines;  // standard output, before the run
+    std::vector<std::string> faults; // standard error; each makes the exit status 1
+    std::vector<std::string> notes;  // standard error; the exit status stays 0
+    bool usageFault = false;         // a fault in an argument (such as --index), not in the data
+
+private:
+    std::string label(const MorxSubtableInfo &info) const;
+
+    std::string source_;
+    ReportSettings settings_;
+    // The subtable being applied: each glyph before the pass, and what its
+    // lookup says of it.
+    std::vector<uint32_t> before_;
+    std::vector<std::string> why_;
+    std::vector<bool> substitutes_;
+    std::string passDetail_;
+    const LEGlyphStorage *glyphs_ = nullptr;
+};
+
+} // namespace zembri_48
+
+#endif
