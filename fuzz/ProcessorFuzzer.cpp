@@ -1,7 +1,9 @@
-// Fuzzes the processor: construction, the glyph pass and deletion.
+// Fuzzes the processors of every lookup format: construction through
+// createInstance, the glyph pass and deletion.
 //
-// Input: a 2-byte big-endian subtable size n, n subtable bytes, then the
-// glyph run as 4-byte big-endian values. The subtable lies in a heap block
+// Input: a 2-byte big-endian subtable size n, whose top bit chooses the
+// format-4 offset base (set: from the lookup table), n subtable bytes,
+// then the glyph run as 4-byte big-endian values. The subtable lies in a heap block
 // of exactly n bytes, so one byte read past it is an AddressSanitizer
 // report. The same subtable is also reached through a bounded child of an
 // unbounded parent over a larger block, and through a typed reference
@@ -12,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "morph/SegmentArrayProcessor2.h"
+#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 
 using namespace zembri_48;
 
@@ -24,12 +26,20 @@ struct Outcome {
     int32_t pass;
 };
 
+SegmentOffsetBase gOffsets = SegmentOffsetBase::subtable;
+
 Outcome run(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t status, const std::vector<uint32_t> &input)
 {
     Outcome outcome{input, 0, 0};
     LEErrorCode success = static_cast<LEErrorCode>(status);
-    NonContextualGlyphSubstitutionProcessor2 *processor = new SegmentArrayProcessor2(subtable, success);
+    NonContextualGlyphSubstitutionProcessor2 *processor =
+        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, gOffsets);
     outcome.construction = success;
+    if (processor == nullptr) {
+        // No processor for the format, or no room for one: the run stays.
+        outcome.pass = success;
+        return outcome;
+    }
     LEGlyphStorage storage(outcome.glyphs.data(), static_cast<int32_t>(outcome.glyphs.size()));
     processor->process(storage, success);
     processor->process(storage, success); // a second pass over its own output
@@ -50,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2) {
         return 0;
     }
-    size_t n = (size_t{data[0]} << 8) | data[1];
+    gOffsets = (data[0] & 0x80) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
+    size_t n = (size_t{data[0] & 0x7Fu} << 8) | data[1];
     if (n > size - 2) {
         n = size - 2;
     }
