@@ -7,7 +7,7 @@
 #   install-deps.sh s390x   the cross compiler and qemu-user
 set -euo pipefail
 
-want=(g++ clang cmake make libgtest-dev python3)
+want=(g++ clang cmake make libgtest-dev python3 python3-fonttools libharfbuzz-bin)
 case "${1:-build}" in
   build) ;;
   bench) want+=(libbenchmark-dev) ;;
