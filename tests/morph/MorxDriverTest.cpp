@@ -1,0 +1,269 @@
+// The 'morx' driver's walk: every bound of the table, its chains and
+// subtables, at the value that must pass and one past it, over tables at
+// the very end of exact-size heap blocks; then features and direction.
+#include "morph/MorxDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sfnt/FontFile.h"
+#include "support/LookupFixture.h"
+#include "support/SubtableFixture.h"
+
+namespace zembri_48 {
+namespace {
+
+using namespace zembri_test;
+
+// A non-contextual subtable mapping glyph `from` to `to` (format 2).
+Bytes mapping(uint16_t from, uint16_t to, uint32_t flags = 1, uint32_t coverage = 0x20000004u)
+{
+    const Bytes lookup = segmentLookup(2, {{from, from, to}, {0xFFFF, 0xFFFF, 0}});
+    Bytes b;
+    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(coverage).u32(flags).append(lookup.bytes());
+    return b;
+}
+
+// The subtable with `length` in its length field, and cut to it (or not).
+Bytes cutSubtable(const Bytes &subtable, uint32_t length, bool cut = true)
+{
+    std::vector<uint8_t> bytes = cut ? Bytes(subtable).cut(length).bytes() : subtable.bytes();
+    for (int i = 0; i < 4 && static_cast<size_t>(i) < bytes.size(); i += 1) {
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    }
+    Bytes b;
+    return b.append(bytes);
+}
+
+struct Feature {
+    uint16_t type, setting;
+    uint32_t enable, disable;
+};
+
+// A chain; `length`, `nFeatures` and `nSubtables` may lie.
+Bytes chain(uint32_t defaultFlags, std::vector<Feature> features, std::vector<Bytes> subtables, int64_t length = -1,
+            int64_t nFeatures = -1, int64_t nSubtables = -1)
+{
+    Bytes body;
+    for (const Feature &f : features) {
+        body.u16(f.type).u16(f.setting).u32(f.enable).u32(f.disable);
+    }
+    for (const Bytes &s : subtables) {
+        body.append(s.bytes());
+    }
+    Bytes b;
+    b.u32(defaultFlags)
+        .u32(length < 0 ? static_cast<uint32_t>(16 + body.size()) : static_cast<uint32_t>(length))
+        .u32(nFeatures < 0 ? static_cast<uint32_t>(features.size()) : static_cast<uint32_t>(nFeatures))
+        .u32(nSubtables < 0 ? static_cast<uint32_t>(subtables.size()) : static_cast<uint32_t>(nSubtables))
+        .append(body.bytes());
+    return b;
+}
+
+Bytes morx(std::vector<Bytes> chains, int64_t nChains = -1, uint16_t version = 2)
+{
+    Bytes b;
+    b.u16(version).u16(0).u32(nChains < 0 ? static_cast<uint32_t>(chains.size()) : static_cast<uint32_t>(nChains));
+    for (const Bytes &c : chains) {
+        b.append(c.bytes());
+    }
+    return b;
+}
+
+class Recorder : public MorxObserver {
+public:
+    void subtable(const MorxSubtableInfo &info) override { outcomes.push_back(info.outcome); }
+    void fault(const MorxFault &fault) override { faults.push_back(fault.kind); }
+    void featureNotFound(const MorxFeature &feature) override { missing.push_back(feature); }
+    std::vector<SubtableOutcome> outcomes;
+    std::vector<MorxFault::Kind> faults;
+    std::vector<MorxFeature> missing;
+};
+
+struct Result {
+    std::vector<uint32_t> glyphs;
+    int32_t status;
+    Recorder report;
+};
+
+Result apply(const Bytes &table, std::vector<uint32_t> glyphs, const MorxSettings &settings = MorxSettings())
+{
+    Result result{glyphs, 0, {}};
+    PlacedBytes bytes(table.bytes());
+    const LETableReference morxRef(bytes.data(), bytes.size());
+    LEGlyphStorage storage(result.glyphs.data(), static_cast<int32_t>(result.glyphs.size()));
+    LEErrorCode success = LE_NO_ERROR;
+    applyMorx(morxRef, settings, storage, success, &result.report);
+    result.status = success;
+
+    // The same walk with no observer gives the same run and status.
+    std::vector<uint32_t> quiet = glyphs;
+    LEGlyphStorage quietStorage(quiet.data(), static_cast<int32_t>(quiet.size()));
+    LEErrorCode quietStatus = LE_NO_ERROR;
+    applyMorx(morxRef, settings, quietStorage, quietStatus);
+    EXPECT_EQ(quiet, result.glyphs);
+    EXPECT_EQ(quietStatus, success);
+    return result;
+}
+
+using K = MorxFault::Kind;
+
+TEST(MorxDriver, EveryBoundOfTheWalk)
+{
+    const Bytes good = mapping(10, 100); // 36 bytes
+    const Bytes chainOfOne = chain(1, {}, {good});
+    struct Case {
+        std::string name;
+        Bytes table;
+        std::vector<uint32_t> expected; // the run 10, 11
+        std::vector<K> faults;
+    };
+    Bytes padded = morx({chain(1, {}, {good}, 16 + 35)}, 1);
+    padded.pad(16); // bytes after the chain: a subtable bounded by the table would fit
+    const std::vector<Case> cases = {
+        {"chain ends exactly at the table's end", morx({chainOfOne}), {100, 11}, {}},
+        {"chain one byte past the table's end", Bytes(morx({chainOfOne})).cut(8 + 52 - 1), {10, 11}, {K::chainLength}},
+        {"table shorter than its header", Bytes(morx({chainOfOne})).cut(7), {10, 11}, {K::morxHeader}},
+        {"version 1", morx({chainOfOne}, -1, 1), {10, 11}, {K::morxVersion}},
+        {"chain header cut", Bytes(morx({chainOfOne})).cut(8 + 15), {10, 11}, {K::chainHeader}},
+        {"chain of exactly its header", morx({chain(1, {}, {}, 16)}), {10, 11}, {}},
+        {"chain shorter than its header", morx({Bytes(chain(1, {}, {}, 15)).pad(1)}), {10, 11}, {K::chainLength}},
+        {"feature entries exactly fill the chain", morx({chain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {})}), {10, 11}, {}},
+        {"one feature entry past the chain", morx({chain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {}, 16 + 24, 3)}),
+         {10, 11}, {K::featureEntries}},
+        {"more chains than the table holds", morx({chainOfOne}, 2), {100, 11}, {K::chainHeader}},
+        {"subtable exactly to its chain's end", morx({chain(1, {}, {good, mapping(11, 111)})}), {100, 111}, {}},
+        {"subtable bounded by its chain, not the table", padded, {10, 11}, {K::subtableLength}},
+        {"subtable header past its chain", morx({chain(1, {}, {good}, -1, -1, 2)}), {100, 11}, {K::subtableHeader}},
+        {"subtable length below its header's 12 bytes", morx({chain(1, {}, {cutSubtable(good, 8, false)})}),
+         {10, 11}, {K::subtableLength}},
+        {"any shared flag enables a subtable", morx({chain(1, {}, {mapping(10, 100, 3)})}), {100, 11}, {}},
+        {"no shared flag", morx({chain(1, {}, {mapping(10, 100, 2)})}), {10, 11}, {}},
+        // A fault in one subtable's data does not stop the next one.
+        {"construction fault mid-chain", morx({chain(1, {}, {cutSubtable(good, 20), mapping(11, 111)})}), {10, 111},
+         {K::construction}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = apply(c.table, {10, 11});
+        EXPECT_EQ(r.glyphs, c.expected);
+        EXPECT_EQ(r.report.faults, c.faults);
+        EXPECT_EQ(r.status, c.faults.empty() ? LE_NO_ERROR : LE_OUT_OF_BOUNDS_ERROR);
+    }
+}
+
+TEST(MorxDriver, NoLookupFormatIsReadFromTwelveOrThirteenBytes)
+{
+    // The table ends with the subtable, so a read of its byte 12 or 13 is
+    // an AddressSanitizer report.
+    for (size_t length : {size_t{12}, size_t{13}}) {
+        const Result r = apply(morx({chain(1, {}, {cutSubtable(mapping(10, 100), static_cast<uint32_t>(length))})}), {10});
+        EXPECT_EQ(r.report.faults, std::vector<K>{K::lookupFormat}) << length;
+        EXPECT_EQ(r.glyphs, std::vector<uint32_t>{10});
+    }
+}
+
+TEST(MorxDriver, FeaturesChangeEachChainsFlags)
+{
+    // Default flags 0x1: subtable A (0x1) on; B (0x2) and C (0x4) off.
+    // Feature 37:1 turns 0x2 on and keeps the rest; 37:0 turns it off;
+    // 5:1 turns 0x1 off and 0x4 on (an exclusive setting).
+    const Bytes table = morx({chain(0x1, {{37, 0, 0x0, ~0x2u}, {37, 1, 0x2, ~0x2u}, {5, 1, 0x4, ~0x1u}},
+                                    {mapping(10, 100, 0x1), mapping(11, 111, 0x2), mapping(12, 122, 0x4)})});
+    struct Case {
+        std::string name;
+        std::vector<MorxFeature> features;
+        std::vector<uint32_t> expected;
+        size_t missing;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", {}, {100, 11, 12}, 0},
+        {"one feature on", {{37, 1}}, {100, 111, 12}, 0},
+        {"on, then off in the chain's order", {{37, 1}, {37, 0}}, {100, 111, 12}, 0},
+        {"exclusive setting", {{5, 1}}, {10, 11, 122}, 0},
+        {"a feature the font lacks", {{99, 1}, {37, 1}}, {100, 111, 12}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MorxSettings settings;
+        settings.features = c.features.data();
+        settings.featureCount = static_cast<uint32_t>(c.features.size());
+        const Result r = apply(table, {10, 11, 12}, settings);
+        EXPECT_EQ(r.glyphs, c.expected);
+        EXPECT_EQ(r.status, LE_NO_ERROR);
+        EXPECT_EQ(r.report.missing.size(), c.missing);
+    }
+}
+
+TEST(MorxDriver, CoverageBitsFollowTheDirection)
+{
+    // Horizontal-only, vertical-only, and all-directions subtables.
+    const Bytes table = morx({chain(1, {}, {mapping(10, 100, 1, 0x00000004u), mapping(11, 111, 1, 0x80000004u),
+                                            mapping(12, 122, 1, 0xA0000004u)})});
+    MorxSettings settings;
+    const Result horizontal = apply(table, {10, 11, 12}, settings);
+    EXPECT_EQ(horizontal.glyphs, (std::vector<uint32_t>{100, 11, 122}));
+    settings.direction = TextDirection::vertical;
+    const Result vertical = apply(table, {10, 11, 12}, settings);
+    EXPECT_EQ(vertical.glyphs, (std::vector<uint32_t>{10, 111, 122}));
+    EXPECT_EQ(vertical.report.outcomes[0], SubtableOutcome::directionOff);
+}
+
+// A font with one table, whose directory record may lie.
+std::vector<uint8_t> fontWith(uint32_t tag, const Bytes &table, uint32_t offset, uint32_t length)
+{
+    Bytes b;
+    b.u32(0x00010000u).u16(1).u16(16).u16(0).u16(0);
+    b.u32(tag).u32(0).u32(offset).u32(length).append(table.bytes());
+    return b.bytes();
+}
+
+TEST(FontFile, TableBounds)
+{
+    const uint32_t morxTag = makeTag('m', 'o', 'r', 'x');
+    const Bytes table = morx({chain(1, {}, {mapping(10, 100)})});
+    const uint32_t at = 28;
+    const uint32_t size = static_cast<uint32_t>(table.size());
+    struct Case {
+        std::string name;
+        uint32_t offset, length;
+        bool found;
+    };
+    const Case cases[] = {
+        {"exactly to the file's end", at, size, true},
+        {"one byte past it", at, size + 1, false},
+        {"offset plus length wraps at 32 bits", at, 0xFFFFFFFFu - at + 2, false},
+        {"length 0", at, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedBytes bytes(fontWith(morxTag, table, c.offset, c.length));
+        const LETableReference file(bytes.data(), bytes.size());
+        LEErrorCode success = LE_NO_ERROR;
+        FontFileFault fault;
+        uint32_t glyph = 10;
+        LEGlyphStorage storage(&glyph, 1);
+        const bool applied = applyFontMorx(file, 0, MorxSettings(), storage, success, nullptr, &fault);
+        EXPECT_EQ(applied, c.found);
+        EXPECT_EQ(glyph, c.found ? 100u : 10u);
+        EXPECT_EQ(success, c.found ? LE_NO_ERROR : LE_OUT_OF_BOUNDS_ERROR);
+        EXPECT_EQ(fault.kind, c.found ? FontFileFault::none : FontFileFault::tableOutside);
+    }
+
+    // No 'morx' at all is no fault.
+    PlacedBytes other(fontWith(makeTag('h', 'e', 'a', 'd'), table, at, size));
+    LEErrorCode success = LE_NO_ERROR;
+    FontFileFault fault;
+    uint32_t glyph = 10;
+    LEGlyphStorage storage(&glyph, 1);
+    EXPECT_FALSE(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success,
+                               nullptr, &fault));
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(fault.kind, FontFileFault::tableMissing);
+}
+
+} // namespace
+} // namespace zembri_48
