@@ -40,7 +40,12 @@ for i in "${!targets[@]}"; do
     tail -n 60 "$build_dir/$target.log" >&2
   fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build_dir/$target.log" | grep -o '[0-9]*$' || echo "?")
-  echo "fuzz: $target: $runs executions in ${seconds}s"
+  # libFuzzer's last status line: covered points (cov), features (ft), corpus (corp).
+  last=$(grep -E '^#[0-9]+.*cov: ' "$build_dir/$target.log" | tail -n 1 || true)
+  cov=$(echo "$last" | grep -o 'cov: [0-9]*' | grep -o '[0-9]*' || echo "?")
+  ft=$(echo "$last" | grep -o 'ft: [0-9]*' | grep -o '[0-9]*' || echo "?")
+  corp=$(echo "$last" | grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' | cut -d' ' -f2 || echo "?")
+  echo "fuzz: $target: $runs executions in ${seconds}s, $cov covered points, $ft features, corpus $corp"
 done
 if [ $status -ne 0 ]; then
   ls -l "$build_dir/findings" >&2

@@ -27,6 +27,7 @@ struct Script {
     std::vector<Call> calls;
     std::vector<const LookupSegment *> answers; // by call index; null past the end
     size_t failAtCall = SIZE_MAX;
+    int32_t failWith = LE_OUT_OF_BOUNDS_ERROR;
 };
 
 Script *gScript = nullptr;
@@ -40,7 +41,7 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     const size_t index = gScript->calls.size();
     gScript->calls.push_back({this, &base, segments, glyph, success});
     if (index == gScript->failAtCall) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
+        success = static_cast<LEErrorCode>(gScript->failWith);
     }
     return index < gScript->answers.size() ? gScript->answers[index] : nullptr;
 }
@@ -153,6 +154,20 @@ TEST_F(ScriptedPass, EntryFaultKeepsAnEarlierFailure)
     EXPECT_EQ(success, 5);
     run({3}, -2);
     EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+}
+
+TEST_F(ScriptedPass, KeepsTheFirstFailureThroughThePass)
+{
+    // The search reports 5 at the first glyph; the second glyph's entry
+    // lies before the subtable, a fault the pass would report as 8. The
+    // first failure stays, and the third glyph is still substituted.
+    script.answers = {segmentAt(24), segmentAt(30), segmentAt(24)};
+    script.failAtCall = 0;
+    script.failWith = 5;
+    const auto out = run({10, 3, 12});
+    EXPECT_EQ(out, (std::vector<uint32_t>{100, 3, 102}));
+    EXPECT_EQ(success, 5);
+    EXPECT_EQ(script.calls.size(), 3u);
 }
 
 } // namespace
