@@ -207,8 +207,12 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
             reporter.fault(MorxFault::lookupFormat, chainInfo.chain, s, offset, 0, 0, 0, info.length);
             info.outcome = SubtableOutcome::fault;
         } else {
-            const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> nonContextual(subtable, success);
-            info.lookupFormat = nonContextual->table.format.get();
+            // The format word alone: a 14- or 15-byte subtable holds it,
+            // though not the header record a processor verifies.
+            LEErrorCode formatStatus = LE_NO_ERROR;
+            const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                    subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+            info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
             if ((info.subFeatureFlags & chainInfo.flags) == 0) {
                 info.outcome = SubtableOutcome::flagsOff;
             } else if (!directionAllows(info.coverage, settings.direction)) {

@@ -166,6 +166,17 @@ TEST(MorxDriver, NoLookupFormatIsReadFromTwelveOrThirteenBytes)
     }
 }
 
+TEST(MorxDriver, FourteenAndFifteenByteSubtablesHoldOnlyTheFormat)
+{
+    // Found by the font fuzzer: the format word fits, the header record
+    // that construction verifies does not.
+    for (uint32_t length : {14u, 15u}) {
+        const Result r = apply(morx({chain(1, {}, {cutSubtable(mapping(10, 100), length), mapping(11, 111)})}), {10, 11});
+        EXPECT_EQ(r.report.faults, std::vector<K>{K::construction}) << length;
+        EXPECT_EQ(r.glyphs, (std::vector<uint32_t>{10, 111})) << length;
+    }
+}
+
 TEST(MorxDriver, FeaturesChangeEachChainsFlags)
 {
     // Default flags 0x1: subtable A (0x1) on; B (0x2) and C (0x4) off.
