@@ -5,33 +5,10 @@
 
 #include <cstdint>
 
+#include "morph/SegmentArrayOffsets.h"
 #include "morph/SegmentArrayProcessor2.h"
 
 namespace zembri_48 {
-
-namespace segment_offsets {
-
-// This library's reading: signed, from the subtable's first byte; 0 means
-// the segment substitutes nothing.
-struct FromSubtable {
-    static bool arrayStart(const LookupSegment &segment, int64_t &start)
-    {
-        start = segment.value.get();
-        return start != 0;
-    }
-};
-
-// The AAT reading: unsigned, from the lookup table's first byte.
-struct FromLookupTable {
-    static bool arrayStart(const LookupSegment &segment, int64_t &start)
-    {
-        start = int64_t{kNonContextualLookupTableOffset} +
-                static_cast<uint16_t>(segment.value.get());
-        return true;
-    }
-};
-
-} // namespace segment_offsets
 
 template <class Offsets>
 void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const

@@ -28,16 +28,6 @@ void report(LEErrorCode &success, FontFileFault *fault, const FontFileFault &wha
 
 } // namespace
 
-uint32_t FontFile::countFonts(const LETableReference &file)
-{
-    if (!isCollection(file)) {
-        return file.isValid() ? 1 : 0;
-    }
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<CollectionHeader> collection(file, success);
-    return U_SUCCESS(success) ? collection->numFonts.get() : 0;
-}
-
 FontFile::FontFile(const LETableReference &fileRef, uint32_t fontIndex, LEErrorCode &success, FontFileFault *fault)
     : file(fileRef), directory(nullptr, 0)
 {

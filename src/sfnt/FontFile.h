@@ -53,9 +53,6 @@ public:
     // Whether the font was found; its directory may still hold no table.
     bool isValid() const { return found; }
 
-    // Number of fonts in the file: 1 outside a collection, 0 if unreadable.
-    static uint32_t countFonts(const LETableReference &file);
-
 private:
     LETableReference file;
     LETableReference directory; // the table records

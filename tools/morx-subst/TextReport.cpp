@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/SegmentArrayOffsets.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
@@ -145,13 +146,15 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
                 why = "no segment";
                 break;
             }
-            const bool fromLookup = settings_.offsets == SegmentOffsetBase::lookupTable;
-            const int64_t value = fromLookup ? int64_t{static_cast<uint16_t>(segment->value.get())}
-                                             : int64_t{segment->value.get()};
-            const int64_t entry = (fromLookup ? 12 : 0) + value + 2 * (int64_t{glyph & 0xFFFF} - segment->firstGlyph.get());
+            // The value as the chosen reading takes it: signed, or unsigned.
+            const int64_t value = settings_.offsets == SegmentOffsetBase::lookupTable
+                                      ? int64_t{readBigEndianWord(segment->value.bytes)}
+                                      : int64_t{segment->value.get()};
+            int64_t entry;
+            const bool substitutes = segmentArrayEntry(*segment, glyph, settings_.offsets, entry);
             why = formatText("segment %u..%u, value %lld", segment->firstGlyph.get(), segment->lastGlyph.get(),
                              static_cast<long long>(value));
-            if (value == 0 && !fromLookup) {
+            if (!substitutes) {
                 why += ": value 0, no substitution";
             } else if (entry < 0 || entry + 2 > int64_t{subtable.length}) {
                 why += formatText(", entry at byte %lld outside the subtable's %u bytes", static_cast<long long>(entry),
@@ -196,7 +199,10 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     }
     if (U_FAILURE(searchStatus) && (info.lookupFormat == ltfSegmentArray || info.lookupFormat == ltfSegmentSingle ||
                                     info.lookupFormat == ltfSingleTable)) {
-        const auto *head = reinterpret_cast<const BinarySearchLookupTable *>(subtable.getAliasRAW() + 12);
+        // Construction proved the subtable holds the 12-byte head.
+        LEErrorCode headStatus = LE_NO_ERROR;
+        const LEReferenceTo<BinarySearchLookupTable> head(subtable, headStatus,
+                                                          subtable.getAliasRAW() + kNonContextualLookupTableOffset);
         passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %u bytes lie inside the subtable",
                                   head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
     } else if (U_FAILURE(searchStatus)) {
