@@ -3,7 +3,7 @@
 #   bash scripts/example.sh [GLYPH...]     (default run: 10 11 12 13)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build
+bash scripts/install-deps.sh compile
 build_dir=build/release
 log=$(mktemp)
 if ! { cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRI_BUILD_TESTS=OFF &&

@@ -1,32 +1,77 @@
 #!/usr/bin/env bash
-# Installs what a set of checks needs from Debian's archive when run as
-# root; otherwise names what is missing and fails.
-#   install-deps.sh build   compilers, CMake, GoogleTest, Python
+# Looks for what a set of checks needs: commands, headers and modules,
+# whatever their version or where they came from. Only what is missing is
+# installed, from Debian's archive and only when run as root; otherwise
+# the missing pieces are named and the script fails.
+#   install-deps.sh compile a C++ compiler (CXX, default c++), CMake and make
+#   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
+#                           the peers the tests compare with: fontTools, hb-shape
 #   install-deps.sh bench   the above and Google Benchmark
-#   install-deps.sh fuzz    the above and clang's libFuzzer runtime
-#   install-deps.sh s390x   the cross compiler and qemu-user
+#   install-deps.sh fuzz    the above and a clang whose libFuzzer links
+#   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
+#                           and GoogleTest's sources
 set -euo pipefail
 
-want=(g++ clang cmake make libgtest-dev python3 python3-fonttools libharfbuzz-bin)
-case "${1:-build}" in
-  build) ;;
-  bench) want+=(libbenchmark-dev) ;;
-  fuzz) want+=(libclang-rt-14-dev) ;;
-  s390x) want+=(g++-s390x-linux-gnu qemu-user googletest) ;;
-  *) echo "install-deps.sh: unknown set '$1' (build, bench, fuzz, s390x)" >&2; exit 2 ;;
-esac
+missing=()   # Debian packages that would bring what is missing
+described=() # what is missing, in words
 
-missing=()
-for pkg in "${want[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$pkg")
+need() { # need DESCRIPTION PACKAGE TEST...
+  local what=$1 package=$2
+  shift 2
+  if ! "$@" >/dev/null 2>&1; then
+    missing+=("$package")
+    described+=("$what")
   fi
-done
+}
+has_command() { command -v "$1"; }
+has_header() { # a header the compiler finds
+  echo "#include <$1>" | "${CXX:-c++}" -x c++ -std=c++17 -fsyntax-only - 2>/dev/null
+}
+has_file() { [ -e "$1" ]; }
+has_python_module() { python3 -c "import $1" || /usr/bin/python3 -c "import $1"; }
+links_libfuzzer() {
+  local dir
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' >"$dir/f.cpp"
+  clang++ -fsanitize=fuzzer,address "$dir/f.cpp" -o "$dir/f"
+  local status=$?
+  rm -rf "$dir"
+  return $status
+}
+compiler_package() { case "$1" in *clang*) echo clang ;; *) echo g++ ;; esac; }
+
+set_name=${1:-build}
+cxx=${CXX:-c++}
+need "a C++ compiler ($cxx)" "$(compiler_package "$cxx")" has_command "$cxx"
+need "CMake" cmake has_command cmake
+need "make" make has_command make
+if [ "$set_name" != compile ]; then
+  need "Python 3" python3 has_command python3
+  need "pkg-config" pkgconf has_command pkg-config
+  need "fontTools for Python 3" python3-fonttools has_python_module fontTools
+  need "hb-shape" libharfbuzz-bin has_command hb-shape
+  if has_command "$cxx" >/dev/null 2>&1; then
+    need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
+  fi
+fi
+case "$set_name" in
+  compile | build) ;;
+  bench)
+    if has_command "$cxx" >/dev/null 2>&1; then need "Google Benchmark headers" libbenchmark-dev has_header benchmark/benchmark.h; fi ;;
+  fuzz)
+    need "clang++" clang has_command clang++
+    if has_command clang++ >/dev/null 2>&1; then need "clang's libFuzzer runtime" libclang-rt-dev links_libfuzzer; fi ;;
+  s390x)
+    need "the s390x cross compiler" g++-s390x-linux-gnu has_command s390x-linux-gnu-g++
+    need "qemu-s390x" qemu-user has_command qemu-s390x
+    need "GoogleTest's sources" googletest has_file /usr/src/googletest/CMakeLists.txt ;;
+  *) echo "install-deps.sh: unknown set '$set_name' (compile, build, bench, fuzz, s390x)" >&2; exit 2 ;;
+esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "missing Debian packages: ${missing[*]}" >&2
-  echo "install them with: sudo apt-get install ${missing[*]}" >&2
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+  echo "missing: $(IFS=,; echo "${described[*]}" | sed 's/,/, /g')" >&2
+  echo "on Debian: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}" >&2

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 
+#include "common/ZembriExport.h"
+
 namespace zembri_48 {
 
 typedef void *UClassID;
 
-class UMemory {
+class ZEMBRI_EXPORT UMemory {
 public:
     // noexcept: the library raises no exceptions, so a failed allocation
     // yields null from the new-expression instead of throwing.

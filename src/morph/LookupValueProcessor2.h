@@ -11,6 +11,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/UMemory.h"
+#include "common/ZembriExport.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
@@ -20,7 +21,7 @@
 namespace zembri_48 {
 
 template <class Table>
-class LookupValueProcessor2 : public NonContextualGlyphSubstitutionProcessor2 {
+class ZEMBRI_EXPORT LookupValueProcessor2 : public NonContextualGlyphSubstitutionProcessor2 {
 public:
     // Replaces the low 16 bits of every glyph the lookup table covers with
     // its value, keeping the upper 16. A value that does not fit 16 bits

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
@@ -95,7 +96,7 @@ struct MorxFault {
 
 // Told what the driver does, for a caller that wants a report. Every
 // method does nothing by default.
-class MorxObserver {
+class ZEMBRI_EXPORT MorxObserver {
 public:
     virtual ~MorxObserver();
     virtual void table(uint16_t version, uint32_t nChains, uint32_t length);
@@ -112,7 +113,7 @@ public:
 
 // Applies the 'morx' table `morx` to `glyphs`. Does nothing when `success`
 // holds a failure on entry.
-void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
+ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer = nullptr);
 
 // Finds font `fontIndex` of a font file or collection, and applies its
@@ -120,7 +121,7 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
 // give one. False when the font has no 'morx' table: the run is left as it
 // was, and that is no fault. A fault in the file sets `success` and, if
 // given, `fontFault`.
-bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
                    FontFileFault *fontFault = nullptr);
 

@@ -9,6 +9,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/UMemory.h"
+#include "common/ZembriExport.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitution.h"
@@ -33,7 +34,7 @@ struct NonContextualProcessorSlot {
     alignas(std::max_align_t) unsigned char bytes[128];
 };
 
-class NonContextualGlyphSubstitutionProcessor2 : public UMemory {
+class ZEMBRI_EXPORT NonContextualGlyphSubstitutionProcessor2 : public UMemory {
 public:
     virtual void process(LEGlyphStorage &glyphStorage, LEErrorCode &success) = 0;
     virtual ~NonContextualGlyphSubstitutionProcessor2();

@@ -5,11 +5,12 @@
 #ifndef ZEMBRI_MORPH_SEGMENTARRAYLOOKUPOFFSETPROCESSOR2_H
 #define ZEMBRI_MORPH_SEGMENTARRAYLOOKUPOFFSETPROCESSOR2_H
 
+#include "common/ZembriExport.h"
 #include "morph/SegmentArrayProcessor2.h"
 
 namespace zembri_48 {
 
-class SegmentArrayLookupOffsetProcessor2 : public SegmentArrayProcessor2 {
+class ZEMBRI_EXPORT SegmentArrayLookupOffsetProcessor2 : public SegmentArrayProcessor2 {
 public:
     // A value of 0 is an ordinary offset here: it names the lookup table's
     // first byte.

@@ -11,6 +11,7 @@
 #include "common/LEErrorCode.h"
 #include "common/LESwaps.h"
 #include "common/UMemory.h"
+#include "common/ZembriExport.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitution.h"
@@ -20,7 +21,7 @@
 
 namespace zembri_48 {
 
-class SegmentArrayProcessor2 : public NonContextualGlyphSubstitutionProcessor2 {
+class ZEMBRI_EXPORT SegmentArrayProcessor2 : public NonContextualGlyphSubstitutionProcessor2 {
 public:
     // Replaces the low 16 bits of every glyph that a segment holds with
     // the substitute from that segment's glyph array. Does nothing when
@@ -45,7 +46,7 @@ protected:
     // The pass of both readings of format 4; `Offsets` says where a
     // segment's glyph array lies.
     template <class Offsets>
-    void substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const;
+    ZEMBRI_INTERNAL void substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const;
 
 private:
     friend class SegmentArrayProcessor2Inspector; // tests read lookupTable

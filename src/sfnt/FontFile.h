@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
 #include "sfnt/SfntTables.h"
 #include "tables/LETableReference.h"
 
@@ -35,7 +36,7 @@ struct FontFileFault {
     bool inCollection = false;
 };
 
-class FontFile {
+class ZEMBRI_EXPORT FontFile {
 public:
     // Finds font `fontIndex` (0 outside a collection). On a fault `success`
     // holds LE_OUT_OF_BOUNDS_ERROR, `fault` (if given) says what, and the

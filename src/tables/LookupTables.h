@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
 #include "tables/BigEndianWords.h"
 #include "tables/LETableReference.h"
 
@@ -48,7 +49,7 @@ struct LookupSingle {
 };
 
 // The lookup format word and the binary-search header of formats 2, 4, 6.
-struct BinarySearchLookupTable : LookupTable {
+struct ZEMBRI_EXPORT BinarySearchLookupTable : LookupTable {
     BigEndianUInt16 unitSize;      // bytes from one record to the next
     BigEndianUInt16 nUnits;        // number of records
     BigEndianUInt16 searchRange;   // not used: derived values that fonts get wrong
@@ -72,7 +73,7 @@ struct SegmentArrayLookupTable : BinarySearchLookupTable {
 };
 
 // Format 2: each segment's value is the substitute of all its glyphs.
-struct SegmentSingleLookupTable : BinarySearchLookupTable {
+struct ZEMBRI_EXPORT SegmentSingleLookupTable : BinarySearchLookupTable {
     const LookupSegment *segments() const { return reinterpret_cast<const LookupSegment *>(this + 1); }
 
     // The segment's value field for the glyph, or null.
@@ -81,7 +82,7 @@ struct SegmentSingleLookupTable : BinarySearchLookupTable {
 };
 
 // Format 6: glyph and substitute pairs, sorted by glyph.
-struct SingleTableLookupTable : BinarySearchLookupTable {
+struct ZEMBRI_EXPORT SingleTableLookupTable : BinarySearchLookupTable {
     const LookupSingle *entries() const { return reinterpret_cast<const LookupSingle *>(this + 1); }
 
     const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
@@ -91,13 +92,13 @@ struct SingleTableLookupTable : BinarySearchLookupTable {
 // Format 0: one 16-bit value per glyph of the font, from glyph 0. The
 // array has no count of its own: it is bounded by `base` and, when the
 // caller knows it, by the font's glyph count.
-struct SimpleArrayLookupTable : LookupTable {
+struct ZEMBRI_EXPORT SimpleArrayLookupTable : LookupTable {
     const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
                              LEErrorCode &success) const;
 };
 
 // Format 8: values for glyphCount glyphs from firstGlyph on.
-struct TrimmedArrayLookupTable : LookupTable {
+struct ZEMBRI_EXPORT TrimmedArrayLookupTable : LookupTable {
     BigEndianUInt16 firstGlyph;
     BigEndianUInt16 glyphCount; // values after this head, 2 bytes each
 
@@ -106,7 +107,7 @@ struct TrimmedArrayLookupTable : LookupTable {
 };
 
 // Format 10: as format 8 with values of unitSize bytes (1, 2, 4 or 8).
-struct ExtendedTrimmedArrayLookupTable : LookupTable {
+struct ZEMBRI_EXPORT ExtendedTrimmedArrayLookupTable : LookupTable {
     BigEndianUInt16 unitSize;
     BigEndianUInt16 firstGlyph;
     BigEndianUInt16 glyphCount;

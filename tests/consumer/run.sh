@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the consumer project against the library both ways: installed
-# with `cmake --install` and found with find_package, and taken in with
-# add_subdirectory. Usage: run.sh SOURCE_DIR BINARY_DIR WORK_DIR CXX [SANITIZE]
+# Builds the consumer project against the library three ways: installed
+# with `cmake --install` and found with find_package, taken in with
+# add_subdirectory (whose install must then leave the library out), and
+# compiled by hand through pkg-config. A shared library must export only
+# the library's own names. Usage: run.sh SOURCE_DIR BINARY_DIR WORK_DIR CXX [SANITIZE]
 # A cross-build sets CONSUMER_TOOLCHAIN and CONSUMER_EMULATOR.
 set -euo pipefail
 source_dir=$1 binary_dir=$2 work=$3 cxx=$4 sanitize=${5:-}
@@ -27,3 +29,43 @@ for how in package subdirectory; do
   fi
   echo "consumer ($how): $got"
 done
+
+# Embedded, the library installs nothing of its own.
+cmake --install "$work/subdirectory" --prefix "$work/parent-prefix" >/dev/null
+if [ -d "$work/parent-prefix" ] && [ -n "$(find "$work/parent-prefix" -type f)" ]; then
+  echo "consumer (subdirectory): the parent's install also installed:" >&2
+  find "$work/parent-prefix" -type f >&2
+  exit 1
+fi
+echo "consumer (subdirectory): the parent's install installs nothing of the library"
+
+# pkg-config, without CMake.
+pc=$(find "$work/prefix" -name zembri_morx.pc)
+export PKG_CONFIG_PATH="$(dirname "$pc")"
+libdir=$(pkg-config --variable=libdir zembri_morx)
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 $flags $(pkg-config --cflags zembri_morx) "$source_dir/tests/consumer/main.cpp" \
+  $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
+got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer")
+if [ "$got" != "$expected" ]; then
+  echo "consumer (pkg-config): expected '$expected', got '$got'" >&2
+  exit 1
+fi
+echo "consumer (pkg-config): $got"
+
+# A shared library exports the library's namespace and nothing of its
+# internals.
+shared=$(find "$work/prefix" -name 'libzembri_morx.so.*' -type f | head -n 1)
+if [ -n "$shared" ]; then
+  nm=${CONSUMER_NM:-nm}
+  stray=$("$nm" -D --defined-only -C "$shared" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+    grep -v -E '^(typeinfo for |typeinfo name for |vtable for )?zembri_48::' |
+    grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true)
+  internal=$("$nm" -D --defined-only -C "$shared" | grep -E 'anonymous namespace|lookup_search|segment_offsets' || true)
+  if [ -n "$stray$internal" ]; then
+    echo "consumer (shared): symbols outside the public interface are exported:" >&2
+    echo "$stray$internal" >&2
+    exit 1
+  fi
+  echo "consumer (shared): $("$nm" -D --defined-only "$shared" | wc -l) symbols, all in zembri_48"
+fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Compiles and runs every C++ example the README marks, and checks that
+"""Compiles and runs every C++ example a document (the README, the API
+reference) marks, and checks that
 each prints what the README says it prints, so that the documentation
 cannot drift from the code.
 
@@ -47,8 +48,8 @@ def main():
             print("%s: example %d%s" % ("ok" if ok else "FAIL", n, "" if ok else
                                         "\nexpected:\n%sgot (exit %d):\n%s%s" % (expected, done.returncode,
                                                                               done.stdout, done.stderr)))
-    if len(found) < 2:
-        print("FAIL: the README marks %d examples, expected 2 or more" % len(found))
+    if not found:
+        print("FAIL: %s marks no example" % readme)
         failures += 1
     print("%d passed, %d failed" % (len(found) - failures, failures))
     return 1 if failures else 0

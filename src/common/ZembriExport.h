@@ -1,0 +1,28 @@
+// Marks the library's public classes and functions. In a shared build
+// every other symbol stays hidden, so that only the interface documented
+// in the headers is exported and can be relied on.
+#ifndef ZEMBRI_COMMON_ZEMBRIEXPORT_H
+#define ZEMBRI_COMMON_ZEMBRIEXPORT_H
+
+#if defined(ZEMBRI_SHARED)
+#if defined(_WIN32)
+#if defined(ZEMBRI_BUILDING)
+#define ZEMBRI_EXPORT __declspec(dllexport)
+#else
+#define ZEMBRI_EXPORT __declspec(dllimport)
+#endif
+#else
+#define ZEMBRI_EXPORT __attribute__((visibility("default")))
+#endif
+#else
+#define ZEMBRI_EXPORT
+#endif
+
+// A member of an exported class that only the library itself calls.
+#if defined(ZEMBRI_SHARED) && !defined(_WIN32)
+#define ZEMBRI_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define ZEMBRI_INTERNAL
+#endif
+
+#endif
