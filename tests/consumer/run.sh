@@ -55,8 +55,12 @@ echo "consumer (pkg-config): $got"
 
 # A shared library exports the library's namespace and nothing of its
 # internals.
+# (Not under the sanitizers, whose instrumentation exports type records of
+# its own.)
 shared=$(find "$work/prefix" -name 'libzembri_morx.so.*' -type f | head -n 1)
-if [ -n "$shared" ]; then
+if [ -n "$shared" ] && [ -n "$sanitize" ]; then
+  echo "consumer (shared): exported symbols are checked in the build without sanitizers"
+elif [ -n "$shared" ]; then
   nm=${CONSUMER_NM:-nm}
   stray=$("$nm" -D --defined-only -C "$shared" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
     grep -v -E '^(typeinfo for |typeinfo name for |vtable for )?zembri_48::' |
