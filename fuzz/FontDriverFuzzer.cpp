@@ -1,5 +1,6 @@
-// Fuzzes the library's 'morx' driver with whole font files and
-// collections, in a heap block of exactly their size. The last four bytes
+// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post'
+// and .dfont resource forks, with whole font files and collections, in a
+// heap block of exactly their size. The last four bytes
 // also choose the settings: a feature (type and setting, one byte each),
 // the text direction and the format-4 offset base, so that every path of
 // the walk is reached from the corpus.
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
+#include "sfnt/CharacterMap.h"
+#include "sfnt/FontFile.h"
+#include "sfnt/GlyphNames.h"
 
 using namespace zembri_48;
 
@@ -53,6 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     for (uint32_t index = 0; index < 2; index += 1) {
+        // The tables morx-subst reads beside 'morx'.
+        LEErrorCode fontStatus = LE_NO_ERROR;
+        const FontFile font(file, index, fontStatus);
+        const uint32_t glyphCount = font.getGlyphCount();
+        LEErrorCode tableStatus = LE_NO_ERROR;
+        const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), tableStatus), tableStatus);
+        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), tableStatus), glyphCount, tableStatus);
+        for (const uint32_t codePoint : {0x20u, 0x61u, 0x62u, 0xFFFFu, 0x1F600u}) {
+            const uint32_t glyph = characters.glyphFor(codePoint, tableStatus);
+            GlyphName name;
+            if (names.getName(glyph, name, tableStatus)) {
+                uint32_t found = 0;
+                // The first glyph of that name is at most this one.
+                if (!names.findGlyph(name, found, tableStatus) || found > glyph) {
+                    std::abort();
+                }
+            }
+        }
+
         // Glyphs around the ones fixtures use, and both ends of the range.
         const std::vector<uint32_t> input = {0, 1, 10, 11, 12, 13, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
         std::vector<uint32_t> quiet = input;

@@ -26,6 +26,81 @@ void report(LEErrorCode &success, FontFileFault *fault, const FontFileFault &wha
     }
 }
 
+bool isSfntVersion(uint32_t version)
+{
+    return version == 0x00010000u || version == makeTag('t', 'r', 'u', 'e') || version == makeTag('O', 'T', 'T', 'O');
+}
+
+// The 32-bit word at `offset` of `table`, if all four bytes lie inside.
+bool longAt(const LETableReference &table, uint64_t offset, uint32_t &value)
+{
+    if (offset + 4 > table.length) {
+        return false;
+    }
+    value = (uint32_t{readBigEndianWord(table.start + offset)} << 16) | readBigEndianWord(table.start + offset + 2);
+    return true;
+}
+
+bool wordAt(const LETableReference &table, uint64_t offset, uint32_t &value)
+{
+    if (offset + 2 > table.length) {
+        return false;
+    }
+    value = readBigEndianWord(table.start + offset);
+    return true;
+}
+
+// A Mac resource fork kept in the data fork (.dfont): finds its 'sfnt'
+// resources. `count` is how many there are; `font` becomes the one at
+// `index`. False when the file is no resource fork with sfnt resources.
+bool findSfntResource(const LETableReference &file, uint32_t index, LETableReference &font, uint32_t &count,
+                      bool &broken)
+{
+    count = 0;
+    broken = false;
+    uint32_t dataOffset, mapOffset, dataLength, mapLength;
+    if (!longAt(file, 0, dataOffset) || !longAt(file, 4, mapOffset) || !longAt(file, 8, dataLength) ||
+        !longAt(file, 12, mapLength)) {
+        return false;
+    }
+    LETableReference data(nullptr, 0);
+    LETableReference map(nullptr, 0);
+    // The map's head is 28 bytes: a copy of the header, a handle, a file
+    // reference, attributes, and the offsets of the type and name lists.
+    if (mapLength < 28 || !sliceTable(file, dataOffset, dataLength, data) || !sliceTable(file, mapOffset, mapLength, map)) {
+        return false;
+    }
+    uint32_t typeListOffset, typesLessOne;
+    if (!wordAt(map, 24, typeListOffset) || !wordAt(map, typeListOffset, typesLessOne)) {
+        broken = true;
+        return false;
+    }
+    for (uint32_t t = 0; t <= typesLessOne; t += 1) {
+        const uint64_t entry = uint64_t{typeListOffset} + 2 + 8 * uint64_t{t};
+        uint32_t type, refsLessOne, refListOffset;
+        if (!longAt(map, entry, type) || !wordAt(map, entry + 4, refsLessOne) || !wordAt(map, entry + 6, refListOffset)) {
+            broken = true;
+            return false;
+        }
+        if (type != makeTag('s', 'f', 'n', 't')) {
+            continue;
+        }
+        count = refsLessOne + 1;
+        if (index >= count) {
+            return true;
+        }
+        // A reference: id, name offset, then attributes and a 24-bit data offset.
+        const uint64_t reference = uint64_t{typeListOffset} + refListOffset + 12 * uint64_t{index};
+        uint32_t attributesAndOffset, length;
+        if (!longAt(map, reference + 4, attributesAndOffset) || !longAt(data, attributesAndOffset & 0xFFFFFFu, length) ||
+            !sliceTable(data, uint64_t{attributesAndOffset & 0xFFFFFFu} + 4, length, font)) {
+            broken = true;
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FontFile::FontFile(const LETableReference &fileRef, uint32_t fontIndex, LEErrorCode &success, FontFileFault *fault)
@@ -63,7 +138,30 @@ FontFile::FontFile(const LETableReference &fileRef, uint32_t fontIndex, LEErrorC
         }
         const LEReferenceTo<BigEndianUInt32> offset(offsets, success, offsets.start + 4 * uint64_t{fontIndex});
         fontOffset = offset->get();
-    } else if (fontIndex != 0) {
+    } else if (uint32_t version; !longAt(file, 0, version) || !isSfntVersion(version)) {
+        // Not an sfnt: perhaps a resource fork holding some.
+        LETableReference resource(nullptr, 0);
+        uint32_t count;
+        bool broken;
+        if (findSfntResource(file, fontIndex, resource, count, broken) || broken) {
+            what.inCollection = true;
+            what.count = count;
+            what.index = fontIndex;
+            if (broken) {
+                what.kind = FontFileFault::resourceMap;
+                report(success, fault, what);
+                return;
+            }
+            if (fontIndex >= count) {
+                what.kind = FontFileFault::fontIndex;
+                report(success, fault, what);
+                return;
+            }
+            // Offsets inside the font count from the resource's first byte.
+            file = resource;
+        }
+    }
+    if (fontIndex != 0 && !what.inCollection) {
         what.kind = FontFileFault::fontIndex;
         what.count = 1;
         what.index = fontIndex;
@@ -81,7 +179,7 @@ FontFile::FontFile(const LETableReference &fileRef, uint32_t fontIndex, LEErrorC
     }
     const LEReferenceTo<SfntHeader> header(font, success);
     const uint32_t version = header->sfntVersion.get();
-    if (version != 0x00010000u && version != makeTag('t', 'r', 'u', 'e') && version != makeTag('O', 'T', 'T', 'O')) {
+    if (!isSfntVersion(version)) {
         what.kind = FontFileFault::notAFont;
         what.word = version;
         report(success, fault, what);

@@ -1,4 +1,5 @@
-// A font file: one sfnt font, or font N of a 'ttcf' collection, and its
+// A font file: one sfnt font, font N of a 'ttcf' collection, or the Nth
+// 'sfnt' resource of a Mac resource fork kept in the data fork (.dfont); and its
 // tables found by tag. Every offset and length is checked against the
 // file before a byte behind it is read; the file's bytes are only read.
 #ifndef ZEMBRI_SFNT_FONTFILE_H
@@ -24,7 +25,8 @@ struct FontFileFault {
         notAFont,          // the font begins with `word`, no sfnt version
         directory,         // `count` records (`size` bytes at `offset`) run past the file
         tableMissing,      // no table `word` among `count` tables: not a fault
-        tableOutside       // table `word` (`size` bytes at `offset`) runs past the file, or is empty
+        tableOutside,      // table `word` (`size` bytes at `offset`) runs past the file, or is empty
+        resourceMap        // a resource fork (.dfont) whose map or 'sfnt' resource runs past the file
     };
     Kind kind = none;
     uint32_t fileLength = 0;
@@ -33,7 +35,7 @@ struct FontFileFault {
     uint32_t count = 0;
     uint32_t index = 0;
     uint32_t word = 0;
-    bool inCollection = false;
+    bool inCollection = false; // a 'ttcf' collection or a resource fork
 };
 
 class ZEMBRI_EXPORT FontFile {

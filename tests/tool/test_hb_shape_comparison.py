@@ -65,9 +65,37 @@ CASES = [
 ]
 
 
+# By glyph name, from text, on the fixture text-aat.ttf: morx-subst --text
+# --names against hb-shape's own names. HarfBuzz removes glyphs that a
+# subtable turns into 0xFFFF, the deleted-glyph marker; morx-subst writes
+# the marker and leaves deleting to the layout engine, so it is dropped
+# from morx-subst's run before the comparison.
+NAME_CASES = [
+    ("names from text", "abcdef"),
+    ("names, other order", "fedcba"),
+    ("names, one letter", "d"),
+]
+
+
+def compare_names(tool):
+    font = os.path.join(HERE, "fixtures", "text-aat.ttf")
+    failures = 0
+    for name, text in NAME_CASES:
+        hb = subprocess.run(["hb-shape", "--no-positions", "--no-clusters", font, text],
+                            capture_output=True, text=True, timeout=60)
+        expected = hb.stdout.strip().strip("[]").split("|")
+        ours = subprocess.run([*tool, "--font", font, "--offsets", "lookup", "--text", text, "--names"],
+                              capture_output=True, text=True, timeout=60)
+        got = [g for g in ours.stdout.split() if g != "gid65535"]
+        ok = ours.returncode == 0 and got == expected
+        failures += 0 if ok else 1
+        print("%s: %s: hb-shape %s, morx-subst %s" % ("ok" if ok else "FAIL", name, expected, got))
+    return failures
+
+
 def main():
     tool = sys.argv[1:-1] + [os.path.abspath(sys.argv[-1])]
-    failures = 0
+    failures = compare_names(tool)
     with tempfile.TemporaryDirectory() as work:
         for name, chains, text, hb_args, our_args in CASES:
             path = os.path.join(work, "font.ttf")
@@ -84,7 +112,8 @@ def main():
             failures += 0 if ok else 1
             print("%s: %s: hb-shape %s, morx-subst %s%s" % ("ok" if ok else "FAIL", name, expected, got,
                                                             "" if ours.returncode == 0 else " " + ours.stderr))
-    print("%d passed, %d failed" % (len(CASES) - failures, failures))
+    total = len(CASES) + len(NAME_CASES)
+    print("%d passed, %d failed" % (total - failures, failures))
     return 1 if failures else 0
 
 

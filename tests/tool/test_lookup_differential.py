@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compares morx-subst with fontTools' AAT lookup reader on seeded lookups
 of every format fontTools reads (0, 2, 4, 6, 8), format 4 written and read
-the AAT way (--offsets lookup).
+the AAT way (--offsets lookup); and its glyph names and cmap with
+fontTools' glyph order and best cmap.
 
     test_lookup_differential.py [EMULATOR...] PATH_TO_MORX_SUBST
 
@@ -19,6 +20,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "fixtures"))
 import make_fixtures as mf  # noqa: E402
+from make_fixtures import u32  # noqa: E402
 from fontTools.ttLib import TTFont  # noqa: E402
 
 FORMATS = (0, 2, 4, 6, 8)
@@ -44,11 +46,49 @@ def fonttools_substitutes(data):
     return {font.getGlyphID(k): font.getGlyphID(v) for k, v in subtable.SubStruct.Substitution.items()}
 
 
+def compare_names_and_cmap(tool, work):
+    """Glyph names ('post' formats 1 and 2) and the cmap, against fontTools'
+    glyph order and best cmap. Gives (compared, failures)."""
+    compared, failures = 0, []
+    fonts = {
+        "post format 1": mf.sfnt({"maxp": mf.maxp(258), "post": u32(0x00010000) + b"\0" * 28}),
+        "post format 2": mf.sfnt({"maxp": mf.maxp(100), "post": mf.post(mf.glyph_names(100))}),
+    }
+    for name, data in fonts.items():
+        path = os.path.join(work, "names.ttf")
+        with open(path, "wb") as f:
+            f.write(data)
+        order = TTFont(io.BytesIO(data)).getGlyphOrder()
+        done = subprocess.run([*tool, "--font", path, "--names", *map(str, range(len(order)))],
+                              capture_output=True, text=True, timeout=60)
+        got = done.stdout.split()
+        compared += len(order)
+        if got != order:
+            failures.append("%s: names differ from fontTools' glyph order" % name)
+    rng = random.Random(7)
+    mapping = {cp: rng.randrange(1, 500) for cp in rng.sample(range(0x20, 0x3000), 300)}
+    data = mf.sfnt({"maxp": mf.maxp(500), "cmap": mf.cmap(mapping)})
+    path = os.path.join(work, "cmap.ttf")
+    with open(path, "wb") as f:
+        f.write(data)
+    best = TTFont(io.BytesIO(data)).getBestCmap()
+    font = TTFont(io.BytesIO(data))
+    text = "".join(chr(cp) for cp in range(0x20, 0x3000, 7))
+    done = subprocess.run([*tool, "--font", path, "--text", text], capture_output=True, text=True, timeout=60)
+    got = [int(g) for g in done.stdout.split()]
+    want = [font.getGlyphID(best[ord(c)]) if ord(c) in best else 0 for c in text]
+    compared += len(want)
+    if got != want:
+        failures.append("cmap: %d of %d code points differ" % (sum(a != b for a, b in zip(got, want)), len(want)))
+    return compared, failures
+
+
 def main():
     tool = sys.argv[1:-1] + [os.path.abspath(sys.argv[-1])]
     compared = 0
     failures = []
     with tempfile.TemporaryDirectory() as work:
+        compared, failures = compare_names_and_cmap(tool, work)
         for seed in range(SEEDS):
             for fmt in FORMATS:
                 rng = random.Random(seed * 100 + fmt)
@@ -78,8 +118,8 @@ def main():
                     failures.append("seed %d format %d: %d glyphs printed, %d given" % (seed, fmt, len(got), len(glyphs)))
     for failure in failures[:20]:
         print(failure)
-    print("compared %d glyphs in %d lookups of formats %s with fontTools" %
-          (compared, SEEDS * len(FORMATS), ", ".join(map(str, FORMATS))))
+    print("compared %d glyphs, names and code points: %d lookups of formats %s, 'post' formats 1 and 2, a cmap, "
+          "with fontTools" % (compared, SEEDS * len(FORMATS), ", ".join(map(str, FORMATS))))
     print("%d passed, %d failed" % (compared - len(failures), len(failures)))
     return 1 if failures else 0
 

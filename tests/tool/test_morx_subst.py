@@ -6,6 +6,7 @@ output, standard error and exit status.
 
 (an emulator such as qemu-s390x runs a cross-built tool)
 """
+import json
 import os
 import subprocess
 import sys
@@ -245,6 +246,143 @@ class MalformedFonts(Case):
         for name in os.listdir(FIXTURES):
             if name.startswith(("truncated-", "morx-length-", "lie-")):
                 self.assertIn(name, covered)
+
+
+class TextNamesJson(Case):
+    """text-aat.ttf: cmap a..f -> 10..15; 'post' names a..f, a.sc..f.sc at
+    20..25, X at 70; 'morx' a..e -> a.sc..e.sc (format 4, written the AAT
+    way), d.sc -> X (format 6), c.sc -> 0xFFFF (format 2)."""
+    AAT = fixture("text-aat.ttf")
+    OWN = fixture("text-subtable-offsets.ttf")
+
+    def test_text_and_names(self):
+        cases = [
+            (["--text", "abf", "--names"], "a.sc b.sc f\n"),
+            (["--text=abf"], "20 21 15\n"),
+            (["--names", "a", "d", "gid15", "11"], "a.sc X f b.sc\n"),
+            (["--names", "--", "e.sc", "X"], "e.sc X\n"),
+            (["--names", "0x00010000"], "65536\n"),  # upper bits set: no name
+            (["--text", "", "--names"], "\n"),
+        ]
+        for args, out in cases:
+            with self.subTest(args=args):
+                self.expect(["--font", self.AAT, "--offsets", "lookup", *args], 0, out)
+
+    def test_code_points_without_glyphs_are_glyph_0(self):
+        code, out, err = run("--font", self.AAT, "--offsets", "lookup", "--text", "a\u00e9z", "--names")
+        self.assertEqual((code, out), (0, "a.sc .notdef .notdef\n"))
+        self.assertIn("U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it", err)
+        self.assertIn("U+007A has no glyph", err)
+
+    def test_name_and_text_errors(self):
+        for args, message in [
+            (["--font", self.AAT, "bogus"], "'bogus' is not a glyph value (decimal or 0x hexadecimal, 32 bits) or a "
+                                           "glyph name of the font"),
+            (["--text", "abc"], "--text needs --font"),
+            (["--font", self.AAT, "--text", "a", "10"], "--text takes no glyphs besides"),
+            (["--font", self.AAT, "--text", "\udcff"], "--text: the string is not UTF-8"),  # the byte 0xFF
+        ]:
+            with self.subTest(args=args):
+                self.expect(args, 2, "", stderr_has=[message])
+
+    def test_fonts_without_names_fall_back_to_gid(self):
+        self.expect(["--font", fixture("two-chains.ttf"), "--names", "10", "300"], 0, "gid200 gid300\n")
+
+    def test_json_agrees_with_the_text_output(self):
+        for args in (["a", "c", "d", "f", "0x10000B"], ["--names", "a", "c"], []):
+            with self.subTest(args=args):
+                common = ["--font", self.AAT, "--offsets", "lookup", *args]
+                code, text, _ = run(*common, stdin="")
+                jcode, document, _ = run(*common, "--json", stdin="")
+                self.assertEqual((code, jcode), (0, 0))
+                report = json.loads(document)
+                self.assertEqual(" ".join(str(g) for g in report["output"]),
+                                 run("--font", self.AAT, "--offsets", "lookup", *[a for a in args if a != "--names"],
+                                     stdin="")[1].strip())
+                if "--names" in args:
+                    self.assertEqual(" ".join(report["outputNames"]), text.strip())
+                # Each glyph's changes chain from its input to its output.
+                for glyph in report["glyphs"]:
+                    i = glyph["index"]
+                    value = report["input"][i]
+                    for change in glyph["changes"]:
+                        self.assertEqual(change["from"], value)
+                        value = change["to"]
+                    self.assertEqual(value, report["output"][i])
+                self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
+
+    def test_json_marks_the_deleted_glyph_and_matches_explain(self):
+        report = json.loads(run("--font", self.AAT, "--offsets", "lookup", "--json", "c")[1])
+        changes = report["glyphs"][0]["changes"]
+        self.assertEqual([(c["from"], c["to"], c["deleted"]) for c in changes], [(12, 22, False), (22, 0xFFFF, True)])
+        explain = run("--font", self.AAT, "--offsets", "lookup", "--explain", "c")[1]
+        for c in changes:
+            self.assertIn(c["record"], explain)
+        self.assertIn("0xFFFF: the deleted-glyph marker", explain)
+
+    def test_offset_warning_only_for_the_other_base(self):
+        warning = "overlaps the lookup table's header and records"
+        cases = [
+            (self.AAT, [], True, "try --offsets lookup"),
+            (self.AAT, ["--offsets", "lookup"], False, None),
+            (self.OWN, [], False, None),
+        ]
+        for font, extra, warns, hint in cases:
+            with self.subTest(font=font, extra=extra):
+                code, out, err = run("--font", font, *extra, "10")
+                self.assertEqual(code, 0)
+                self.assertEqual(warning in err, warns, err)
+                if hint:
+                    self.assertIn("chain 0, subtable 0: segment 10..14's glyph array", err)
+                    self.assertIn(hint, err)
+        # Read the right way, both fonts give the same run.
+        self.assertEqual(run("--font", self.AAT, "--offsets", "lookup", "10", "11")[1],
+                         run("--font", self.OWN, "10", "11")[1])
+
+    def test_dump(self):
+        out, _ = self.expect(["--font", self.AAT, "--offsets", "lookup", "--names", "--dump", "a"], 0)
+        self.assertEqual(out.splitlines(), [
+            "chain 0, subtable 0: lookup format 4",
+            "  a..e -> a.sc b.sc c.sc d.sc e.sc",
+            "chain 0, subtable 1: lookup format 6",
+            "  d.sc -> X",
+            "chain 0, subtable 2: lookup format 2",
+            "  c.sc..c.sc -> gid65535",
+            "a.sc",
+        ])
+
+
+class Conventions(Case):
+    def test_pipes_and_dev_stdin(self):
+        with open(fixture("two-chains.ttf"), "rb") as f:
+            font = f.read()
+        done = subprocess.run([*TOOL, "--font", "/dev/stdin", "10", "11"], input=font, capture_output=True,
+                              timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b"200 501\n"), done.stderr)
+
+    def test_option_forms(self):
+        font = fixture("two-chains.ttf")
+        for args in (["--font=" + font, "10"], ["--font", font, "--", "10"], ["--font", font, "--index=0", "10"]):
+            with self.subTest(args=args):
+                self.expect(args, 0, "200\n")
+        self.expect(["-1"], 2, "", stderr_has=["'-1' is not a glyph value"])
+        self.expect(["--explain=yes"], 2, "", stderr_has=["--explain takes no value"])
+
+    def test_long_messages_are_not_cut(self):
+        _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)
+        self.assertTrue(err.rstrip().endswith("glyph 2999 (12): entry at byte 100 lies outside the subtable's 100 bytes"),
+                        err[-200:])
+
+    def test_help(self):
+        out, _ = self.expect(["-h"], 0)
+        for option in ("--text", "--names", "--json", "--dump", "--offsets", "--features", "--direction"):
+            self.assertIn(option, out)
+
+    def test_dfont_resources_by_index(self):
+        dfont = fixture("two-fonts.dfont")
+        self.expect(["--font", dfont, "--offsets", "lookup", "--text", "ab", "--names"], 0, "a.sc b.sc\n")
+        self.expect(["--font", dfont, "--index", "1", "10", "11"], 0, "200 501\n")
+        self.expect(["--font", dfont, "--index", "2", "10"], 2, "", stderr_has=["--index 2: the collection holds 2 fonts"])
 
 
 class Fixtures(unittest.TestCase):

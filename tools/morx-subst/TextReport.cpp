@@ -48,7 +48,7 @@ std::string plural(uint32_t n, const char *one, const char *many) { return n == 
 // not be read.
 template <class Table>
 bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t format, uint32_t glyph,
-                  uint32_t glyphCount, std::string &why, LEErrorCode &searchStatus)
+                  uint32_t glyphCount, std::string &why, LEErrorCode &searchStatus, uint64_t *value64 = nullptr)
 {
     const LEReferenceTo<Table> table(subtable, searchStatus,
                                      subtable.getAliasRAW() + kNonContextualLookupTableOffset);
@@ -62,6 +62,9 @@ bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t f
         return false;
     }
     const uint64_t substitute = readLookupValue(value, lookupValueSize(*table.getAlias()));
+    if (value64 != nullptr) {
+        *value64 = substitute;
+    }
     const long long at = static_cast<long long>(value - subtable.getAliasRAW());
     if (format == ltfSegmentSingle) {
         const auto *segment = reinterpret_cast<const LookupSegment *>(value - 4);
@@ -83,6 +86,15 @@ bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t f
 
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {
+    // A name stands only for a plain glyph index: upper bits set keep the number.
+    if (settings_.names && (glyph >> 16) == 0) {
+        LEErrorCode status = LE_NO_ERROR;
+        GlyphName name;
+        if (names_ != nullptr && names_->getName(glyph, name, status)) {
+            return std::string(name.text, name.length);
+        }
+        return formatText("gid%u", glyph);
+    }
     return settings_.hex ? formatText("0x%04X", glyph) : formatText("%u", glyph);
 }
 
@@ -122,6 +134,12 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     why_.assign(before_.size(), std::string());
     substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    if (settings_.dump) {
+        dumpLookup(info, subtable);
+    }
+    if (info.lookupFormat == ltfSegmentArray) {
+        checkOffsets(info, subtable);
+    }
 
     // The tool's own view of each glyph's record and entry, for the
     // explanation and for naming what went wrong; it searches as the pass
@@ -231,6 +249,15 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         skipped = info.lookupFormat < 0 ? formatText("%u bytes hold no lookup format", info.length)
                                         : std::string("its lookup table does not fit");
         break;
+    }
+    subtableRecords_.push_back({info, skipped});
+    if (skipped.empty() && glyphs_ != nullptr) {
+        changes_.resize(before_.size());
+        for (size_t i = 0; i < before_.size(); i += 1) {
+            if (substitutes_[i]) {
+                changes_[i].push_back({info.chain, info.subtable, before_[i], (*glyphs_)[static_cast<int32_t>(i)], why_[i]});
+            }
+        }
     }
     const std::string format = info.lookupFormat < 0 ? std::string("-") : formatText("%d", info.lookupFormat);
     if (settings_.list) {
@@ -354,11 +381,262 @@ void TextReport::fontFault(const FontFileFault &f)
         addNote(formatText("no 'morx' table (the font has %u %s): the run is unchanged", f.count,
                            plural(f.count, "table", "tables").c_str()));
         break;
+    case FontFileFault::resourceMap:
+        addFault(formatText("resource fork: its map or 'sfnt' resource %u runs past the end of the file (%u bytes)",
+                            f.index, f.fileLength));
+        break;
     case FontFileFault::tableOutside:
         addFault(formatText("'morx' table (%llu bytes at offset %llu) runs past the end of the file (%u bytes)",
                             ull(f.size), ull(f.offset), f.fileLength));
         break;
     }
+}
+
+namespace {
+
+// The records of a binary-search lookup (formats 2, 4, 6) that lie wholly
+// inside the subtable: how many, and their stride.
+uint32_t wholeRecords(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t recordSize, uint32_t &stride)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<BinarySearchLookupTable> head(subtable, status,
+                                                      subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+    if (head.isEmpty()) {
+        return 0;
+    }
+    stride = head->unitSize.get();
+    const uint64_t room = subtable.length - 24;
+    if (stride < recordSize || room < recordSize) {
+        return 0;
+    }
+    const uint64_t whole = (room - recordSize) / stride + 1;
+    return static_cast<uint32_t>(whole < head->nUnits.get() ? whole : head->nUnits.get());
+}
+
+const LookupSegment &segmentAt(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t stride, uint32_t i)
+{
+    return *reinterpret_cast<const LookupSegment *>(subtable.getAliasRAW() + 24 + uint64_t{stride} * i);
+}
+
+bool isTerminator(const LookupSegment &segment)
+{
+    return segment.firstGlyph.get() == 0xFFFF && segment.lastGlyph.get() == 0xFFFF;
+}
+
+std::string jsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += formatText("\\u%04x", u);
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+const char *outcomeName(SubtableOutcome outcome)
+{
+    switch (outcome) {
+    case SubtableOutcome::applied: return "applied";
+    case SubtableOutcome::notNonContextual: return "not non-contextual";
+    case SubtableOutcome::flagsOff: return "flags off";
+    case SubtableOutcome::directionOff: return "direction off";
+    case SubtableOutcome::unknownLookupFormat: return "unknown lookup format";
+    case SubtableOutcome::fault: return "fault";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+void TextReport::checkOffsets(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    // A segment's array that, read with the chosen base, overlaps the
+    // lookup's own head and records is the sign of a font written for the
+    // other base.
+    uint32_t stride = 0;
+    const uint32_t count = wholeRecords(subtable, sizeof(LookupSegment), stride);
+    const int64_t recordsEnd = 24 + int64_t{stride} * count;
+    for (uint32_t i = 0; i < count; i += 1) {
+        const LookupSegment &segment = segmentAt(subtable, stride, i);
+        int64_t start;
+        if (isTerminator(segment) || segment.firstGlyph.get() > segment.lastGlyph.get() ||
+            !segmentArrayEntry(segment, segment.firstGlyph.get(), settings_.offsets, start)) {
+            continue;
+        }
+        const int64_t end = start + 2 * (int64_t{segment.lastGlyph.get()} - segment.firstGlyph.get() + 1);
+        if (start < recordsEnd && end > int64_t{kNonContextualLookupTableOffset}) {
+            const bool fromSubtable = settings_.offsets == SegmentOffsetBase::subtable;
+            addWarning(formatText("%s: segment %u..%u's glyph array (subtable bytes %lld to %lld) overlaps the lookup "
+                                  "table's header and records (bytes 12 to %lld): the font looks written for the other "
+                                  "offset base; try --offsets %s",
+                                  label(info).c_str(), segment.firstGlyph.get(), segment.lastGlyph.get(),
+                                  static_cast<long long>(start), static_cast<long long>(end - 1),
+                                  static_cast<long long>(recordsEnd - 1), fromSubtable ? "lookup" : "subtable"));
+            return;
+        }
+    }
+}
+
+void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    lines.push_back(formatText("%s: lookup format %d", label(info).c_str(), info.lookupFormat));
+    LEErrorCode status = LE_NO_ERROR;
+    const auto mapsTo = [this](uint32_t from, uint32_t to) {
+        return "  " + formatGlyph(from) + " -> " + formatGlyph(to);
+    };
+    uint32_t stride = 0;
+    switch (info.lookupFormat) {
+    case ltfSegmentArray:
+    case ltfSegmentSingle: {
+        const uint32_t count = wholeRecords(subtable, sizeof(LookupSegment), stride);
+        for (uint32_t i = 0; i < count; i += 1) {
+            const LookupSegment &segment = segmentAt(subtable, stride, i);
+            const uint32_t first = segment.firstGlyph.get();
+            const uint32_t last = segment.lastGlyph.get();
+            if (isTerminator(segment) || first > last) {
+                continue;
+            }
+            std::string line = "  " + formatGlyph(first) + ".." + formatGlyph(last) + " ->";
+            if (info.lookupFormat == ltfSegmentSingle) {
+                line += " " + formatGlyph(readBigEndianWord(segment.value.bytes));
+            }
+            for (uint32_t g = first; info.lookupFormat == ltfSegmentArray && g <= last; g += 1) {
+                int64_t entry;
+                if (!segmentArrayEntry(segment, g, settings_.offsets, entry)) {
+                    line += " (no substitution)";
+                    break;
+                }
+                line += entry < 0 || entry + 2 > int64_t{subtable.length}
+                            ? " (outside)"
+                            : " " + formatGlyph(readBigEndianWord(subtable.getAliasRAW() + entry));
+            }
+            lines.push_back(line);
+        }
+        break;
+    }
+    case ltfSingleTable: {
+        const uint32_t count = wholeRecords(subtable, sizeof(LookupSingle), stride);
+        for (uint32_t i = 0; i < count; i += 1) {
+            const auto &single =
+                *reinterpret_cast<const LookupSingle *>(subtable.getAliasRAW() + 24 + uint64_t{stride} * i);
+            if (single.glyph.get() != 0xFFFF) {
+                lines.push_back(mapsTo(single.glyph.get(), single.value.get()));
+            }
+        }
+        break;
+    }
+    default: {
+        // The array formats: every glyph the table covers, in order.
+        uint32_t first = 0;
+        uint32_t count = 0;
+        const uint8_t *head = subtable.getAliasRAW() + kNonContextualLookupTableOffset;
+        if (info.lookupFormat == ltfSimpleArray) {
+            const uint64_t room = (subtable.length - 14) / 2;
+            count = static_cast<uint32_t>(settings_.glyphCount < room ? settings_.glyphCount : room);
+        } else if (info.lookupFormat == ltfTrimmedArray) {
+            first = readBigEndianWord(head + 2);
+            count = readBigEndianWord(head + 4);
+        } else {
+            first = readBigEndianWord(head + 4);
+            count = readBigEndianWord(head + 6);
+        }
+        for (uint32_t g = first; g < first + count && g <= 0xFFFF; g += 1) {
+            std::string why;
+            uint64_t substitute = 0;
+            bool found;
+            if (info.lookupFormat == ltfSimpleArray) {
+                found = explainValue<SimpleArrayLookupTable>(subtable, info.lookupFormat, g, settings_.glyphCount, why,
+                                                             status, &substitute);
+            } else if (info.lookupFormat == ltfTrimmedArray) {
+                found = explainValue<TrimmedArrayLookupTable>(subtable, info.lookupFormat, g, settings_.glyphCount, why,
+                                                              status, &substitute);
+            } else {
+                found = explainValue<ExtendedTrimmedArrayLookupTable>(subtable, info.lookupFormat, g,
+                                                                      settings_.glyphCount, why, status, &substitute);
+            }
+            if (U_FAILURE(status)) {
+                lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
+                break;
+            }
+            lines.push_back(found ? mapsTo(g, static_cast<uint32_t>(substitute)) : "  " + formatGlyph(g) + " -> (" + why + ")");
+        }
+        break;
+    }
+    }
+}
+
+std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const
+{
+    const auto glyphList = [this](const std::vector<uint32_t> &glyphs) {
+        std::string out = "[";
+        for (size_t i = 0; i < glyphs.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + formatText("%u", glyphs[i]);
+        }
+        return out + "]";
+    };
+    const auto nameList = [this](const std::vector<uint32_t> &glyphs) {
+        std::string out = "[";
+        for (size_t i = 0; i < glyphs.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + jsonString(formatGlyph(glyphs[i]));
+        }
+        return out + "]";
+    };
+    const auto strings = [](const std::vector<std::string> &list) {
+        std::string out = "[";
+        for (size_t i = 0; i < list.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + jsonString(list[i]);
+        }
+        return out + "]";
+    };
+    std::string out = "{\n";
+    out += "  \"source\": " + jsonString(source_) + ",\n";
+    out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
+           ",\n";
+    out += "  \"input\": " + glyphList(input) + ",\n";
+    out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
+    if (settings_.names) {
+        out += "  \"inputNames\": " + nameList(input) + ",\n";
+        out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";
+    }
+    out += "  \"subtables\": [";
+    for (size_t i = 0; i < subtableRecords_.size(); i += 1) {
+        const MorxSubtableInfo &s = subtableRecords_[i].info;
+        out += std::string(i == 0 ? "\n" : ",\n") +
+               formatText("    {\"chain\": %d, \"subtable\": %u, \"type\": %u, \"lookupFormat\": %d, \"coverage\": %u, "
+                          "\"flags\": %u, \"length\": %u, \"outcome\": ",
+                          s.chain == UINT32_MAX ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
+                          s.coverage, s.subFeatureFlags, s.length) +
+               jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
+               (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
+    }
+    out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"glyphs\": [";
+    for (size_t i = 0; i < input.size(); i += 1) {
+        out += std::string(i == 0 ? "\n" : ",\n") + formatText("    {\"index\": %zu, \"changes\": [", i);
+        const std::vector<Change> none;
+        const std::vector<Change> &list = i < changes_.size() ? changes_[i] : none;
+        for (size_t c = 0; c < list.size(); c += 1) {
+            const Change &change = list[c];
+            out += (c == 0 ? "" : ", ") +
+                   formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
+                              change.chain == UINT32_MAX ? -1 : static_cast<int>(change.chain), change.subtable,
+                              change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
+                   jsonString(change.record) + "}";
+        }
+        out += "]}";
+    }
+    out += input.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"faults\": " + strings(faults) + ",\n";
+    out += "  \"warnings\": " + strings(warnings) + ",\n";
+    out += "  \"notes\": " + strings(notes) + "\n";
+    return out + "}\n";
 }
 
 } // namespace zembri_48

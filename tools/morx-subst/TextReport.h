@@ -11,6 +11,7 @@
 
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
+#include "sfnt/GlyphNames.h"
 
 namespace zembri_48 {
 
@@ -20,6 +21,9 @@ struct ReportSettings {
     bool explain = false; // a line per glyph and subtable, and the skipped subtables
     bool list = false;    // the table's chains and subtables
     bool hex = false;     // glyph values in hexadecimal
+    bool names = false;   // glyph names from 'post' instead of numbers
+    bool dump = false;    // each applied lookup's mapping
+    bool json = false;    // one JSON document instead of text
     SegmentOffsetBase offsets = SegmentOffsetBase::subtable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
@@ -29,6 +33,7 @@ public:
     TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings) {}
 
     void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
+    void setGlyphNames(const GlyphNames *names) { names_ = names; }
 
     void table(uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
@@ -43,16 +48,36 @@ public:
     // A fault or note of the tool's own, prefixed with the source.
     void addFault(const std::string &message) { faults.push_back(source_ + ": " + message); }
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
+    void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
+
+    // The whole report as one JSON document (see the README for its fields).
+    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const;
 
     std::string formatGlyph(uint32_t glyph) const;
 
     std::vector<std::string> lines;  // standard output, before the run
     std::vector<std::string> faults; // standard error; each makes the exit status 1
-    std::vector<std::string> notes;  // standard error; the exit status stays 0
+    std::vector<std::string> notes;    // standard error; the exit status stays 0
+    std::vector<std::string> warnings; // standard error; the exit status stays 0
     bool usageFault = false;         // a fault in an argument (such as --index), not in the data
 
 private:
     std::string label(const MorxSubtableInfo &info) const;
+    void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    void checkOffsets(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+
+    // What --json reports of each subtable and each glyph's changes.
+    struct SubtableRecord {
+        MorxSubtableInfo info;
+        std::string reason; // empty when applied
+    };
+    struct Change {
+        uint32_t chain, subtable, from, to;
+        std::string record;
+    };
+    std::vector<SubtableRecord> subtableRecords_;
+    std::vector<std::vector<Change>> changes_; // by glyph index
+    const GlyphNames *names_ = nullptr;
 
     std::string source_;
     ReportSettings settings_;

@@ -11,7 +11,9 @@
 
 #include "morph/MorxDriver.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
+#include "sfnt/GlyphNames.h"
 #include "tools/morx-subst/TextReport.h"
 
 using namespace zembri_48;
@@ -42,6 +44,10 @@ constexpr const char *kUsage =
     "                     default flags\n"
     "  --direction h|v    the text direction (default h): subtables for the\n"
     "                     other direction only are skipped\n"
+    "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
+    "  --names            print glyph names from the font's 'post' (gidN without)\n"
+    "  --json             one JSON document: runs, subtables, changes, faults\n"
+    "  --dump             each applied lookup's mapping (first..last -> substitutes)\n"
     "  --explain          a line per glyph and subtable: the record found, the\n"
     "                     entry's byte offset from the subtable's first byte, and\n"
     "                     the result or why the glyph was left alone\n"
@@ -50,8 +56,9 @@ constexpr const char *kUsage =
     "  -h, --help, --version\n"
     "\n"
     "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
-    "GLYPH values are decimal or 0x hexadecimal, 32 bits each; with none given,\n"
-    "whitespace-separated values are read from standard input.\n"
+    "GLYPH values are decimal or 0x hexadecimal, 32 bits each, or glyph names of\n"
+    "the font (or gidN); with none given, whitespace-separated values are read\n"
+    "from standard input. A font may also be a .dfont resource fork.\n"
     "\n"
     "Exit status: 0 success, 1 a fault in the font data or a file that cannot be\n"
     "read (the run is still printed where one could be made), 2 a usage error.\n";
@@ -158,8 +165,10 @@ struct Options {
     ReportSettings report;
     std::vector<MorxFeature> features;
     TextDirection direction = TextDirection::horizontal;
-    std::vector<uint32_t> glyphs;
+    std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
+    bool hasText = false;
+    std::string text;
 };
 
 bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
@@ -192,12 +201,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         std::string arg = argv[i];
         const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
         if (!isOption) {
-            uint32_t glyph;
-            if (!parseGlyph(arg, glyph)) {
-                usage = badGlyph(arg);
-                return false;
-            }
-            options.glyphs.push_back(glyph);
+            options.tokens.push_back(arg);
             options.glyphsGiven = true;
             continue;
         }
@@ -218,6 +222,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "TYPE:SETTING[,...]"
                             : arg == "--direction"                 ? "'h' or 'v'"
+                            : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
             if (i + 1 >= argc) {
@@ -266,6 +271,15 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
             options.direction = value == "v" ? TextDirection::vertical : TextDirection::horizontal;
+        } else if (arg == "--text") {
+            options.hasText = true;
+            options.text = value;
+        } else if (arg == "--names") {
+            options.report.names = true;
+        } else if (arg == "--json") {
+            options.report.json = true;
+        } else if (arg == "--dump") {
+            options.report.dump = true;
         } else if (arg == "--explain") {
             options.report.explain = true;
         } else if (arg == "--hex") {
@@ -289,45 +303,102 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         usage = "--list needs --font";
         return false;
     }
-    if (options.report.list && (options.glyphsGiven || options.report.explain)) {
-        usage = "--list takes no glyphs and no --explain";
+    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
+                                options.report.json)) {
+        usage = "--list takes no glyphs, --text, --explain or --json";
+        return false;
+    }
+    if (options.hasText && options.font.empty()) {
+        usage = "--text needs --font (its 'cmap' maps the text)";
+        return false;
+    }
+    if (options.hasText && options.glyphsGiven) {
+        usage = "--text takes no glyphs besides";
         return false;
     }
     return true;
 }
 
-bool readGlyphsFromInput(std::vector<uint32_t> &glyphs, std::string &usage)
+void readTokensFromInput(std::vector<std::string> &tokens)
 {
     std::string token;
     while (std::cin >> token) {
-        uint32_t glyph;
-        if (!parseGlyph(token, glyph)) {
-            usage = "standard input: " + badGlyph(token);
+        tokens.push_back(token);
+    }
+}
+
+// A glyph value, a name from the font's 'post', or gidN.
+bool resolveGlyph(const std::string &token, const GlyphNames &names, bool haveFont, uint32_t &glyph,
+                  std::string &usage)
+{
+    if (parseGlyph(token, glyph)) {
+        return true;
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    GlyphName name;
+    name.text = token.c_str();
+    name.length = static_cast<uint32_t>(token.size());
+    if (names.findGlyph(name, glyph, status)) {
+        return true;
+    }
+    uint64_t n;
+    if (token.compare(0, 3, "gid") == 0 && parseNumber(token.substr(3), 0xFFFF, n) && token.substr(3, 2) != "0x") {
+        glyph = static_cast<uint32_t>(n);
+        return true;
+    }
+    usage = badGlyph(token) + (haveFont ? " or a glyph name of the font" : "");
+    return false;
+}
+
+// The code points of UTF-8 text; false for bytes that are no UTF-8.
+bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || i + extra >= text.size()) {
             return false;
         }
-        glyphs.push_back(glyph);
+        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (size_t k = 1; k <= extra; k += 1) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        codePoints.push_back(cp);
+        i += extra + 1;
     }
     return true;
 }
 
-int finish(const TextReport &report, const std::vector<uint32_t> *run)
+int finish(const TextReport &report, const std::vector<uint32_t> &input, const std::vector<uint32_t> *run,
+           bool json)
 {
-    for (const std::string &line : report.lines) {
-        std::cout << line << "\n";
-    }
-    if (run != nullptr) {
-        std::string text;
-        for (size_t i = 0; i < run->size(); i += 1) {
-            text += (i == 0 ? "" : " ") + report.formatGlyph((*run)[i]);
+    if (json) {
+        std::cout << report.json(input, run);
+    } else {
+        for (const std::string &line : report.lines) {
+            std::cout << line << "\n";
         }
-        std::cout << text << "\n";
+        if (run != nullptr) {
+            std::string text;
+            for (size_t i = 0; i < run->size(); i += 1) {
+                text += (i == 0 ? "" : " ") + report.formatGlyph((*run)[i]);
+            }
+            std::cout << text << "\n";
+        }
     }
     std::cout.flush();
-    for (const std::string &note : report.notes) {
-        std::cerr << "morx-subst: " << note << "\n";
-    }
-    for (const std::string &fault : report.faults) {
-        std::cerr << "morx-subst: " << fault << "\n";
+    for (const auto *list : {&report.notes, &report.warnings, &report.faults}) {
+        for (const std::string &message : *list) {
+            std::cerr << "morx-subst: " << message << "\n";
+        }
     }
     if (report.usageFault) {
         return 2;
@@ -378,62 +449,103 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
     report.subtable(info);
 }
 
+int usageError(const std::string &usage)
+{
+    std::cerr << "morx-subst: " << usage << "\n";
+    return 2;
+}
+
 int run(int argc, char **argv)
 {
     bool done;
     Options options;
     std::string usage;
-    if (!parseArguments(argc, argv, options, done, usage) ||
-        (!done && !options.report.list && !options.glyphsGiven && !readGlyphsFromInput(options.glyphs, usage))) {
-        std::cerr << "morx-subst: " << usage << "\n";
-        return 2;
+    if (!parseArguments(argc, argv, options, done, usage)) {
+        return usageError(usage);
     }
     if (done) {
         return 0;
     }
-    std::vector<uint32_t> &glyphs = options.glyphs;
-
-    if (options.font.empty()) {
-        std::unique_ptr<uint8_t[]> bytes;
-        uint32_t size = sizeof kExampleSubtable;
-        const uint8_t *data = kExampleSubtable;
-        std::string source = "example subtable";
-        if (!options.subtable.empty()) {
-            std::string error;
-            if (!readFile(options.subtable, bytes, size, error)) {
-                std::cerr << "morx-subst: " << error << "\n";
-                return 1;
-            }
-            data = bytes.get();
-            source = options.subtable;
-        }
-        TextReport report(source, options.report);
-        applyRawSubtable(LETableReference(data, size), options.report, glyphs, report);
-        return finish(report, &glyphs);
+    if (!options.report.list && !options.glyphsGiven && !options.hasText) {
+        readTokensFromInput(options.tokens);
     }
 
+    const bool builtIn = options.font.empty() && options.subtable.empty();
+    const std::string source = builtIn ? std::string("example subtable")
+                               : options.font.empty() ? options.subtable
+                                                      : options.font;
     std::unique_ptr<uint8_t[]> bytes;
-    uint32_t size = 0;
-    std::string error;
-    if (!readFile(options.font, bytes, size, error)) {
-        std::cerr << "morx-subst: " << error << "\n";
-        return 1;
+    uint32_t size = sizeof kExampleSubtable;
+    const uint8_t *data = kExampleSubtable;
+    if (!builtIn) {
+        std::string error;
+        if (!readFile(source, bytes, size, error)) {
+            std::cerr << "morx-subst: " << error << "\n";
+            return 1;
+        }
+        data = bytes.get();
     }
-    TextReport report(options.font, options.report);
-    const LETableReference file(bytes.get(), size);
+    const LETableReference file(data, size);
+    TextReport report(source, options.report);
 
-    // The glyph count the driver takes from 'maxp', for the explanations.
-    LEErrorCode countStatus = LE_NO_ERROR;
-    report.setGlyphCount(FontFile(file, options.index, countStatus).getGlyphCount());
+    // The font's glyph count, names and character map, for the run and
+    // the explanations; the driver reads the same tables itself.
+    LEErrorCode fontStatus = LE_NO_ERROR;
+    const bool haveFont = !options.font.empty();
+    const FontFile font(file, haveFont ? options.index : 0, fontStatus);
+    const uint32_t glyphCount = haveFont ? font.getGlyphCount() : kUnknownGlyphCount;
+    LEErrorCode namesStatus = LE_NO_ERROR;
+    const GlyphNames names(haveFont ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus)
+                                    : LETableReference(nullptr, 0),
+                           glyphCount, namesStatus);
+    if (U_FAILURE(namesStatus) && options.report.names) {
+        report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
+    }
+    report.setGlyphCount(glyphCount);
+    report.setGlyphNames(&names);
+
+    std::vector<uint32_t> glyphs;
+    for (const std::string &token : options.tokens) {
+        uint32_t glyph;
+        if (!resolveGlyph(token, names, haveFont, glyph, usage)) {
+            return usageError((options.glyphsGiven ? "" : "standard input: ") + usage);
+        }
+        glyphs.push_back(glyph);
+    }
+    if (options.hasText) {
+        std::vector<uint32_t> codePoints;
+        if (!decodeUtf8(options.text, codePoints)) {
+            return usageError("--text: the string is not UTF-8");
+        }
+        LEErrorCode cmapStatus = LE_NO_ERROR;
+        const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
+        if (!characters.isValid()) {
+            report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
+        }
+        for (const uint32_t codePoint : codePoints) {
+            const uint32_t glyph = characters.glyphFor(codePoint, cmapStatus);
+            if (glyph == 0) {
+                report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it", codePoint));
+            }
+            glyphs.push_back(glyph);
+        }
+        if (U_FAILURE(cmapStatus)) {
+            report.addFault("its 'cmap' table runs past its bounds: code points it could not map are glyph 0");
+        }
+    }
+    const std::vector<uint32_t> input = glyphs;
+
+    if (!haveFont) {
+        applyRawSubtable(file, options.report, glyphs, report);
+        return finish(report, input, &glyphs, options.report.json);
+    }
 
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
-    std::vector<uint32_t> noGlyphs;
-    std::vector<uint32_t> &run = options.report.list ? noGlyphs : glyphs;
-    LEGlyphStorage storage(run.data(), static_cast<int32_t>(run.size()));
+    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
     const bool hasMorx = applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault);
@@ -443,7 +555,7 @@ int run(int argc, char **argv)
     if (U_FAILURE(success) && report.faults.empty()) {
         report.addFault("the driver reported LE_OUT_OF_BOUNDS_ERROR");
     }
-    return finish(report, printRun ? &glyphs : nullptr);
+    return finish(report, input, printRun ? &glyphs : nullptr, options.report.json);
 }
 
 } // namespace

@@ -1,0 +1,229 @@
+#include "sfnt/CharacterMap.h"
+
+#include "tables/BigEndianWords.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+namespace {
+
+struct CmapHeader {
+    BigEndianUInt16 version;
+    BigEndianUInt16 numTables; // encoding records after this header
+};
+
+struct EncodingRecord {
+    BigEndianUInt16 platformID;
+    BigEndianUInt16 encodingID;
+    BigEndianUInt32 offset; // from the table's start
+};
+
+struct Format4Header {
+    BigEndianUInt16 format;
+    BigEndianUInt16 length;
+    BigEndianUInt16 language;
+    BigEndianUInt16 segCountX2;
+    BigEndianUInt16 searchRange; // derived values, not used
+    BigEndianUInt16 entrySelector;
+    BigEndianUInt16 rangeShift; // then endCode[], pad, startCode[], idDelta[], idRangeOffset[], glyphIdArray[]
+};
+
+struct Format12Header {
+    BigEndianUInt16 format;
+    BigEndianUInt16 reserved;
+    BigEndianUInt32 length;
+    BigEndianUInt32 language;
+    BigEndianUInt32 numGroups; // then 12-byte groups
+};
+
+struct SequentialMapGroup {
+    BigEndianUInt32 startCharCode;
+    BigEndianUInt32 endCharCode;
+    BigEndianUInt32 startGlyphID;
+};
+
+static_assert(sizeof(CmapHeader) == 4 && sizeof(EncodingRecord) == 8 && sizeof(Format4Header) == 14 &&
+                  sizeof(Format12Header) == 16 && sizeof(SequentialMapGroup) == 12,
+              "cmap layout");
+
+void report(LEErrorCode &success)
+{
+    if (U_SUCCESS(success)) {
+        success = LE_OUT_OF_BOUNDS_ERROR;
+    }
+}
+
+// The big-endian word at `offset` of `table`, if it lies inside; else
+// false with the fault reported.
+bool wordAt(const LETableReference &table, uint64_t offset, uint16_t &word, LEErrorCode &success)
+{
+    if (offset + 2 > table.length) {
+        report(success);
+        return false;
+    }
+    word = readBigEndianWord(table.start + offset);
+    return true;
+}
+
+// How well a subtable serves: 0 not at all, higher is better.
+int rank(uint16_t platform, uint16_t encoding, uint16_t format)
+{
+    const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+    if (!unicode) {
+        return 0;
+    }
+    if (format == 12) {
+        return 2;
+    }
+    return format == 4 ? 1 : 0;
+}
+
+} // namespace
+
+CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) : subtable(nullptr, 0)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    LEErrorCode headerStatus = LE_NO_ERROR;
+    const LEReferenceTo<CmapHeader> header(cmap, headerStatus);
+    if (U_FAILURE(headerStatus) || header.isEmpty()) {
+        report(success);
+        return;
+    }
+    LETableReference records(nullptr, 0);
+    const uint32_t count = header->numTables.get();
+    if (count == 0) {
+        return;
+    }
+    if (!sliceTable(cmap, sizeof(CmapHeader), uint64_t{count} * sizeof(EncodingRecord), records)) {
+        report(success);
+        return;
+    }
+    int best = 0;
+    for (uint32_t i = 0; i < count; i += 1) {
+        LEErrorCode status = LE_NO_ERROR;
+        const LEReferenceTo<EncodingRecord> record(records, status, records.start + sizeof(EncodingRecord) * i);
+        const uint32_t offset = record->offset.get();
+        uint16_t candidate;
+        if (!wordAt(cmap, offset, candidate, success)) {
+            continue;
+        }
+        const int score = rank(record->platformID.get(), record->encodingID.get(), candidate);
+        if (score <= best) {
+            continue;
+        }
+        // The subtable's own length bounds it.
+        uint64_t length = 0;
+        if (candidate == 4) {
+            uint16_t word;
+            if (wordAt(cmap, uint64_t{offset} + 2, word, success)) {
+                length = word;
+            }
+        } else {
+            uint16_t high, low;
+            if (wordAt(cmap, uint64_t{offset} + 4, high, success) && wordAt(cmap, uint64_t{offset} + 6, low, success)) {
+                length = (uint64_t{high} << 16) | low;
+            }
+        }
+        LETableReference chosen(nullptr, 0);
+        if (!sliceTable(cmap, offset, length, chosen)) {
+            report(success);
+            continue;
+        }
+        subtable = chosen;
+        format = candidate;
+        best = score;
+    }
+}
+
+uint32_t CharacterMap::glyphFor(uint32_t codePoint, LEErrorCode &success) const
+{
+    if (subtable.isEmpty()) {
+        return 0;
+    }
+    return format == 12 ? glyphFormat12(codePoint, success) : glyphFormat4(codePoint, success);
+}
+
+uint32_t CharacterMap::glyphFormat4(uint32_t codePoint, LEErrorCode &success) const
+{
+    if (codePoint > 0xFFFF) {
+        return 0;
+    }
+    uint16_t segCountX2;
+    if (!wordAt(subtable, 6, segCountX2, success)) {
+        return 0;
+    }
+    const uint32_t segments = segCountX2 / 2u;
+    const uint64_t ends = sizeof(Format4Header);
+    const uint64_t starts = ends + 2 * uint64_t{segments} + 2;
+    const uint64_t deltas = starts + 2 * uint64_t{segments};
+    const uint64_t rangeOffsets = deltas + 2 * uint64_t{segments};
+    // Segments are sorted by end code: the first whose end holds the code point.
+    for (uint32_t s = 0; s < segments; s += 1) {
+        uint16_t end, start, delta, rangeOffset;
+        if (!wordAt(subtable, ends + 2 * uint64_t{s}, end, success)) {
+            return 0;
+        }
+        if (end < codePoint) {
+            continue;
+        }
+        if (!wordAt(subtable, starts + 2 * uint64_t{s}, start, success) ||
+            !wordAt(subtable, deltas + 2 * uint64_t{s}, delta, success) ||
+            !wordAt(subtable, rangeOffsets + 2 * uint64_t{s}, rangeOffset, success) || start > codePoint) {
+            return 0;
+        }
+        if (rangeOffset == 0) {
+            return (codePoint + delta) & 0xFFFFu;
+        }
+        // The offset counts from the idRangeOffset word itself.
+        const uint64_t at = rangeOffsets + 2 * uint64_t{s} + rangeOffset + 2 * uint64_t{codePoint - start};
+        uint16_t glyph;
+        if (!wordAt(subtable, at, glyph, success) || glyph == 0) {
+            return 0;
+        }
+        return (glyph + delta) & 0xFFFFu;
+    }
+    return 0;
+}
+
+uint32_t CharacterMap::glyphFormat12(uint32_t codePoint, LEErrorCode &success) const
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<Format12Header> header(subtable, status);
+    if (U_FAILURE(status) || header.isEmpty()) {
+        report(success);
+        return 0;
+    }
+    uint64_t count = header->numGroups.get();
+    const uint64_t room = (subtable.length - sizeof(Format12Header)) / sizeof(SequentialMapGroup);
+    if (count > room) {
+        report(success);
+        count = room;
+    }
+    // Groups are sorted by start code: a binary search for the last group
+    // that starts at or before the code point.
+    uint64_t low = 0;
+    uint64_t high = count;
+    while (low < high) {
+        const uint64_t mid = low + (high - low) / 2;
+        const auto *group =
+            reinterpret_cast<const SequentialMapGroup *>(subtable.start + sizeof(Format12Header) + mid * 12);
+        if (group->startCharCode.get() <= codePoint) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    if (low == 0) {
+        return 0;
+    }
+    const auto *group =
+        reinterpret_cast<const SequentialMapGroup *>(subtable.start + sizeof(Format12Header) + (low - 1) * 12);
+    if (codePoint > group->endCharCode.get()) {
+        return 0;
+    }
+    return group->startGlyphID.get() + (codePoint - group->startCharCode.get());
+}
+
+} // namespace zembri_48

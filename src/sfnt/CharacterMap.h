@@ -1,0 +1,43 @@
+// The 'cmap' table's Unicode mapping: code points to glyphs, through a
+// format-12 subtable (the whole of Unicode) or a format-4 one (the BMP).
+// Every subtable and every array is checked against the table before a
+// byte of it is read.
+#ifndef ZEMBRI_SFNT_CHARACTERMAP_H
+#define ZEMBRI_SFNT_CHARACTERMAP_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+class ZEMBRI_EXPORT CharacterMap {
+public:
+    // Picks the best Unicode subtable of `cmap`: format 12 for Unicode
+    // (platform 0, or 3 with encoding 10), else format 4 (platform 0, or 3
+    // with encoding 1). A table or subtable that runs past its bounds gives
+    // LE_OUT_OF_BOUNDS_ERROR and no mapping.
+    CharacterMap(const LETableReference &cmap, LEErrorCode &success);
+
+    // Whether a Unicode subtable was found.
+    bool isValid() const { return subtable.isValid(); }
+    uint16_t getFormat() const { return format; }
+
+    // The glyph for `codePoint`, or 0 (the missing glyph) when the map has
+    // none. A subtable whose arrays lie about their size maps what lies
+    // inside it and reports the rest through `success`.
+    uint32_t glyphFor(uint32_t codePoint, LEErrorCode &success) const;
+
+private:
+    uint32_t glyphFormat4(uint32_t codePoint, LEErrorCode &success) const;
+    uint32_t glyphFormat12(uint32_t codePoint, LEErrorCode &success) const;
+
+    LETableReference subtable; // the chosen subtable, bounded to its length
+    uint16_t format = 0;
+};
+
+} // namespace zembri_48
+
+#endif

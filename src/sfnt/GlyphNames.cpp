@@ -1,0 +1,136 @@
+#include "sfnt/GlyphNames.h"
+
+#include <cstring>
+
+#include "tables/BigEndianWords.h"
+
+namespace zembri_48 {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 32;        // version to maxMemType1
+constexpr uint32_t kIndexStart = kHeaderSize + 2; // format 2: after numGlyphs
+constexpr uint32_t kStandardCount = 258;
+
+void report(LEErrorCode &success)
+{
+    if (U_SUCCESS(success)) {
+        success = LE_OUT_OF_BOUNDS_ERROR;
+    }
+}
+
+} // namespace
+
+const char *const GlyphNames::kStandardNames[258] = {
+    ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent",
+    "ampersand", "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period",
+    "slash", "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon",
+    "semicolon", "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I",
+    "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft",
+    "backslash", "bracketright", "asciicircum", "underscore", "grave", "a", "b", "c", "d", "e", "f", "g", "h",
+    "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft",
+    "bar", "braceright", "asciitilde", "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis",
+    "Udieresis", "aacute", "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla", "eacute",
+    "egrave", "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex", "idieresis", "ntilde", "oacute",
+    "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave", "ucircumflex", "udieresis", "dagger",
+    "degree", "cent", "sterling", "section", "bullet", "paragraph", "germandbls", "registered", "copyright",
+    "trademark", "acute", "dieresis", "notequal", "AE", "Oslash", "infinity", "plusminus", "lessequal",
+    "greaterequal", "yen", "mu", "partialdiff", "summation", "product", "pi", "integral", "ordfeminine",
+    "ordmasculine", "Omega", "ae", "oslash", "questiondown", "exclamdown", "logicalnot", "radical", "florin",
+    "approxequal", "Delta", "guillemotleft", "guillemotright", "ellipsis", "nonbreakingspace", "Agrave",
+    "Atilde", "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft",
+    "quoteright", "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft",
+    "guilsinglright", "fi", "fl", "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase",
+    "perthousand", "Acircumflex", "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex",
+    "Idieresis", "Igrave", "Oacute", "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave",
+    "dotlessi", "circumflex", "tilde", "macron", "breve", "dotaccent", "ring", "cedilla", "hungarumlaut",
+    "ogonek", "caron", "Lslash", "lslash", "Scaron", "scaron", "Zcaron", "zcaron", "brokenbar", "Eth", "eth",
+    "Yacute", "yacute", "Thorn", "thorn", "minus", "multiply", "onesuperior", "twosuperior", "threesuperior",
+    "onehalf", "onequarter", "threequarters", "franc", "Gbreve", "gbreve", "Idotaccent", "Scedilla",
+    "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat",
+};
+
+GlyphNames::GlyphNames(const LETableReference &postRef, uint32_t fontGlyphCount, LEErrorCode &success)
+    : post(postRef), glyphCount(fontGlyphCount)
+{
+    if (U_FAILURE(success) || post.isEmpty()) {
+        return;
+    }
+    if (post.length < kHeaderSize) {
+        report(success);
+        return;
+    }
+    const uint32_t version = (uint32_t{readBigEndianWord(post.start)} << 16) | readBigEndianWord(post.start + 2);
+    if (version == 0x00010000u) {
+        format = 1;
+    } else if (version == 0x00020000u) {
+        if (post.length < kIndexStart) {
+            report(success);
+            return;
+        }
+        namedGlyphs = readBigEndianWord(post.start + kHeaderSize);
+        if (kIndexStart + 2 * uint64_t{namedGlyphs} > post.length) {
+            report(success);
+            return;
+        }
+        format = 2;
+    }
+}
+
+bool GlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) const
+{
+    if (glyphCount != 0xFFFFFFFFu && glyph >= glyphCount) {
+        return false;
+    }
+    uint32_t index = glyph;
+    if (format == 2) {
+        if (glyph >= namedGlyphs) {
+            return false;
+        }
+        index = readBigEndianWord(post.start + kIndexStart + 2 * glyph);
+    } else if (format != 1) {
+        return false;
+    }
+    if (index < kStandardCount) {
+        name.text = kStandardNames[index];
+        name.length = static_cast<uint32_t>(std::strlen(name.text));
+        return true;
+    }
+    if (format != 2) {
+        return false;
+    }
+    // The font's own names follow the index, as Pascal strings: walk to
+    // the one wanted, each length checked against the table.
+    uint64_t at = kIndexStart + 2 * uint64_t{namedGlyphs};
+    for (uint32_t n = kStandardCount; at < post.length; n += 1) {
+        const uint32_t length = post.start[at];
+        if (at + 1 + length > post.length) {
+            report(success);
+            return false;
+        }
+        if (n == index) {
+            name.text = reinterpret_cast<const char *>(post.start + at + 1);
+            name.length = length;
+            return true;
+        }
+        at += 1 + length;
+    }
+    return false;
+}
+
+bool GlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode &success) const
+{
+    const uint32_t last = format == 2 ? namedGlyphs : kStandardCount;
+    const uint32_t limit = glyphCount != 0xFFFFFFFFu && glyphCount < last ? glyphCount : last;
+    for (uint32_t g = 0; g < limit; g += 1) {
+        GlyphName name;
+        if (getName(g, name, success) && name.length == wanted.length &&
+            std::memcmp(name.text, wanted.text, name.length) == 0) {
+            glyph = g;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace zembri_48

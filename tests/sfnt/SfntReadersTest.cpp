@@ -1,0 +1,229 @@
+// The readers of untrusted font tables besides 'morx': 'cmap' (formats 4
+// and 12), 'post' (formats 1 and 2) and the resource fork of a .dfont,
+// each over bytes at the very end of an exact-size heap block.
+#include "sfnt/CharacterMap.h"
+#include "sfnt/FontFile.h"
+#include "sfnt/GlyphNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/LookupFixture.h"
+#include "support/SubtableFixture.h"
+
+namespace zembri_48 {
+namespace {
+
+using zembri_test::Bytes;
+using zembri_test::PlacedBytes;
+
+// A cmap with one subtable (platform 3, `encoding`).
+Bytes cmapWith(uint16_t encoding, const Bytes &subtable)
+{
+    Bytes b;
+    b.u16(0).u16(1).u16(3).u16(encoding).u32(12).append(subtable.bytes());
+    return b;
+}
+
+// Format 4 with the segments 'a'..'c' -> 10.. (by delta), 'x'..'y' -> 50, 51
+// (through the glyph array), and the terminator.
+Bytes format4()
+{
+    Bytes body;
+    body.u16('c').u16('y').u16(0xFFFF).u16(0);             // end codes, pad
+    body.u16('a').u16('x').u16(0xFFFF);                    // start codes
+    body.u16(10 - 'a').u16(0).u16(1);                      // deltas
+    body.u16(0).u16(4).u16(0);                             // range offsets: the second points 4 bytes on
+    body.u16(50).u16(51);                                  // glyph array
+    Bytes b;
+    b.u16(4).u16(static_cast<uint32_t>(14 + body.size())).u16(0).u16(6).u16(0).u16(0).u16(0).append(body.bytes());
+    return b;
+}
+
+Bytes format12(uint32_t groups, uint32_t claimed)
+{
+    Bytes b;
+    b.u16(12).u16(0).u32(16 + 12 * groups).u32(0).u32(claimed);
+    for (uint32_t g = 0; g < groups; g += 1) {
+        b.u32(0x1F600 + 16 * g).u32(0x1F600 + 16 * g + 3).u32(300 + 10 * g);
+    }
+    return b;
+}
+
+struct Lookup {
+    uint32_t codePoint, glyph;
+};
+
+void expectMap(const Bytes &cmap, const std::vector<Lookup> &lookups, int32_t status)
+{
+    PlacedBytes bytes(cmap.bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    const CharacterMap map(LETableReference(bytes.data(), bytes.size()), success);
+    for (const Lookup &l : lookups) {
+        EXPECT_EQ(map.glyphFor(l.codePoint, success), l.glyph) << std::hex << l.codePoint;
+    }
+    EXPECT_EQ(success, status);
+}
+
+TEST(CharacterMap, Formats4And12)
+{
+    const std::vector<Lookup> bmp = {{'a', 10}, {'c', 12}, {'d', 0}, {'x', 50}, {'y', 51}, {'z', 0}, {0x1F600, 0}};
+    expectMap(cmapWith(1, format4()), bmp, LE_NO_ERROR);
+    expectMap(cmapWith(10, format12(2, 2)),
+              {{0x1F600, 300}, {0x1F603, 303}, {0x1F604, 0}, {0x1F610, 310}, {0x1F614, 0}, {'a', 0}}, LE_NO_ERROR);
+    // A group count that lies: the groups inside are searched, the lie reported.
+    expectMap(cmapWith(10, format12(2, 1000)), {{0x1F610, 310}}, LE_OUT_OF_BOUNDS_ERROR);
+    // Not a Unicode encoding: no mapping, no fault.
+    expectMap(cmapWith(2, format4()), {{'a', 0}}, LE_NO_ERROR);
+}
+
+TEST(CharacterMap, TablesCutShort)
+{
+    const Bytes whole = cmapWith(1, format4());
+    // Cut inside the glyph array: 'x' maps, 'y''s entry lies past the end.
+    PlacedBytes cut(Bytes(whole).cut(whole.size() - 1).bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    const CharacterMap map(LETableReference(cut.data(), cut.size()), success);
+    EXPECT_FALSE(map.isValid()); // the subtable's own length runs past the table
+    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+    for (size_t length : {size_t{0}, size_t{3}, size_t{11}}) {
+        PlacedBytes head(Bytes(whole).cut(length).bytes());
+        LEErrorCode status = LE_NO_ERROR;
+        const CharacterMap empty(LETableReference(head.data(), static_cast<uint32_t>(length)), status);
+        EXPECT_FALSE(empty.isValid()) << length;
+        EXPECT_EQ(empty.glyphFor('a', status), 0u);
+    }
+}
+
+Bytes post2(const std::vector<uint16_t> &indices, const std::vector<std::string> &names)
+{
+    Bytes b;
+    b.u32(0x00020000).pad(28).u16(static_cast<uint32_t>(indices.size()));
+    for (uint16_t i : indices) {
+        b.u16(i);
+    }
+    for (const std::string &n : names) {
+        b.u8(static_cast<uint32_t>(n.size()));
+        for (char c : n) {
+            b.u8(static_cast<uint8_t>(c));
+        }
+    }
+    return b;
+}
+
+std::string nameOf(const GlyphNames &names, uint32_t glyph, LEErrorCode &success)
+{
+    GlyphName name;
+    return names.getName(glyph, name, success) ? std::string(name.text, name.length) : std::string("-");
+}
+
+TEST(GlyphNames, Formats1And2)
+{
+    Bytes format1;
+    format1.u32(0x00010000).pad(28);
+    PlacedBytes one(format1.bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    const GlyphNames standard(LETableReference(one.data(), one.size()), 300, success);
+    EXPECT_EQ(nameOf(standard, 0, success), ".notdef");
+    EXPECT_EQ(nameOf(standard, 3, success), "space");
+    EXPECT_EQ(nameOf(standard, 257, success), "dcroat");
+    EXPECT_EQ(nameOf(standard, 258, success), "-");
+
+    PlacedBytes two(post2({0, 258, 68, 259}, {"a.sc", "X"}).bytes());
+    const GlyphNames own(LETableReference(two.data(), two.size()), 4, success);
+    EXPECT_EQ(nameOf(own, 1, success), "a.sc");
+    EXPECT_EQ(nameOf(own, 2, success), "a");
+    EXPECT_EQ(nameOf(own, 3, success), "X");
+    EXPECT_EQ(nameOf(own, 4, success), "-"); // past the font's glyphs
+    uint32_t glyph = 0;
+    EXPECT_TRUE(own.findGlyph({"X", 1}, glyph, success));
+    EXPECT_EQ(glyph, 3u);
+    EXPECT_FALSE(own.findGlyph({"Y", 1}, glyph, success));
+    EXPECT_EQ(success, LE_NO_ERROR);
+}
+
+TEST(GlyphNames, StringsAndIndicesCutShort)
+{
+    const Bytes whole = post2({258, 259}, {"first", "second"});
+    // The last string cut: the first still reads, the second is a fault.
+    PlacedBytes cut(Bytes(whole).cut(whole.size() - 1).bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    const GlyphNames names(LETableReference(cut.data(), cut.size()), 2, success);
+    EXPECT_EQ(nameOf(names, 0, success), "first");
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(nameOf(names, 1, success), "-");
+    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+    // An index array that runs past the table: no names at all.
+    PlacedBytes indices(Bytes(whole).cut(35).bytes());
+    LEErrorCode status = LE_NO_ERROR;
+    const GlyphNames none(LETableReference(indices.data(), indices.size()), 2, status);
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
+}
+
+// A resource fork holding `fonts` as 'sfnt' resources.
+Bytes resourceFork(const std::vector<Bytes> &fonts)
+{
+    Bytes data;
+    std::vector<uint32_t> offsets;
+    for (const Bytes &f : fonts) {
+        offsets.push_back(static_cast<uint32_t>(data.size()));
+        data.u32(static_cast<uint32_t>(f.size())).append(f.bytes());
+    }
+    Bytes map;
+    map.pad(16).u32(0).u16(0).u16(0).u16(28).u16(0);
+    map.u16(0).u8('s').u8('f').u8('n').u8('t').u16(static_cast<uint32_t>(fonts.size() - 1)).u16(10);
+    for (size_t i = 0; i < fonts.size(); i += 1) {
+        map.u16(static_cast<uint32_t>(128 + i)).u16(0xFFFF).u32(offsets[i]).u32(0);
+    }
+    Bytes b;
+    b.u32(256).u32(static_cast<uint32_t>(256 + data.size())).u32(static_cast<uint32_t>(data.size()))
+        .u32(static_cast<uint32_t>(map.size()))
+        .pad(240)
+        .append(data.bytes())
+        .append(map.bytes());
+    return b;
+}
+
+// An sfnt with one table 'maxp' saying `glyphs`.
+Bytes fontWithGlyphs(uint16_t glyphs)
+{
+    Bytes b;
+    b.u32(0x00010000).u16(1).u16(16).u16(0).u16(0).u32(0x6D617870).u32(0).u32(28).u32(6);
+    b.u32(0x00005000).u16(glyphs);
+    return b;
+}
+
+TEST(FontFile, ResourceForks)
+{
+    const Bytes fork = resourceFork({fontWithGlyphs(7), fontWithGlyphs(9)});
+    PlacedBytes bytes(fork.bytes());
+    const LETableReference file(bytes.data(), bytes.size());
+    for (uint32_t index : {0u, 1u}) {
+        LEErrorCode success = LE_NO_ERROR;
+        const FontFile font(file, index, success);
+        EXPECT_EQ(success, LE_NO_ERROR);
+        EXPECT_EQ(font.getGlyphCount(), index == 0 ? 7u : 9u);
+    }
+    LEErrorCode success = LE_NO_ERROR;
+    FontFileFault fault;
+    const FontFile missing(file, 2, success, &fault);
+    EXPECT_EQ(fault.kind, FontFileFault::fontIndex);
+    EXPECT_EQ(fault.count, 2u);
+
+    // A resource whose length runs past the data: a fault, not a read.
+    std::vector<uint8_t> lying = fork.bytes();
+    lying[256 + 3] = 0xFF; // the first resource's length
+    PlacedBytes bad(lying);
+    LEErrorCode status = LE_NO_ERROR;
+    FontFileFault badFault;
+    const FontFile broken(LETableReference(bad.data(), bad.size()), 0, status, &badFault);
+    EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(badFault.kind, FontFileFault::resourceMap);
+}
+
+} // namespace
+} // namespace zembri_48
