@@ -10,6 +10,7 @@
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
 #   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
 #                           and GoogleTest's sources
+#   install-deps.sh coverage the above, clang, llvm-profdata and llvm-cov
 set -euo pipefail
 
 missing=()   # Debian packages that would bring what is missing
@@ -38,6 +39,9 @@ links_libfuzzer() {
   rm -rf "$dir"
   return $status
 }
+has_llvm_tools() {
+  { command -v llvm-profdata || ls /usr/bin/llvm-profdata-[0-9]*; } && { command -v llvm-cov || ls /usr/bin/llvm-cov-[0-9]*; }
+}
 compiler_package() { case "$1" in *clang*) echo clang ;; *) echo g++ ;; esac; }
 
 set_name=${1:-build}
@@ -61,11 +65,14 @@ case "$set_name" in
   fuzz)
     need "clang++" clang has_command clang++
     if has_command clang++ >/dev/null 2>&1; then need "clang's libFuzzer runtime" libclang-rt-dev links_libfuzzer; fi ;;
+  coverage)
+    need "clang++" clang has_command clang++
+    need "llvm-profdata and llvm-cov" llvm has_llvm_tools ;;
   s390x)
     need "the s390x cross compiler" g++-s390x-linux-gnu has_command s390x-linux-gnu-g++
     need "qemu-s390x" qemu-user has_command qemu-s390x
     need "GoogleTest's sources" googletest has_file /usr/src/googletest/CMakeLists.txt ;;
-  *) echo "install-deps.sh: unknown set '$set_name' (compile, build, bench, fuzz, s390x)" >&2; exit 2 ;;
+  *) echo "install-deps.sh: unknown set '$set_name' (compile, build, bench, fuzz, coverage, s390x)" >&2; exit 2 ;;
 esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -35,7 +35,7 @@ Bytes format4()
     Bytes body;
     body.u16('c').u16('y').u16(0xFFFF).u16(0);             // end codes, pad
     body.u16('a').u16('x').u16(0xFFFF);                    // start codes
-    body.u16(10 - 'a').u16(0).u16(1);                      // deltas
+    body.u16(static_cast<uint32_t>(10 - 'a')).u16(0).u16(1);      // deltas (mod 65536)
     body.u16(0).u16(4).u16(0);                             // range offsets: the second points 4 bytes on
     body.u16(50).u16(51);                                  // glyph array
     Bytes b;

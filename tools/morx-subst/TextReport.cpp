@@ -574,7 +574,7 @@ void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<Mo
 
 std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const
 {
-    const auto glyphList = [this](const std::vector<uint32_t> &glyphs) {
+    const auto glyphList = [](const std::vector<uint32_t> &glyphs) {
         std::string out = "[";
         for (size_t i = 0; i < glyphs.size(); i += 1) {
             out += (i == 0 ? "" : ", ") + formatText("%u", glyphs[i]);
