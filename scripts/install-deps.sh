@@ -5,7 +5,8 @@
 # the missing pieces are named and the script fails.
 #   install-deps.sh compile a C++ compiler (CXX, default c++), CMake and make
 #   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
-#                           the peers the tests compare with: fontTools, hb-shape
+#                           the peers the tests compare with: fontTools, hb-shape,
+#                           FontForge and the fonts it converts (Linux Libertine)
 #   install-deps.sh bench   the above and Google Benchmark
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
 #   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
@@ -54,6 +55,8 @@ if [ "$set_name" != compile ]; then
   need "pkg-config" pkgconf has_command pkg-config
   need "fontTools for Python 3" python3-fonttools has_python_module fontTools
   need "hb-shape" libharfbuzz-bin has_command hb-shape
+  need "FontForge" fontforge-nox has_command fontforge
+  need "Linux Libertine's fonts" fonts-linuxlibertine has_file /usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
   fi

@@ -25,4 +25,12 @@
 #define ZEMBRI_INTERNAL
 #endif
 
+// Inline every call in the function whose definition the unit holds: the
+// glyph passes use it to take in the search they call once a glyph.
+#if defined(__GNUC__)
+#define ZEMBRI_FLATTEN __attribute__((flatten))
+#else
+#define ZEMBRI_FLATTEN
+#endif
+
 #endif

@@ -35,8 +35,9 @@ UClassID LookupValueProcessor2<Table>::getDynamicClassID() const
     return getStaticClassID();
 }
 
+// Flattened as the format-4 pass is: the search it calls inlines here.
 template <class Table>
-void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphStorage, LEErrorCode &success)
+ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphStorage, LEErrorCode &success)
 {
     const int32_t glyphCount = glyphStorage.getGlyphCount();
     if (U_FAILURE(success) || lookupTable.isEmpty()) {

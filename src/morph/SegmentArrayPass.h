@@ -10,8 +10,12 @@
 
 namespace zembri_48 {
 
+// Flattened: where the search's definition is in the same unit (the
+// library compiles the pass and the search as one), it is inlined here, so
+// that the head it reads is hoisted and the searches of consecutive glyphs
+// overlap; where it is not (a test's scripted search), it is called.
 template <class Offsets>
-void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const
+ZEMBRI_FLATTEN void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStorage, LEErrorCode &success) const
 {
     const SegmentArrayLookupTable *table = lookupTable.operator->();
     // As an integer: the table's start is null in a processor with no subtable.

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Compares morx-subst with fontTools and hb-shape on real fonts: Debian's
+Linux Libertine and Biolinum, converted by Debian's FontForge into fonts
+with a 'morx' table (FontForge writes format-4 lookups the AAT way).
+
+    test_fontforge_fonts.py FONTFORGE FONT_DIR [EMULATOR...] PATH_TO_MORX_SUBST
+
+Each converted font is cut down to what the comparison is about: the
+'morx' chain keeps only its non-contextual subtables, byte for byte as
+FontForge wrote them, and the OpenType layout tables go, so that hb-shape
+shapes through 'morx' too. Then
+  - each subtable, read with --offsets lookup, must give every glyph of the
+    font the substitute that fontTools' lookup reader gives;
+  - text shaped with the default features and with small capitals and
+    old-style or lining figures must come out as the same glyph ids from
+    morx-subst and from hb-shape.
+"""
+import io
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "fixtures"))
+import make_fixtures as mf  # noqa: E402
+from fontTools.ttLib import TTFont  # noqa: E402
+
+FONTS = ["LinBiolinum_R.otf", "LinLibertine_R.otf"]
+TEXT = "Hello, World! Quick brown fox 0123456789 jumps; affine office"
+# (name, hb-shape features, morx-subst features): HarfBuzz maps 'smcp' to
+# the AAT letter-case small capitals (3:3) where the font has no
+# lower-case feature, 'onum' and 'lnum' to number case (21:0, 21:1).
+FEATURES = [
+    ("default", [], []),
+    ("small capitals", ["--features=smcp"], ["--features", "3:3"]),
+    ("old-style figures", ["--features=onum"], ["--features", "21:0"]),
+    ("lining figures", ["--features=lnum"], ["--features", "21:1"]),
+]
+
+
+def non_contextual_only(data):
+    """The font with only the non-contextual subtables of its 'morx' and no
+    GSUB, GPOS or GDEF; subtable bytes are kept as they are."""
+    font = TTFont(io.BytesIO(data))
+    tables = {tag: font.reader[tag] for tag in font.reader.keys() if tag not in ("GSUB", "GPOS", "GDEF")}
+    morx = tables["morx"]
+    version, n_chains = struct.unpack(">HxxI", morx[:8])
+    at, chains, subtables = 8, [], []
+    for _ in range(n_chains):
+        flags, length, n_features, n_subtables = struct.unpack(">IIII", morx[at:at + 16])
+        features = morx[at + 16:at + 16 + 12 * n_features]
+        sub_at, kept = at + 16 + 12 * n_features, []
+        for _ in range(n_subtables):
+            sub_length, coverage = struct.unpack(">II", morx[sub_at:sub_at + 8])
+            if coverage & 0xFF == mf.NONCONTEXTUAL:
+                kept.append(morx[sub_at:sub_at + sub_length])
+            sub_at += sub_length
+        chains.append(struct.pack(">IIII", flags, 16 + len(features) + sum(map(len, kept)), n_features, len(kept))
+                      + features + b"".join(kept))
+        subtables += kept
+        at += length
+    tables["morx"] = struct.pack(">HHI", version, 0, len(chains)) + b"".join(chains)
+    return mf.sfnt(tables), subtables
+
+
+def main():
+    fontforge, font_dir = sys.argv[1:3]
+    tool = sys.argv[3:-1] + [os.path.abspath(sys.argv[-1])]
+    compared, failures, shaped, checks = 0, [], 0, 0
+    outputs = {}
+    with tempfile.TemporaryDirectory() as work:
+        for name in FONTS:
+            converted = os.path.join(work, name + ".ttf")
+            script = "import fontforge\nf = fontforge.open(%r)\nf.generate(%r, flags=('apple', 'opentype'))\n" % (
+                os.path.join(font_dir, name), converted)
+            subprocess.run([fontforge, "-lang=py", "-c", script], capture_output=True, timeout=300, check=True)
+            with open(converted, "rb") as f:
+                data, subtables = non_contextual_only(f.read())
+            path = os.path.join(work, "cut-" + name + ".ttf")
+            with open(path, "wb") as f:
+                f.write(data)
+            font = TTFont(io.BytesIO(data))
+            num_glyphs = font["maxp"].numGlyphs
+            glyphs = " ".join(map(str, range(num_glyphs)))
+            morx_subtables = font["morx"].table.MorphChain[0].MorphSubtable
+            for index, (raw, parsed) in enumerate(zip(subtables, morx_subtables)):
+                expected = {font.getGlyphID(k): font.getGlyphID(v) for k, v in parsed.SubStruct.Substitution.items()}
+                sub_path = os.path.join(work, "subtable.bin")
+                with open(sub_path, "wb") as f:
+                    f.write(raw)
+                done = subprocess.run([*tool, "--subtable", sub_path, "--offsets", "lookup"], input=glyphs,
+                                      capture_output=True, text=True, timeout=60)
+                got = [int(g) for g in done.stdout.split()]
+                compared += num_glyphs
+                checks += 1
+                bad = [g for g in range(num_glyphs) if g >= len(got) or got[g] != expected.get(g, g)]
+                if done.returncode != 0 or bad:
+                    failures.append("%s subtable %d: %d glyphs differ from fontTools (exit %d)" %
+                                    (name, index, len(bad), done.returncode))
+            for label, hb_features, our_features in FEATURES:
+                hb = subprocess.run(["hb-shape", "--no-positions", "--no-clusters", "--no-glyph-names", *hb_features,
+                                     path, TEXT], capture_output=True, text=True, timeout=60)
+                expected = [int(g) for g in hb.stdout.strip().strip("[]").split("|")]
+                ours = subprocess.run([*tool, "--font", path, "--offsets", "lookup", *our_features, "--text", TEXT],
+                                      capture_output=True, text=True, timeout=60)
+                got = [int(g) for g in ours.stdout.split() if g != "65535"]
+                shaped += 1
+                checks += 1
+                outputs[(name, label)] = got
+                if ours.returncode != 0 or got != expected:
+                    failures.append("%s, %s: hb-shape %s, morx-subst %s" % (name, label, expected, got))
+            print("%s: %d non-contextual subtables compared with fontTools, %d feature settings with hb-shape" %
+                  (name, len(subtables), len(FEATURES)))
+    # The features must change something, or the comparison shows nothing.
+    for name in FONTS:
+        changed = [label for label, _, _ in FEATURES[1:] if outputs.get((name, label)) != outputs.get((name, "default"))]
+        checks += 1
+        if not changed:
+            failures.append("%s: no feature changed the run" % name)
+        else:
+            print("%s: %s change the run" % (name, ", ".join(changed)))
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("compared %d glyph lookups with fontTools and %d shaped runs with hb-shape" % (compared, shaped))
+    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
