@@ -13,6 +13,9 @@
 // configuration is first checked for equal output from all four.
 //
 // After the runs, a table of ratios of process to each baseline.
+#include "bench/BenchSupport.h"
+#include "bench/Benchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,24 +33,8 @@
 
 using namespace zembri_48;
 
-// The branch-free baseline's select, kept a conditional move under clang
-// the same way the search keeps its own.
-inline const uint8_t *selectBelow(uint16_t last, uint16_t key, const uint8_t *probe, const uint8_t *base)
-{
-#if defined(__clang__) && defined(__x86_64__)
-    __asm__("cmpw %[key], %[last]\n\tcmovbq %[probe], %[base]"
-            : [base] "+r"(base)
-            : [last] "r"(last), [key] "r"(key), [probe] "r"(probe)
-            : "cc");
-    return base;
-#else
-    return last < key ? probe : base;
-#endif
-}
-
 namespace {
 
-constexpr int kRunLength = 4096;
 constexpr int kSegmentCounts[] = {1, 8, 64, 512, 4096};
 constexpr uint32_t kHeadEnd = 24; // segments start here in the subtable
 
@@ -100,36 +87,6 @@ Fixture makeFixture(uint32_t count)
         putWord(f.bytes, arraysAt + 4 * a + 2, static_cast<uint16_t>(1001 + 2 * a));
     }
     return f;
-}
-
-std::vector<uint32_t> uniformRun(const Fixture &f, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint32_t> run(kRunLength);
-    for (uint32_t &g : run) {
-        g = f.covered[random() % f.covered.size()];
-    }
-    return run;
-}
-
-// Text-like: a Zipf distribution (s = 1) over a few hundred glyphs.
-std::vector<uint32_t> textRun(const Fixture &f, uint32_t vocabularySeed, uint32_t seed)
-{
-    std::mt19937 shuffler(vocabularySeed);
-    std::mt19937 random(seed);
-    std::vector<uint16_t> vocabulary = f.covered;
-    std::shuffle(vocabulary.begin(), vocabulary.end(), shuffler);
-    vocabulary.resize(std::min<size_t>(vocabulary.size(), 300));
-    std::vector<double> weights;
-    for (size_t rank = 1; rank <= vocabulary.size(); rank += 1) {
-        weights.push_back(1.0 / static_cast<double>(rank));
-    }
-    std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
-    std::vector<uint32_t> run(kRunLength);
-    for (uint32_t &g : run) {
-        g = vocabulary[pick(random)];
-    }
-    return run;
 }
 
 // --- the strategies -----------------------------------------------------
@@ -310,135 +267,68 @@ const Strategy kStrategies[] = {
 
 // --- configurations -----------------------------------------------------
 
-// Each iteration substitutes the next of kRuns different runs drawn from
-// the same distribution: with one run replayed, branch predictors learn it
-// and the branching search looks better than it is on real text.
-constexpr int kRuns = 16;
-
 struct Configuration {
     Fixture fixture;
     std::string runKind;
-    std::vector<std::vector<uint32_t>> runs;
+    std::vector<zembri_bench::GlyphRun> runs;
 };
 
 std::vector<Configuration> gConfigurations;
 
-void checkAgreement(const Configuration &c)
-{
-    std::vector<uint32_t> all;
-    for (const std::vector<uint32_t> &run : c.runs) {
-        all.insert(all.end(), run.begin(), run.end());
-    }
-    std::vector<uint32_t> expected;
-    for (const Strategy &s : kStrategies) {
-        s.prepare(c.fixture);
-        std::vector<uint32_t> out = all;
-        s.substitute(c.fixture, out.data(), static_cast<int32_t>(out.size()));
-        if (expected.empty()) {
-            expected = out;
-            if (expected == all) {
-                std::fprintf(stderr, "benchmark: %u segments, %s run: nothing was substituted\n", c.fixture.count,
-                             c.runKind.c_str());
-                std::exit(1);
-            }
-        } else if (out != expected) {
-            std::fprintf(stderr, "benchmark: %s disagrees with process on %u segments, %s run\n", s.name,
-                         c.fixture.count, c.runKind.c_str());
-            std::exit(1);
-        }
-    }
-    std::printf("check: %u segments, %s run: all strategies agree\n", c.fixture.count, c.runKind.c_str());
-}
-
-void runStrategy(benchmark::State &state, const Strategy *strategy, const Configuration *c)
-{
-    strategy->prepare(c->fixture);
-    std::vector<uint32_t> glyphs(kRunLength);
-    size_t next = 0;
-    for (auto _ : state) {
-        // Copy the run in first: the pass works in place. Every strategy
-        // pays the same copy.
-        const std::vector<uint32_t> &run = c->runs[next];
-        next = (next + 1) % c->runs.size();
-        std::memcpy(glyphs.data(), run.data(), glyphs.size() * sizeof(uint32_t));
-        strategy->substitute(c->fixture, glyphs.data(), static_cast<int32_t>(glyphs.size()));
-        benchmark::DoNotOptimize(glyphs.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns/glyph"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRunLength,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// Collects the ns/glyph of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the fastest counts: on a shared machine the
-        // slower repetitions measure the neighbours, not the code.
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const auto it = run.counters.find("ns/glyph");
-            if (it == run.counters.end()) {
-                continue;
-            }
-            const std::string key = run.run_name.str();
-            const double ns = it->second.value * 1e9;
-            const auto known = nsPerGlyph.find(key);
-            if (known == nsPerGlyph.end() || ns < known->second) {
-                nsPerGlyph[key] = ns;
-            }
-        }
-    }
-    std::map<std::string, double> nsPerGlyph;
-};
-
 std::string name(const char *strategy, const Configuration &c)
 {
-    return std::string(strategy) + "/" + c.runKind + "/" + std::to_string(c.fixture.count);
+    return std::string("segment-array/") + strategy + "/" + c.runKind + "/" + std::to_string(c.fixture.count);
+}
+
+zembri_bench::Substitute bound(const Strategy &s, const Fixture &f)
+{
+    return [&s, &f](uint32_t *glyphs, int32_t count) { s.substitute(f, glyphs, count); };
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace zembri_bench {
+
+void registerSegmentArray()
 {
     for (int count : kSegmentCounts) {
         const Fixture fixture = makeFixture(static_cast<uint32_t>(count));
-        Configuration uniform{fixture, "uniform", {}};
-        Configuration text{fixture, "text", {}};
-        for (uint32_t r = 0; r < kRuns; r += 1) {
-            uniform.runs.push_back(uniformRun(fixture, 1 + r));
-            // One vocabulary for all of a configuration's text runs.
-            text.runs.push_back(textRun(fixture, 1000, 2000 + r));
+        for (const std::string &kind : runKinds()) {
+            gConfigurations.push_back({fixture, kind, makeRuns(kind, fixture.covered)});
         }
-        gConfigurations.push_back(uniform);
-        gConfigurations.push_back(text);
     }
     for (const Configuration &c : gConfigurations) {
-        checkAgreement(c);
+        // Each strategy prepares before it substitutes, so the check runs
+        // them one after the other.
+        zembri_bench::GlyphRun all;
+        for (const auto &run : c.runs) {
+            all.insert(all.end(), run.begin(), run.end());
+        }
+        std::vector<std::pair<std::string, Substitute>> strategies;
+        for (const Strategy &s : kStrategies) {
+            strategies.push_back({s.name, [&s, &c](uint32_t *glyphs, int32_t count) {
+                                      s.prepare(c.fixture);
+                                      s.substitute(c.fixture, glyphs, count);
+                                  }});
+        }
+        checkAgreement("format 4, " + std::to_string(c.fixture.count) + " segments, " + c.runKind + " runs", c.runs,
+                       strategies);
     }
     for (const Configuration &c : gConfigurations) {
         for (const Strategy &s : kStrategies) {
-            benchmark::RegisterBenchmark(name(s.name, c).c_str(), runStrategy, &s, &c);
+            benchmark::RegisterBenchmark(name(s.name, c).c_str(), [&s, &c](benchmark::State &state) {
+                s.prepare(c.fixture);
+                timeRuns(state, bound(s, c.fixture), c.runs);
+            });
         }
     }
+}
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 2;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\n%-8s %-9s %10s %10s %10s %10s %14s %14s %14s\n", "run", "segments", "process", "flat",
-                "branching", "branchless", "process/flat", "process/branch", "process/best");
-    std::printf("%-8s %-9s %10s %10s %10s %10s %14s %14s %14s\n", "", "", "ns/glyph", "ns/glyph", "ns/glyph",
-                "ns/glyph", "", "", "search");
-    for (const char *kind : {"uniform", "text"}) {
+void printSegmentArrayTable(const RatioReporter &reporter)
+{
+    std::vector<std::vector<std::string>> rows = {{"run segments", "process", "flat", "branching", "branchless",
+                                                   "proc/flat", "proc/branch", "proc/best"}};
+    for (const std::string &kind : runKinds()) {
         for (const Configuration &c : gConfigurations) {
             if (c.runKind != kind) {
                 continue;
@@ -446,17 +336,20 @@ int main(int argc, char **argv)
             double ns[4];
             bool complete = true;
             for (int i = 0; i < 4; i += 1) {
-                const auto it = reporter.nsPerGlyph.find(name(kStrategies[i].name, c));
-                complete = complete && it != reporter.nsPerGlyph.end();
-                ns[i] = complete ? it->second : 0;
+                ns[i] = reporter.get(name(kStrategies[i].name, c));
+                complete = complete && ns[i] > 0;
             }
             if (!complete) {
                 continue;
             }
-            std::printf("%-8s %-9u %10.2f %10.2f %10.2f %10.2f %14.2f %14.2f %14.2f\n", kind, c.fixture.count, ns[0],
-                        ns[1], ns[2], ns[3], ns[0] / ns[1], ns[0] / ns[2], ns[0] / std::min(ns[2], ns[3]));
+            rows.push_back({kind + " " + std::to_string(c.fixture.count), fixed(ns[0]), fixed(ns[1]), fixed(ns[2]),
+                            fixed(ns[3]), fixed(ns[0] / ns[1]), fixed(ns[0] / ns[2]),
+                            fixed(ns[0] / std::min(ns[2], ns[3]))});
         }
     }
+    emitTable("format 4 (this library's reading): ns/glyph and ratios", rows);
     delete gProcessor;
-    return 0;
+    gProcessor = nullptr;
 }
+
+} // namespace zembri_bench

@@ -1,22 +1,70 @@
 #!/usr/bin/env bash
-# Builds the glyph-pass benchmark (release, link-time optimisation) and
-# runs it; prints nanoseconds per glyph and the ratio table.
-#   bash scripts/bench.sh           full run
-#   bash scripts/bench.sh --short   a few iterations: builds, runs, checks agreement
-# Further arguments go to Google Benchmark (e.g. --benchmark_filter=uniform).
+# Builds the glyph-pass benchmarks as a user builds the library (its own
+# CMake, Release, no project options) with g++ and with clang++, runs both,
+# and prints each table with the two compilers side by side: nanoseconds
+# per glyph and the ratios of the pass to its baselines.
+#   bash scripts/bench.sh           full run (10 interleaved repetitions, the fastest counts)
+#   bash scripts/bench.sh --short   a few iterations: builds, runs, checks that all strategies
+#                                   agree (CI; not a timing test)
+# Further arguments go to Google Benchmark (e.g. --benchmark_filter=formats).
+# The whole-font rows include a real font: Debian's Linux Biolinum,
+# converted to a 'morx' font by FontForge, when both are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh bench
-build_dir=${BUILD_DIR:-build/bench}
-# g++ by default: it keeps the search's conditional moves (see the search).
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZEMBRI_BUILD_BENCHMARKS=ON -DZEMBRI_BUILD_TESTS=OFF \
-  -DZEMBRI_BUILD_TOOLS=OFF -DZEMBRI_LTO=ON -DCMAKE_CXX_COMPILER="${CXX:-g++}" ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target glyph_pass_benchmark >/dev/null
 args=()
 if [ "${1:-}" = "--short" ]; then
   shift
   args+=(--benchmark_min_time=0.001)
 else
-  args+=(--benchmark_min_time=0.05 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true)
+  args+=(--benchmark_min_time=0.05 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true)
 fi
-exec "$build_dir/bench/glyph_pass_benchmark" "${args[@]}" "$@"
+work=${BUILD_DIR:-build/bench}
+mkdir -p "$work"
+font=/usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
+if command -v fontforge >/dev/null && [ -f "$font" ]; then
+  fontforge -lang=py -c "import fontforge
+f = fontforge.open('$font')
+f.generate('$work/LinBiolinum_R-aat.ttf', flags=('apple', 'opentype'))" >/dev/null 2>&1
+  export ZEMBRI_BENCH_FONT="$PWD/$work/LinBiolinum_R-aat.ttf"
+fi
+compilers=(${COMPILERS:-g++ clang++})
+for cxx in "${compilers[@]}"; do
+  dir="$work/$cxx"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DZEMBRI_BUILD_BENCHMARKS=ON \
+    -DZEMBRI_BUILD_TESTS=OFF -DZEMBRI_BUILD_TOOLS=OFF ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target glyph_pass_benchmark >/dev/null
+  rm -f "$dir/table.tsv"
+  echo "== $cxx ($("$cxx" --version | head -n 1))"
+  ZEMBRI_BENCH_TABLE="$dir/table.tsv" "$dir/bench/glyph_pass_benchmark" "${args[@]}" "$@" >"$dir/output.txt"
+  grep '^check: ' "$dir/output.txt" | wc -l | xargs printf 'check: %s configurations, all strategies agree\n'
+done
+machine=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+python3 - "$machine" "${compilers[@]/#/$work/}" <<'PY'
+import sys
+machine, dirs = sys.argv[1], sys.argv[2:]
+tables = []
+for d in dirs:
+    current, order = None, []
+    per = {}
+    for line in open(d + "/table.tsv"):
+        line = line.rstrip("\n")
+        if line.startswith("# "):
+            current = line[2:]
+            order.append(current)
+            per[current] = []
+        else:
+            per[current].append(line.split("\t"))
+    tables.append((d.rsplit("/", 1)[-1], order, per))
+print("\nmachine: %s, %d cores; ratios from one run of each compiler" % (machine, __import__("os").cpu_count()))
+names = [t[0] for t in tables]
+for title in tables[0][1]:
+    print("\n" + title + "  (" + " | ".join(names) + ")")
+    rows = [t[2][title] for t in tables]
+    for i, first in enumerate(rows[0]):
+        cells = [first[0]]
+        for c in range(1, len(first)):
+            cells.append(" | ".join(r[i][c] if i < len(r) and c < len(r[i]) else "?" for r in rows))
+        print("%-30s" % cells[0] + "".join("%17s" % c for c in cells[1:]))
+PY

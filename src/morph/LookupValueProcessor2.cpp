@@ -1,5 +1,8 @@
 #include "morph/LookupValueProcessor2.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace zembri_48 {
 
 template <class Table>
@@ -35,21 +38,28 @@ UClassID LookupValueProcessor2<Table>::getDynamicClassID() const
     return getStaticClassID();
 }
 
-// Flattened as the format-4 pass is: the search it calls inlines here.
-template <class Table>
-ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphStorage, LEErrorCode &success)
-{
-    const int32_t glyphCount = glyphStorage.getGlyphCount();
-    if (U_FAILURE(success) || lookupTable.isEmpty()) {
-        return;
-    }
-    // The head was verified at construction; the size is read once.
-    const Table &table = *lookupTable.getAlias();
-    const uint32_t valueSize = lookupValueSize(table);
+namespace {
 
+// Whether the format's values lie in one array (formats 0, 8, 10), which a
+// pass resolves once, rather than in records it searches per glyph.
+template <class Table, class = void>
+struct HasValueArray : std::false_type {
+};
+template <class Table>
+struct HasValueArray<Table, std::void_t<decltype(std::declval<const Table &>().valueArray(
+                                std::declval<const LETableReference &>(), 0u, std::declval<LEErrorCode &>()))>>
+    : std::true_type {
+};
+
+// The substitution rule: the value found for each glyph, if it fits 16
+// bits, replaces the glyph's low 16 bits; one that does not is a fault.
+template <class Find>
+inline void substituteEach(LEGlyphStorage &glyphStorage, int32_t glyphCount, uint32_t valueSize, const Find &find,
+                           LEErrorCode &success)
+{
     for (int32_t i = 0; i < glyphCount; i += 1) {
         const uint32_t glyph = glyphStorage[i];
-        const uint8_t *value = table.findValue(lookupTable, glyph, fontGlyphCount, success);
+        const uint8_t *value = find(glyph, success);
         if (value == nullptr) {
             continue;
         }
@@ -62,6 +72,67 @@ ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphS
             continue;
         }
         glyphStorage[i] = (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
+    }
+}
+
+// The same rule over a value array: one test per glyph in the common case,
+// a value inside the table. `Size` is the value's size when it is known at
+// compile time (2), else 0 and `array.size` holds it.
+template <uint32_t Size>
+inline void substituteFromArray(LEGlyphStorage &glyphStorage, int32_t glyphCount, const LookupValueArray &array,
+                                LEErrorCode &success)
+{
+    const uint8_t *const values = array.values;
+    const uint32_t first = array.first;
+    const uint32_t inside = array.inside;
+    const uint32_t count = array.count;
+    const uint32_t size = Size != 0 ? Size : array.size;
+    for (int32_t i = 0; i < glyphCount; i += 1) {
+        const uint32_t glyph = glyphStorage[i];
+        // Unsigned: a glyph below `first` wraps to a large index.
+        const uint32_t index = (glyph & 0xFFFFu) - first;
+        if (index < inside) {
+            const uint64_t substitute = readLookupValue(values + uintptr_t{index} * size, size);
+            if (substitute <= 0xFFFFu) {
+                glyphStorage[i] = (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
+                continue;
+            }
+        } else if (index >= count) {
+            continue;
+        }
+        // Claimed by the head but outside the table, or wider than a glyph.
+        if (U_SUCCESS(success)) {
+            success = LE_OUT_OF_BOUNDS_ERROR;
+        }
+    }
+}
+
+} // namespace
+
+// Flattened as the format-4 pass is: the search it calls inlines here.
+template <class Table>
+ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphStorage, LEErrorCode &success)
+{
+    const int32_t glyphCount = glyphStorage.getGlyphCount();
+    if (U_FAILURE(success) || lookupTable.isEmpty()) {
+        return;
+    }
+    // The head was verified at construction; the size is read once.
+    const Table &table = *lookupTable.getAlias();
+    if constexpr (HasValueArray<Table>::value) {
+        // The array is resolved against the table's bounds once a pass.
+        const LookupValueArray array = table.valueArray(lookupTable, fontGlyphCount, success);
+        if (array.size == 2) {
+            // The common size, as a constant, so that the read is one load.
+            substituteFromArray<2>(glyphStorage, glyphCount, array, success);
+        } else {
+            substituteFromArray<0>(glyphStorage, glyphCount, array, success);
+        }
+    } else {
+        const auto find = [this, &table](uint32_t glyph, LEErrorCode &status) {
+            return table.findValue(lookupTable, glyph, fontGlyphCount, status);
+        };
+        substituteEach(glyphStorage, glyphCount, 2, find, success);
     }
 }
 

@@ -89,10 +89,42 @@ struct ZEMBRI_EXPORT SingleTableLookupTable : BinarySearchLookupTable {
                              LEErrorCode &success) const;
 };
 
+// The value array of formats 0, 8 and 10, resolved once against the
+// table's bounds: the values of glyphs `first` to `first + count - 1`, each
+// `size` bytes, of which the first `inside` lie wholly inside the table.
+// A pass resolves it once and then finds each glyph's value in a few
+// instructions, with nothing to reload between glyphs.
+struct ZEMBRI_EXPORT LookupValueArray {
+    const uint8_t *values = nullptr;
+    uint32_t first = 0;
+    uint32_t count = 0;  // glyphs the head claims
+    uint32_t inside = 0; // of them, those whose value lies inside the table
+    uint32_t size = 2;
+
+    // The value's bytes for the glyph's low 16 bits, or null; a glyph that
+    // the head claims but whose value lies outside the table is reported.
+    const uint8_t *find(uint32_t glyph, LEErrorCode &success) const
+    {
+        // Unsigned: a glyph below `first` wraps to a large index.
+        const uint32_t index = (glyph & 0xFFFFu) - first;
+        if (index >= count) {
+            return nullptr;
+        }
+        if (index >= inside) {
+            if (U_SUCCESS(success)) {
+                success = LE_OUT_OF_BOUNDS_ERROR;
+            }
+            return nullptr;
+        }
+        return values + uintptr_t{index} * size;
+    }
+};
+
 // Format 0: one 16-bit value per glyph of the font, from glyph 0. The
 // array has no count of its own: it is bounded by `base` and, when the
 // caller knows it, by the font's glyph count.
 struct ZEMBRI_EXPORT SimpleArrayLookupTable : LookupTable {
+    LookupValueArray valueArray(const LETableReference &base, uint32_t glyphCount, LEErrorCode &success) const;
     const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
                              LEErrorCode &success) const;
 };
@@ -102,6 +134,7 @@ struct ZEMBRI_EXPORT TrimmedArrayLookupTable : LookupTable {
     BigEndianUInt16 firstGlyph;
     BigEndianUInt16 glyphCount; // values after this head, 2 bytes each
 
+    LookupValueArray valueArray(const LETableReference &base, uint32_t fontGlyphCount, LEErrorCode &success) const;
     const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t fontGlyphCount,
                              LEErrorCode &success) const;
 };
@@ -112,7 +145,8 @@ struct ZEMBRI_EXPORT ExtendedTrimmedArrayLookupTable : LookupTable {
     BigEndianUInt16 firstGlyph;
     BigEndianUInt16 glyphCount;
 
-    // Null, with the fault reported, for a unitSize other than 1, 2, 4, 8.
+    // Another unitSize holds no value: every glyph is then reported.
+    LookupValueArray valueArray(const LETableReference &base, uint32_t fontGlyphCount, LEErrorCode &success) const;
     const uint8_t *findValue(const LETableReference &base, uint32_t glyph, uint32_t fontGlyphCount,
                              LEErrorCode &success) const;
 };
@@ -125,11 +159,14 @@ inline uint32_t lookupValueSize(const ExtendedTrimmedArrayLookupTable &table) { 
 // A big-endian value of 1, 2, 4 or 8 bytes; `size` is one of those.
 inline uint64_t readLookupValue(const uint8_t *bytes, uint32_t size)
 {
-    uint64_t value = 0;
-    for (uint32_t i = 0; i < size; i += 1) {
-        value = (value << 8) | bytes[i];
+    switch (size) {
+    case 1: return bytes[0];
+    case 2: return readBigEndianWord(bytes);
+    case 4: return (uint64_t{readBigEndianWord(bytes)} << 16) | readBigEndianWord(bytes + 2);
+    default:
+        return (uint64_t{readBigEndianWord(bytes)} << 48) | (uint64_t{readBigEndianWord(bytes + 2)} << 32) |
+               (uint64_t{readBigEndianWord(bytes + 4)} << 16) | readBigEndianWord(bytes + 6);
     }
-    return value;
 }
 
 static_assert(sizeof(LookupSegment) == 6 && alignof(LookupSegment) == 1, "segment layout");

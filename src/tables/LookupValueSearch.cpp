@@ -27,22 +27,6 @@ bool holdsHead(const LETableReference &base, const void *table, uint32_t headSiz
     return true;
 }
 
-// The entry `index` of an array of `entrySize`-byte entries that begins
-// `headSize` bytes into `table`, whose head holdsHead has proved inside
-// `base`; null, with the fault reported, when the entry does not lie
-// wholly inside `base`.
-const uint8_t *arrayEntry(const LETableReference &base, const void *table, uint32_t headSize, uint32_t index,
-                          uint32_t entrySize, LEErrorCode &success)
-{
-    const uintptr_t tableOffset = reinterpret_cast<uintptr_t>(table) - reinterpret_cast<uintptr_t>(base.start);
-    const uint64_t offset = uint64_t{tableOffset} + headSize + uint64_t{index} * entrySize;
-    if (base.hasBounds() && offset + entrySize > base.length) {
-        reportOutOfBounds(success);
-        return nullptr;
-    }
-    return base.start + offset;
-}
-
 } // namespace
 
 const LookupSingle *BinarySearchLookupTable::lookupSingle(const LETableReference &base,
@@ -77,51 +61,86 @@ const uint8_t *SingleTableLookupTable::findValue(const LETableReference &base, u
     return single == nullptr ? nullptr : single->value.bytes;
 }
 
-const uint8_t *SimpleArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
-                                                 LEErrorCode &success) const
+namespace {
+
+// The array of `count` values of `size` bytes that begins `headSize` bytes
+// into `table`, from glyph `first`, with the values that lie inside `base`
+// counted.
+LookupValueArray arrayOf(const LETableReference &base, const void *table, uint32_t headSize, uint32_t first,
+                         uint32_t count, uint32_t size)
 {
-    if (!holdsHead(base, this, sizeof *this, success)) {
-        return nullptr;
-    }
-    const uint32_t key = glyph & 0xFFFFu;
-    // Past the font's last glyph the array holds nothing, whatever follows.
-    if (glyphCount != kUnknownGlyphCount && key >= glyphCount) {
-        return nullptr;
-    }
-    return arrayEntry(base, this, sizeof *this, key, 2, success);
+    LookupValueArray array;
+    const uintptr_t tableOffset = reinterpret_cast<uintptr_t>(table) - reinterpret_cast<uintptr_t>(base.start);
+    const uint64_t valuesOffset = uint64_t{tableOffset} + headSize;
+    array.values = base.start + valuesOffset;
+    array.first = first;
+    array.count = count;
+    array.size = size;
+    const uint64_t room = !base.hasBounds() ? UINT64_MAX : (base.length - valuesOffset) / size;
+    array.inside = room < count ? static_cast<uint32_t>(room) : count;
+    return array;
 }
 
-const uint8_t *TrimmedArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph,
-                                                  uint32_t /*fontGlyphCount*/, LEErrorCode &success) const
+// An array that holds no value: every glyph it claims is reported.
+LookupValueArray everyGlyphFaults()
 {
-    if (!holdsHead(base, this, sizeof *this, success)) {
-        return nullptr;
-    }
-    const uint32_t key = glyph & 0xFFFFu;
-    const uint32_t first = firstGlyph.get();
-    if (key < first || key - first >= glyphCount.get()) {
-        return nullptr;
-    }
-    return arrayEntry(base, this, sizeof *this, key - first, 2, success);
+    LookupValueArray array;
+    array.count = 0x10000;
+    return array;
 }
 
-const uint8_t *ExtendedTrimmedArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph,
-                                                          uint32_t /*fontGlyphCount*/, LEErrorCode &success) const
+} // namespace
+
+LookupValueArray SimpleArrayLookupTable::valueArray(const LETableReference &base, uint32_t glyphCount,
+                                                    LEErrorCode &success) const
 {
     if (!holdsHead(base, this, sizeof *this, success)) {
-        return nullptr;
+        return LookupValueArray();
+    }
+    // Past the font's last glyph the array holds nothing, whatever follows;
+    // without a glyph count every glyph index may have a value.
+    const uint32_t count = glyphCount < 0x10000u ? glyphCount : 0x10000u;
+    return arrayOf(base, this, sizeof *this, 0, count, 2);
+}
+
+LookupValueArray TrimmedArrayLookupTable::valueArray(const LETableReference &base, uint32_t /*fontGlyphCount*/,
+                                                     LEErrorCode &success) const
+{
+    if (!holdsHead(base, this, sizeof *this, success)) {
+        return LookupValueArray();
+    }
+    return arrayOf(base, this, sizeof *this, firstGlyph.get(), glyphCount.get(), 2);
+}
+
+LookupValueArray ExtendedTrimmedArrayLookupTable::valueArray(const LETableReference &base,
+                                                             uint32_t /*fontGlyphCount*/, LEErrorCode &success) const
+{
+    if (!holdsHead(base, this, sizeof *this, success)) {
+        return LookupValueArray();
     }
     const uint32_t size = unitSize.get();
     if (size != 1 && size != 2 && size != 4 && size != 8) {
-        reportOutOfBounds(success);
-        return nullptr;
+        return everyGlyphFaults();
     }
-    const uint32_t key = glyph & 0xFFFFu;
-    const uint32_t first = firstGlyph.get();
-    if (key < first || key - first >= glyphCount.get()) {
-        return nullptr;
-    }
-    return arrayEntry(base, this, sizeof *this, key - first, size, success);
+    return arrayOf(base, this, sizeof *this, firstGlyph.get(), glyphCount.get(), size);
+}
+
+const uint8_t *SimpleArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph, uint32_t glyphCount,
+                                                 LEErrorCode &success) const
+{
+    return valueArray(base, glyphCount, success).find(glyph, success);
+}
+
+const uint8_t *TrimmedArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph,
+                                                  uint32_t fontGlyphCount, LEErrorCode &success) const
+{
+    return valueArray(base, fontGlyphCount, success).find(glyph, success);
+}
+
+const uint8_t *ExtendedTrimmedArrayLookupTable::findValue(const LETableReference &base, uint32_t glyph,
+                                                          uint32_t fontGlyphCount, LEErrorCode &success) const
+{
+    return valueArray(base, fontGlyphCount, success).find(glyph, success);
 }
 
 } // namespace zembri_48
