@@ -17,8 +17,7 @@ if [ "${1:-}" = "--short" ]; then
   shift
   args+=(--benchmark_min_time=0.001)
 else
-  args+=(--benchmark_min_time=0.05 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
-    --benchmark_report_aggregates_only=true)
+  args+=(--benchmark_min_time=0.05 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true)
 fi
 work=${BUILD_DIR:-build/bench}
 mkdir -p "$work"
@@ -62,9 +61,10 @@ names = [t[0] for t in tables]
 for title in tables[0][1]:
     print("\n" + title + "  (" + " | ".join(names) + ")")
     rows = [t[2][title] for t in tables]
-    for i, first in enumerate(rows[0]):
-        cells = [first[0]]
-        for c in range(1, len(first)):
-            cells.append(" | ".join(r[i][c] if i < len(r) and c < len(r[i]) else "?" for r in rows))
-        print("%-30s" % cells[0] + "".join("%17s" % c for c in cells[1:]))
+    width = 6 * len(rows) + 3 * (len(rows) - 1) + 2
+    header = rows[0][0]
+    print("%-28s" % header[0] + "".join(("%" + str(max(width, len(h) + 2)) + "s") % h for h in header[1:]))
+    for i, first in enumerate(rows[0][1:], start=1):
+        cells = [" | ".join(r[i][c] if i < len(r) and c < len(r[i]) else "?" for r in rows) for c in range(1, len(first))]
+        print("%-28s" % first[0] + "".join(("%" + str(max(width, len(h) + 2)) + "s") % c for h, c in zip(header[1:], cells)))
 PY

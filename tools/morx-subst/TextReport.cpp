@@ -221,8 +221,11 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
         LEErrorCode headStatus = LE_NO_ERROR;
         const LEReferenceTo<BinarySearchLookupTable> head(subtable, headStatus,
                                                           subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-        passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %u bytes lie inside the subtable",
-                                  head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
+        if (head.isValid()) {
+            passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %u bytes lie inside the "
+                                      "subtable",
+                                      head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
+        }
     } else if (U_FAILURE(searchStatus)) {
         passDetail_ += formatText("; the lookup table's array runs past the subtable's %u bytes", subtable.length);
     }

@@ -490,12 +490,14 @@ int run(int argc, char **argv)
 
     // The font's glyph count, names and character map, for the run and
     // the explanations; the driver reads the same tables itself.
+    // A font that cannot be read has none of them; the driver reports why.
     LEErrorCode fontStatus = LE_NO_ERROR;
     const bool haveFont = !options.font.empty();
     const FontFile font(file, haveFont ? options.index : 0, fontStatus);
-    const uint32_t glyphCount = haveFont ? font.getGlyphCount() : kUnknownGlyphCount;
+    const bool fontRead = haveFont && U_SUCCESS(fontStatus);
+    const uint32_t glyphCount = fontRead ? font.getGlyphCount() : kUnknownGlyphCount;
     LEErrorCode namesStatus = LE_NO_ERROR;
-    const GlyphNames names(haveFont ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus)
+    const GlyphNames names(fontRead ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus)
                                     : LETableReference(nullptr, 0),
                            glyphCount, namesStatus);
     if (U_FAILURE(namesStatus) && options.report.names) {
