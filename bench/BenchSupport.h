@@ -37,6 +37,28 @@ inline const uint8_t *selectBelow(uint16_t word, uint16_t key, const uint8_t *pr
 namespace zembri_bench {
 
 constexpr int kRunLength = 4096;
+
+// Big-endian font bytes for the fixtures.
+struct Writer {
+    std::vector<uint8_t> bytes;
+    Writer &u16(uint32_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        bytes.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Writer &u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    Writer &append(const std::vector<uint8_t> &more)
+    {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+    // The binary-search head of lookup formats 2, 4 and 6.
+    Writer &head(uint16_t format, uint16_t unitSize, uint32_t nUnits)
+    {
+        return u16(format).u16(unitSize).u16(nUnits).u16(0).u16(0).u16(0);
+    }
+};
 // Each iteration substitutes the next of kRuns different runs drawn from
 // the same distribution: with one run replayed, branch predictors learn it
 // and a branching search looks better than it is on real text.

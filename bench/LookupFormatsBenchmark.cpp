@@ -27,19 +27,7 @@ namespace {
 using zembri_bench::GlyphRun;
 using zembri_bench::Substitute;
 
-struct Writer {
-    std::vector<uint8_t> bytes;
-    Writer &u16(uint32_t v)
-    {
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        bytes.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Writer &head(uint16_t format, uint16_t unitSize, uint32_t nUnits)
-    {
-        return u16(format).u16(unitSize).u16(nUnits).u16(0).u16(0).u16(0);
-    }
-};
+using zembri_bench::Writer;
 
 inline uint16_t word(const uint8_t *p) { return readBigEndianWord(p); }
 

@@ -26,21 +26,7 @@ namespace {
 using zembri_bench::GlyphRun;
 using zembri_bench::Substitute;
 
-struct Writer {
-    std::vector<uint8_t> bytes;
-    Writer &u16(uint32_t v)
-    {
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        bytes.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Writer &u32(uint32_t v) { return u16(v >> 16).u16(v); }
-    Writer &append(const std::vector<uint8_t> &more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using zembri_bench::Writer;
 
 // A format-4 subtable (this library's reading) of 64 segments: glyphs
 // 3i + 1 and 3i + 2 -> `shift` + 2i, `shift` + 2i + 1.
@@ -49,7 +35,7 @@ std::vector<uint8_t> segmentSubtable(uint32_t shift)
     const uint32_t segments = 64;
     const uint32_t arraysAt = 24 + 6 * (segments + 1);
     Writer lookup;
-    lookup.u16(4).u16(6).u16(segments + 1).u16(0).u16(0).u16(0);
+    lookup.head(4, 6, segments + 1);
     for (uint32_t i = 0; i < segments; i += 1) {
         lookup.u16(3 * i + 2).u16(3 * i + 1).u16(arraysAt + 4 * i);
     }

@@ -51,32 +51,24 @@ struct HasValueArray<Table, std::void_t<decltype(std::declval<const Table &>().v
     : std::true_type {
 };
 
-// The substitution rule: the value found for each glyph, if it fits 16
-// bits, replaces the glyph's low 16 bits; one that does not is a fault.
+// The substitution rule of the searched formats (2, 6), whose values are
+// 16-bit glyph indices: the value found for each glyph replaces its low
+// 16 bits.
 template <class Find>
-inline void substituteEach(LEGlyphStorage &glyphStorage, int32_t glyphCount, uint32_t valueSize, const Find &find,
-                           LEErrorCode &success)
+inline void substituteEach(LEGlyphStorage &glyphStorage, int32_t glyphCount, const Find &find, LEErrorCode &success)
 {
     for (int32_t i = 0; i < glyphCount; i += 1) {
         const uint32_t glyph = glyphStorage[i];
         const uint8_t *value = find(glyph, success);
-        if (value == nullptr) {
-            continue;
+        if (value != nullptr) {
+            glyphStorage[i] = (glyph & 0xFFFF0000u) | readBigEndianWord(value);
         }
-        const uint64_t substitute = readLookupValue(value, valueSize);
-        if (substitute > 0xFFFFu) {
-            // Not a glyph index: no substitute at all, rather than a cut one.
-            if (U_SUCCESS(success)) {
-                success = LE_OUT_OF_BOUNDS_ERROR;
-            }
-            continue;
-        }
-        glyphStorage[i] = (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
     }
 }
 
-// The same rule over a value array: one test per glyph in the common case,
-// a value inside the table. `Size` is the value's size when it is known at
+// The rule over a value array (formats 0, 8, 10): one test per glyph in
+// the common case, a value inside the table; a value that does not fit 16
+// bits is no glyph index and a fault, rather than a cut substitute. `Size` is the value's size when it is known at
 // compile time (2), else 0 and `array.size` holds it.
 template <uint32_t Size>
 inline void substituteFromArray(LEGlyphStorage &glyphStorage, int32_t glyphCount, const LookupValueArray &array,
@@ -117,7 +109,7 @@ ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphS
     if (U_FAILURE(success) || lookupTable.isEmpty()) {
         return;
     }
-    // The head was verified at construction; the size is read once.
+    // The head was verified at construction.
     const Table &table = *lookupTable.getAlias();
     if constexpr (HasValueArray<Table>::value) {
         // The array is resolved against the table's bounds once a pass.
@@ -132,7 +124,7 @@ ZEMBRI_FLATTEN void LookupValueProcessor2<Table>::process(LEGlyphStorage &glyphS
         const auto find = [this, &table](uint32_t glyph, LEErrorCode &status) {
             return table.findValue(lookupTable, glyph, fontGlyphCount, status);
         };
-        substituteEach(glyphStorage, glyphCount, 2, find, success);
+        substituteEach(glyphStorage, glyphCount, find, success);
     }
 }
 
