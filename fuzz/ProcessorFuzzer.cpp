@@ -7,7 +7,8 @@
 // of exactly n bytes, so one byte read past it is an AddressSanitizer
 // report. The same subtable is also reached through a bounded child of an
 // unbounded parent over a larger block, and through a typed reference
-// made from a pointer; all three must give the same run and status.
+// made from a pointer; all three must give the same run and status. And
+// one pass must give, glyph by glyph, what the table readers say.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/SegmentArrayOffsets.h"
 
 using namespace zembri_48;
 
@@ -51,6 +53,76 @@ Outcome run(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t status,
 bool same(const Outcome &a, const Outcome &b)
 {
     return a.glyphs == b.glyphs && a.construction == b.construction && a.pass == b.pass;
+}
+
+// What the table readers say a glyph becomes, glyph by glyph, as
+// morx-subst's explanations read them: one pass must agree. `Table` is the
+// value formats' record; format 4 is read through its segment search.
+template <class Table>
+uint32_t readerSays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyph)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<Table> table(subtable, status, subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+    const uint8_t *value = table.isEmpty() ? nullptr : table->findValue(table, glyph, kUnknownGlyphCount, status);
+    if (value == nullptr) {
+        return glyph;
+    }
+    const uint64_t substitute = readLookupValue(value, lookupValueSize(*table.getAlias()));
+    return substitute > 0xFFFFu ? glyph : (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
+}
+
+uint32_t segmentArraySays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyph)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<SegmentArrayLookupTable> table(subtable, status,
+                                                       subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+    if (table.isEmpty()) {
+        return glyph;
+    }
+    const LookupSegment *segment = table->lookupSegment(
+        table, reinterpret_cast<const LookupSegment *>(table.getAliasRAW() + sizeof(BinarySearchLookupTable)), glyph,
+        status);
+    int64_t entry;
+    if (segment == nullptr || !segmentArrayEntry(*segment, glyph, gOffsets, entry) || entry < 0 ||
+        entry + 2 > int64_t{subtable.length}) {
+        return glyph;
+    }
+    return (glyph & 0xFFFF0000u) | readBigEndianWord(subtable.getAliasRAW() + entry);
+}
+
+// One pass over `input` against the readers; aborts on a difference.
+void checkAgainstReaders(const LEReferenceTo<MorphSubtableHeader2> &subtable, const std::vector<uint32_t> &input)
+{
+    if (subtable.length < kNonContextualLookupTableOffset + 2) {
+        return;
+    }
+    LEErrorCode success = LE_NO_ERROR;
+    NonContextualGlyphSubstitutionProcessor2 *processor =
+        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, gOffsets);
+    if (processor == nullptr || U_FAILURE(success)) {
+        delete processor;
+        return;
+    }
+    std::vector<uint32_t> glyphs = input;
+    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
+    processor->process(storage, success);
+    delete processor;
+    const uint16_t format = readBigEndianWord(subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+    for (size_t i = 0; i < input.size(); i += 1) {
+        uint32_t expected = input[i];
+        switch (format) {
+        case ltfSimpleArray: expected = readerSays<SimpleArrayLookupTable>(subtable, input[i]); break;
+        case ltfSegmentSingle: expected = readerSays<SegmentSingleLookupTable>(subtable, input[i]); break;
+        case ltfSegmentArray: expected = segmentArraySays(subtable, input[i]); break;
+        case ltfSingleTable: expected = readerSays<SingleTableLookupTable>(subtable, input[i]); break;
+        case ltfTrimmedArray: expected = readerSays<TrimmedArrayLookupTable>(subtable, input[i]); break;
+        case ltfExtendedTrimmedArray: expected = readerSays<ExtendedTrimmedArrayLookupTable>(subtable, input[i]); break;
+        default: break;
+        }
+        if (glyphs[i] != expected) {
+            std::abort();
+        }
+    }
 }
 
 } // namespace
@@ -106,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (U_SUCCESS(typedStatus) && !same(first, run(viaPointer, 0, glyphs))) {
         std::abort();
     }
+
+    // The pass and the readers that explain it agree.
+    checkAgainstReaders(direct, glyphs);
 
     // A failure on entry leaves everything as it was.
     const Outcome failed = run(direct, 1, glyphs);
