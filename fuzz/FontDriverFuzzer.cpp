@@ -61,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LEErrorCode fontStatus = LE_NO_ERROR;
         const FontFile font(file, index, fontStatus);
         const uint32_t glyphCount = font.getGlyphCount();
+        // Each table with a status of its own, so that a fault in one does
+        // not keep the other from being read.
         LEErrorCode tableStatus = LE_NO_ERROR;
+        LEErrorCode namesStatus = LE_NO_ERROR;
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), tableStatus), tableStatus);
-        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), tableStatus), glyphCount, tableStatus);
+        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), namesStatus), glyphCount, namesStatus);
         for (const uint32_t codePoint : {0x20u, 0x61u, 0x62u, 0xFFFFu, 0x1F600u}) {
             const uint32_t glyph = characters.glyphFor(codePoint, tableStatus);
             GlyphName name;

@@ -82,7 +82,8 @@ int rank(uint16_t platform, uint16_t encoding, uint16_t format)
 
 CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) : subtable(nullptr, 0)
 {
-    if (U_FAILURE(success)) {
+    // No table (the font has none) is no fault: it maps nothing.
+    if (U_FAILURE(success) || cmap.isEmpty()) {
         return;
     }
     LEErrorCode headerStatus = LE_NO_ERROR;

@@ -17,8 +17,9 @@ class ZEMBRI_EXPORT CharacterMap {
 public:
     // Picks the best Unicode subtable of `cmap`: format 12 for Unicode
     // (platform 0, or 3 with encoding 10), else format 4 (platform 0, or 3
-    // with encoding 1). A table or subtable that runs past its bounds gives
-    // LE_OUT_OF_BOUNDS_ERROR and no mapping.
+    // with encoding 1). No table maps nothing, and is no fault; a table or
+    // subtable that runs past its bounds gives LE_OUT_OF_BOUNDS_ERROR and
+    // no mapping.
     CharacterMap(const LETableReference &cmap, LEErrorCode &success);
 
     // Whether a Unicode subtable was found.

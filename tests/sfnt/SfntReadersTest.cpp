@@ -89,7 +89,12 @@ TEST(CharacterMap, TablesCutShort)
     const CharacterMap map(LETableReference(cut.data(), cut.size()), success);
     EXPECT_FALSE(map.isValid()); // the subtable's own length runs past the table
     EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
-    for (size_t length : {size_t{0}, size_t{3}, size_t{11}}) {
+    // No table at all maps nothing, and is no fault.
+    LEErrorCode none = LE_NO_ERROR;
+    const CharacterMap absent(LETableReference(nullptr, 0), none);
+    EXPECT_FALSE(absent.isValid());
+    EXPECT_EQ(none, LE_NO_ERROR);
+    for (size_t length : {size_t{3}, size_t{11}}) {
         PlacedBytes head(Bytes(whole).cut(length).bytes());
         LEErrorCode status = LE_NO_ERROR;
         const CharacterMap empty(LETableReference(head.data(), static_cast<uint32_t>(length)), status);

@@ -285,6 +285,12 @@ class TextNamesJson(Case):
             with self.subTest(args=args):
                 self.expect(args, 2, "", stderr_has=[message])
 
+    def test_text_on_a_font_without_cmap(self):
+        code, out, err = run("--font", fixture("two-chains.ttf"), "--text", "ab")
+        self.assertEqual((code, out), (0, "0 0\n"))
+        self.assertIn("the font has no Unicode 'cmap' subtable", err)
+        self.assertNotIn("runs past its bounds", err)
+
     def test_fonts_without_names_fall_back_to_gid(self):
         self.expect(["--font", fixture("two-chains.ttf"), "--names", "10", "300"], 0, "gid200 gid300\n")
 
