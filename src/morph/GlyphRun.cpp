@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ReportFault.h"
+
 namespace zembri_48 {
 
 namespace {
@@ -14,13 +16,6 @@ uint32_t boundFor(uint32_t count)
         return GlyphRun::kMinimumBound;
     }
     return grown > GlyphRun::kMaximumBound ? GlyphRun::kMaximumBound : static_cast<uint32_t>(grown);
-}
-
-void setFault(LEErrorCode &success, LEErrorCode fault)
-{
-    if (U_SUCCESS(success)) {
-        success = fault;
-    }
 }
 
 } // namespace
@@ -57,7 +52,7 @@ bool GlyphRun::reserve(uint32_t capacity, LEErrorCode &success)
         return true;
     }
     if (!owned_ || capacity > bound_) {
-        setFault(success, LE_BUFFER_OVERFLOW_ERROR);
+        reportFault(success, LE_BUFFER_OVERFLOW_ERROR);
         return false;
     }
     // Doubling keeps a run of insertions linear; the bound caps it.
@@ -71,14 +66,14 @@ bool GlyphRun::reserve(uint32_t capacity, LEErrorCode &success)
     const size_t bytes = static_cast<size_t>(grown) * sizeof(uint32_t);
     auto *glyphs = static_cast<uint32_t *>(std::realloc(glyphs_, bytes));
     if (glyphs == nullptr) {
-        setFault(success, LE_MEMORY_ALLOCATION_ERROR);
+        reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
         return false;
     }
     glyphs_ = glyphs;
     auto *clusters = static_cast<uint32_t *>(std::realloc(clusters_, bytes));
     if (clusters == nullptr) {
         // The glyphs' larger block is kept; the capacity stays the old one.
-        setFault(success, LE_MEMORY_ALLOCATION_ERROR);
+        reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
         return false;
     }
     clusters_ = clusters;
@@ -92,12 +87,12 @@ void GlyphRun::assign(const uint32_t *glyphs, const uint32_t *clusters, uint32_t
         return;
     }
     if (count != 0 && glyphs == nullptr) {
-        setFault(success, LE_ILLEGAL_ARGUMENT_ERROR);
+        reportFault(success, LE_ILLEGAL_ARGUMENT_ERROR);
         return;
     }
     const uint32_t bound = owned_ ? boundFor(count) : (boundFor(count) < capacity_ ? boundFor(count) : capacity_);
     if (count > bound) {
-        setFault(success, LE_BUFFER_OVERFLOW_ERROR);
+        reportFault(success, LE_BUFFER_OVERFLOW_ERROR);
         return;
     }
     bound_ = bound;
@@ -119,14 +114,14 @@ bool GlyphRun::insert(uint32_t at, uint32_t count, uint32_t cluster, LEErrorCode
         return false;
     }
     if (at > size_) {
-        setFault(success, LE_ILLEGAL_ARGUMENT_ERROR);
+        reportFault(success, LE_ILLEGAL_ARGUMENT_ERROR);
         return false;
     }
     if (count == 0) {
         return true;
     }
     if (uint64_t{size_} + count > bound_) {
-        setFault(success, LE_BUFFER_OVERFLOW_ERROR);
+        reportFault(success, LE_BUFFER_OVERFLOW_ERROR);
         return false;
     }
     if (!reserve(size_ + count, success)) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ReportFault.h"
 #include "common/UMemory.h"
 #include "common/ZembriExport.h"
 #include "morph/GlyphRun.h"
@@ -110,9 +111,7 @@ void driveStateMachine(const ExtendedStateTable &table, GlyphRun &run, Action &a
                 fault.position = position;
                 fault.state = state;
                 fault.index = static_cast<int64_t>(budget);
-                if (U_SUCCESS(success)) {
-                    success = LE_OUT_OF_BOUNDS_ERROR;
-                }
+                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
                 return;
             }
             stepsLeft -= 1;

@@ -1,20 +1,10 @@
 #include "tables/ExtendedStateTable.h"
 
+#include "common/ReportFault.h"
 #include "tables/LookupValue.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
-
-namespace {
-
-void fail(LEErrorCode &success)
-{
-    if (U_SUCCESS(success)) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
-    }
-}
-
-} // namespace
 
 ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount,
                                        LEErrorCode &success, StateTableFault &fault)
@@ -29,7 +19,7 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
         fault.kind = StateTableFault::header;
         fault.size = sizeof(STXHeader);
         fault.available = body.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     const uint32_t nClasses = header->nClasses.get();
@@ -40,7 +30,7 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
         fault.kind = StateTableFault::header;
         fault.index = nClasses;
         fault.available = body.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     LETableReference classLookup(nullptr, 0);
@@ -49,7 +39,7 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
         fault.offset = classTable;
         fault.size = 2;
         fault.available = body.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     body_ = body;
@@ -72,7 +62,7 @@ uint32_t ExtendedStateTable::classOf(uint32_t glyph, LEErrorCode &success, State
         fault.offset = reinterpret_cast<uintptr_t>(classLookup_.start) - reinterpret_cast<uintptr_t>(body_.start);
         fault.index = glyph & 0xFFFFu;
         fault.available = body_.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return kClassOutOfBounds;
     }
     if (!found || value >= nClasses_) {
@@ -108,7 +98,7 @@ const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LE
         fault.offset = cell;
         fault.size = 2;
         fault.available = body_.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return nullptr;
     }
     const uint32_t index = readBigEndianWord(cellBytes);
@@ -121,7 +111,7 @@ const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LE
         fault.offset = at;
         fault.size = entrySize_;
         fault.available = body_.length;
-        fail(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return nullptr;
     }
     return entryBytes;

@@ -1,5 +1,6 @@
 #include "tables/LookupValue.h"
 
+#include "common/ReportFault.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
@@ -13,9 +14,7 @@ bool valueOf(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount
     LEErrorCode headStatus = LE_NO_ERROR;
     const LEReferenceTo<Table> table(lookup, headStatus);
     if (U_FAILURE(headStatus)) {
-        if (U_SUCCESS(success)) {
-            success = headStatus;
-        }
+        reportFault(success, headStatus);
         return false;
     }
     const uint8_t *bytes = table->findValue(lookup, glyph, glyphCount, success);
@@ -33,9 +32,7 @@ bool segmentArrayValue(const LETableReference &lookup, uint32_t glyph, uint64_t 
     LEErrorCode headStatus = LE_NO_ERROR;
     const LEReferenceTo<SegmentArrayLookupTable> table(lookup, headStatus);
     if (U_FAILURE(headStatus)) {
-        if (U_SUCCESS(success)) {
-            success = headStatus;
-        }
+        reportFault(success, headStatus);
         return false;
     }
     const LookupSegment *segment = table->lookupSegment(lookup, table->segments, glyph, success);
@@ -45,9 +42,7 @@ bool segmentArrayValue(const LETableReference &lookup, uint32_t glyph, uint64_t 
     const uint64_t entry = uint64_t{readBigEndianWord(segment->value.bytes)} +
                            2 * uint64_t{(glyph & 0xFFFFu) - segment->firstGlyph.get()};
     if (lookup.hasBounds() && entry + 2 > lookup.length) {
-        if (U_SUCCESS(success)) {
-            success = LE_OUT_OF_BOUNDS_ERROR;
-        }
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return false;
     }
     value = readBigEndianWord(lookup.start + entry);
@@ -62,9 +57,7 @@ bool lookupGlyphValue(const LETableReference &lookup, uint32_t glyph, uint32_t g
     LEErrorCode headStatus = LE_NO_ERROR;
     const LEReferenceTo<LookupTable> head(lookup, headStatus);
     if (U_FAILURE(headStatus)) {
-        if (U_SUCCESS(success)) {
-            success = headStatus;
-        }
+        reportFault(success, headStatus);
         return false;
     }
     switch (head->format.get()) {
