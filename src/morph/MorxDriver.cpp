@@ -16,6 +16,7 @@ void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceT
 }
 void MorxObserver::subtable(const MorxSubtableInfo &) {}
 void MorxObserver::fault(const MorxFault &) {}
+void MorxObserver::offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &) {}
 void MorxObserver::featureNotFound(const MorxFeature &) {}
 
 namespace {
@@ -157,6 +158,10 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
         return SubtableOutcome::fault;
     }
     if (reporter.observer() != nullptr) {
+        SegmentOffsetSuspect suspect;
+        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
+            reporter.observer()->offsetBaseSuspect(info, suspect);
+        }
         info.outcome = SubtableOutcome::applied;
         reporter.observer()->subtableStarting(info, subtable, glyphs);
     }
