@@ -6,7 +6,8 @@
 #   install-deps.sh compile a C++ compiler (CXX, default c++), CMake and make
 #   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
 #                           the peers the tests compare with: fontTools, hb-shape,
-#                           FontForge and the fonts it converts (Linux Libertine)
+#                           FontForge and the fonts it converts (Linux Libertine);
+#                           ICU's headers, which a test includes beside the library's
 #   install-deps.sh bench   the above and Google Benchmark
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
 #   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
@@ -59,6 +60,7 @@ if [ "$set_name" != compile ]; then
   need "Linux Libertine's fonts" fonts-linuxlibertine has_file /usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
+    need "ICU's headers (a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h
   fi
 fi
 case "$set_name" in

@@ -287,6 +287,32 @@ TEST(NonContextualGlyphSubstitutionProcessor2, CreateInstanceByLookupFormat)
     }
 }
 
+TEST(NonContextualGlyphSubstitutionProcessor2, CreateInstanceReadsFormat4AsFontsAreWrittenByDefault)
+{
+    PlacedBytes bytes(nonContextualSubtable(lookupOffsetTable(24)));
+    const LETableReference root(bytes.data(), bytes.size());
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> subtable(root, success);
+    NonContextualGlyphSubstitutionProcessor2 *processor =
+        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(processor->getDynamicClassID(), SegmentArrayLookupOffsetProcessor2::getStaticClassID());
+    uint32_t glyphs[] = {10, 12};
+    LEGlyphStorage run(glyphs, 2);
+    processor->process(run, success);
+    delete processor;
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(glyphs[0], 100u);
+    EXPECT_EQ(glyphs[1], 102u);
+
+    NonContextualProcessorSlot slot;
+    NonContextualGlyphSubstitutionProcessor2 *inSlot =
+        NonContextualGlyphSubstitutionProcessor2::createInstanceIn(slot, subtable, success);
+    ASSERT_NE(inSlot, nullptr);
+    EXPECT_EQ(inSlot->getDynamicClassID(), SegmentArrayLookupOffsetProcessor2::getStaticClassID());
+    NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(inSlot);
+}
+
 TEST(NonContextualGlyphSubstitutionProcessor2, CreateInstanceReadsNoFormatItCannotProve)
 {
     // The format word lies at bytes 12-13: a reference of 13 bytes or
