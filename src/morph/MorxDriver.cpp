@@ -1,5 +1,6 @@
 #include "morph/MorxDriver.h"
 
+#include "common/ReportFault.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "tables/LookupTables.h"
 #include "tables/TableSlice.h"
@@ -15,6 +16,7 @@ void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceT
 }
 void MorxObserver::subtable(const MorxSubtableInfo &) {}
 void MorxObserver::fault(const MorxFault &) {}
+void MorxObserver::offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &) {}
 void MorxObserver::featureNotFound(const MorxFeature &) {}
 
 namespace {
@@ -31,9 +33,7 @@ public:
     void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
                uint64_t available, uint32_t count, uint32_t value)
     {
-        if (U_SUCCESS(status_)) {
-            status_ = LE_OUT_OF_BOUNDS_ERROR;
-        }
+        reportFault(status_, LE_OUT_OF_BOUNDS_ERROR);
         if (observer_ != nullptr) {
             observer_->fault({kind, chain, subtable, offset, size, available, count, value});
         }
@@ -158,6 +158,10 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
         return SubtableOutcome::fault;
     }
     if (reporter.observer() != nullptr) {
+        SegmentOffsetSuspect suspect;
+        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
+            reporter.observer()->offsetBaseSuspect(info, suspect);
+        }
         info.outcome = SubtableOutcome::applied;
         reporter.observer()->subtableStarting(info, subtable, glyphs);
     }

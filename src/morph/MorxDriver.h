@@ -18,6 +18,7 @@
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/SegmentOffsetCheck.h"
 #include "sfnt/FontFile.h"
 #include "tables/LETableReference.h"
 
@@ -35,7 +36,7 @@ struct MorxSettings {
     const MorxFeature *features = nullptr; // features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
     TextDirection direction = TextDirection::horizontal;
-    SegmentOffsetBase offsets = SegmentOffsetBase::subtable; // the reading of lookup format 4
+    SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
 };
 
@@ -107,6 +108,9 @@ public:
     // Every subtable, once the driver is done with it.
     virtual void subtable(const MorxSubtableInfo &info);
     virtual void fault(const MorxFault &fault);
+    // A format-4 subtable that looks written for the other reading of its
+    // segment values, just before its pass: not a fault, the pass still runs.
+    virtual void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
 };

@@ -36,10 +36,10 @@ constexpr const char *kUsage =
     "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
     "                     12-byte header\n"
     "                     with neither, a built-in example subtable (10..12 -> 100..102)\n"
-    "  --offsets BASE     where a format-4 segment's value counts from:\n"
-    "                     'subtable' (default: signed, from the morph subtable's\n"
-    "                     first byte, 0 substitutes nothing) or 'lookup'\n"
-    "                     (unsigned, from the lookup table, as AAT fonts store it)\n"
+    "  --offsets BASE     where a format-4 segment's value counts from: 'lookup'\n"
+    "                     (default: unsigned, from the lookup table, as fonts\n"
+    "                     store it) or 'subtable' (signed, from the morph\n"
+    "                     subtable's first byte, 0 substitutes nothing)\n"
     "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
     "                     default flags\n"
     "  --direction h|v    the text direction (default h): subtables for the\n"
@@ -64,11 +64,12 @@ constexpr const char *kUsage =
     "read (the run is still printed where one could be made), 2 a usage error.\n";
 
 // The built-in example: a 100-byte subtable whose one segment covers the
-// glyphs 10 to 12 with its glyph array (100, 101, 102) at byte 40.
+// glyphs 10 to 12 with its glyph array (100, 101, 102) at byte 40, its
+// value 28 counted from the lookup table, as fonts are written.
 const uint8_t kExampleSubtable[100] = {
     0, 0, 0, 100, 0, 0, 0, 4, 0, 0, 0, 1,          // length 100, type 4, sub-feature flags 1
     0, 4, 0, 6, 0, 2, 0, 12, 0, 1, 0, 0,           // lookup format 4; unitSize 6, nUnits 2
-    0, 12, 0, 10, 0, 40,                           // segment 10..12, glyph array at byte 40
+    0, 12, 0, 10, 0, 28,                           // segment 10..12, glyph array at lookup byte 28
     0xFF, 0xFF, 0xFF, 0xFF, 0, 0,                  // terminator
     0, 0, 0, 0,                                    // padding to byte 40
     0, 100, 0, 101, 0, 102,                        // glyph array
@@ -440,6 +441,10 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
         return;
     }
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
+    SegmentOffsetSuspect suspect;
+    if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
+        report.offsetBaseSuspect(info, suspect);
+    }
     report.subtableStarting(info, subtable, storage);
     processor->process(storage, success);
     delete processor;
