@@ -134,6 +134,7 @@ void addConfigurations(const std::string &label, std::vector<uint8_t> file, bool
             }
         } else {
             c->morx = bytes;
+            c->settings.offsets = SegmentOffsetBase::subtable; // the fixture's format-4 reading
         }
         c->collector = std::make_unique<Collector>(c->settings);
         std::vector<uint32_t> none;

@@ -9,7 +9,9 @@
 #                           FontForge and the fonts it converts (Linux Libertine,
 #                           FreeFont, DejaVu, KACST), pytest for their harnesses;
 #                           ICU's headers, which a test includes beside the library's
-#   install-deps.sh bench   the above and Google Benchmark
+#   install-deps.sh bench   the above, Google Benchmark, HarfBuzz's library to measure
+#                           against, and the fonts the comparison converts (FreeFont,
+#                           DejaVu, KACST)
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
 #   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
 #                           and GoogleTest's sources
@@ -32,6 +34,7 @@ has_header() { # a header the compiler finds
   echo "#include <$1>" | "${CXX:-c++}" -x c++ -std=c++17 -fsyntax-only - 2>/dev/null
 }
 has_file() { [ -e "$1" ]; }
+has_pkg_config() { pkg-config --exists "$1"; }
 has_python_module() { python3 -c "import $1" || /usr/bin/python3 -c "import $1"; }
 links_libfuzzer() {
   local dir
@@ -71,7 +74,11 @@ fi
 case "$set_name" in
   compile | build) ;;
   bench)
-    if has_command "$cxx" >/dev/null 2>&1; then need "Google Benchmark headers" libbenchmark-dev has_header benchmark/benchmark.h; fi ;;
+    if has_command "$cxx" >/dev/null 2>&1; then need "Google Benchmark headers" libbenchmark-dev has_header benchmark/benchmark.h; fi
+    need "HarfBuzz's library (pkg-config harfbuzz)" libharfbuzz-dev has_pkg_config harfbuzz
+    need "FreeFont's FreeSerif" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
+    need "DejaVu Sans" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+    need "KACST's fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf ;;
   fuzz)
     need "clang++" clang has_command clang++
     if has_command clang++ >/dev/null 2>&1; then need "clang's libFuzzer runtime" libclang-rt-dev links_libfuzzer; fi ;;

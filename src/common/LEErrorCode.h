@@ -16,7 +16,10 @@
 
 enum LEErrorCode : int32_t {
     LE_NO_ERROR = 0,
-    LE_OUT_OF_BOUNDS_ERROR = 8
+    LE_ILLEGAL_ARGUMENT_ERROR = 1,  // a caller's argument is unusable (a negative count, a null array)
+    LE_MEMORY_ALLOCATION_ERROR = 7, // the glyph run could not allocate room to grow
+    LE_OUT_OF_BOUNDS_ERROR = 8,     // font data that lies or runs past its bounds
+    LE_BUFFER_OVERFLOW_ERROR = 15   // a glyph run reached its bound: the lent storage, or its growth limit
 };
 
 // Internal linkage on purpose, as ICU's are: every unit that tests a

@@ -93,9 +93,7 @@ inline void substituteFromArray(LEGlyphStorage &glyphStorage, int32_t glyphCount
             continue;
         }
         // Claimed by the head but outside the table, or wider than a glyph.
-        if (U_SUCCESS(success)) {
-            success = LE_OUT_OF_BOUNDS_ERROR;
-        }
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "morph/MorxDriver.h"
 
+#include "common/ReportFault.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "tables/LookupTables.h"
 #include "tables/TableSlice.h"
@@ -15,6 +16,7 @@ void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceT
 }
 void MorxObserver::subtable(const MorxSubtableInfo &) {}
 void MorxObserver::fault(const MorxFault &) {}
+void MorxObserver::offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &) {}
 void MorxObserver::featureNotFound(const MorxFeature &) {}
 
 namespace {
@@ -31,9 +33,7 @@ public:
     void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
                uint64_t available, uint32_t count, uint32_t value)
     {
-        if (U_SUCCESS(status_)) {
-            status_ = LE_OUT_OF_BOUNDS_ERROR;
-        }
+        reportFault(status_, LE_OUT_OF_BOUNDS_ERROR);
         if (observer_ != nullptr) {
             observer_->fault({kind, chain, subtable, offset, size, available, count, value});
         }
@@ -158,6 +158,10 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
         return SubtableOutcome::fault;
     }
     if (reporter.observer() != nullptr) {
+        SegmentOffsetSuspect suspect;
+        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
+            reporter.observer()->offsetBaseSuspect(info, suspect);
+        }
         info.outcome = SubtableOutcome::applied;
         reporter.observer()->subtableStarting(info, subtable, glyphs);
     }
@@ -167,6 +171,35 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
         reporter.fault(MorxFault::pass, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
     }
     return SubtableOutcome::applied;
+}
+
+// The step of every subtable, in a chain or on its own.
+void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                   const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+{
+    if (info.type != mstNonContextualGlyphSubstitution) {
+        info.outcome = SubtableOutcome::notNonContextual;
+    } else if (info.length < kLookupFormatEnd) {
+        reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        info.outcome = SubtableOutcome::fault;
+    } else {
+        // The format word alone: a 14- or 15-byte subtable holds it,
+        // though not the header record a processor verifies.
+        LEErrorCode formatStatus = LE_NO_ERROR;
+        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
+        if ((info.subFeatureFlags & info.chainFlags) == 0) {
+            info.outcome = SubtableOutcome::flagsOff;
+        } else if (!directionAllows(info.coverage, settings.direction)) {
+            info.outcome = SubtableOutcome::directionOff;
+        } else {
+            info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
+        }
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtable(info);
+    }
 }
 
 // Walks the chain's subtables; a fault in their layout ends the chain.
@@ -200,30 +233,7 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
             return;
         }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-
-        if (info.type != mstNonContextualGlyphSubstitution) {
-            info.outcome = SubtableOutcome::notNonContextual;
-        } else if (info.length < kLookupFormatEnd) {
-            reporter.fault(MorxFault::lookupFormat, chainInfo.chain, s, offset, 0, 0, 0, info.length);
-            info.outcome = SubtableOutcome::fault;
-        } else {
-            // The format word alone: a 14- or 15-byte subtable holds it,
-            // though not the header record a processor verifies.
-            LEErrorCode formatStatus = LE_NO_ERROR;
-            const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                    subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-            info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
-            if ((info.subFeatureFlags & chainInfo.flags) == 0) {
-                info.outcome = SubtableOutcome::flagsOff;
-            } else if (!directionAllows(info.coverage, settings.direction)) {
-                info.outcome = SubtableOutcome::directionOff;
-            } else {
-                info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
-            }
-        }
-        if (reporter.observer() != nullptr) {
-            reporter.observer()->subtable(info);
-        }
+        applySubtable(subtable, info, settings, glyphs, reporter);
         offset += info.length;
     }
 }
@@ -251,6 +261,17 @@ void reportMissingFeatures(const LETableReference &morx, uint32_t nChains, const
 }
 
 } // namespace
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                        MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    applySubtable(subtable, info, settings, glyphs, reporter);
+}
 
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)

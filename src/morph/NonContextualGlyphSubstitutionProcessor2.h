@@ -20,11 +20,12 @@ namespace zembri_48 {
 
 // Where a format-4 segment's value counts from.
 enum class SegmentOffsetBase : uint8_t {
-    // This library's reading: a signed byte offset from the morph
-    // subtable's first byte; 0 means the segment substitutes nothing.
+    // SegmentArrayProcessor2's reading: a signed byte offset from the
+    // morph subtable's first byte; 0 means the segment substitutes nothing.
     subtable,
-    // The AAT reading, as fonts written for the format store it: an
-    // unsigned byte offset from the lookup table's first byte.
+    // The AAT reading, as fonts are written and the default everywhere
+    // above the processors: an unsigned byte offset from the lookup
+    // table's first byte.
     lookupTable
 };
 
@@ -44,19 +45,20 @@ public:
     // or null. Null with `success` unchanged for a format no processor
     // handles (the caller reports the subtable as skipped); null with
     // LE_OUT_OF_BOUNDS_ERROR when the subtable is too short to hold its
-    // lookup format (a cleared subtable reference among them). `offsets` chooses the reading of format 4;
+    // lookup format (a cleared subtable reference among them). `offsets` chooses the reading of format 4,
+    // by default the AAT one that fonts are written with;
     // `glyphCount`, the font's glyph count where known, bounds format 0.
     // Delete the result.
     static NonContextualGlyphSubstitutionProcessor2 *
     createInstance(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success,
-                   SegmentOffsetBase offsets = SegmentOffsetBase::subtable,
+                   SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable,
                    uint32_t glyphCount = kUnknownGlyphCount);
 
     // As createInstance, with the processor made inside `slot` rather than
     // on the heap. End it with destroyInstanceIn, never with delete.
     static NonContextualGlyphSubstitutionProcessor2 *
     createInstanceIn(NonContextualProcessorSlot &slot, const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
-                     LEErrorCode &success, SegmentOffsetBase offsets = SegmentOffsetBase::subtable,
+                     LEErrorCode &success, SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable,
                      uint32_t glyphCount = kUnknownGlyphCount);
     static void destroyInstanceIn(NonContextualGlyphSubstitutionProcessor2 *processor);
 

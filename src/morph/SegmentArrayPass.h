@@ -60,9 +60,7 @@ ZEMBRI_FLATTEN void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStor
             // An entry outside the subtable is not read: the glyph stays as
             // it was, the fault is reported once in a successful status,
             // and the rest of the run still gets its substitutes.
-            if (U_SUCCESS(success)) {
-                success = LE_OUT_OF_BOUNDS_ERROR;
-            }
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             continue;
         }
 

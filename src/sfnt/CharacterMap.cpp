@@ -1,5 +1,6 @@
 #include "sfnt/CharacterMap.h"
 
+#include "common/ReportFault.h"
 #include "tables/BigEndianWords.h"
 #include "tables/TableSlice.h"
 
@@ -46,25 +47,6 @@ static_assert(sizeof(CmapHeader) == 4 && sizeof(EncodingRecord) == 8 && sizeof(F
                   sizeof(Format12Header) == 16 && sizeof(SequentialMapGroup) == 12,
               "cmap layout");
 
-void report(LEErrorCode &success)
-{
-    if (U_SUCCESS(success)) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
-    }
-}
-
-// The big-endian word at `offset` of `table`, if it lies inside; else
-// false with the fault reported.
-bool wordAt(const LETableReference &table, uint64_t offset, uint16_t &word, LEErrorCode &success)
-{
-    if (offset + 2 > table.length) {
-        report(success);
-        return false;
-    }
-    word = readBigEndianWord(table.start + offset);
-    return true;
-}
-
 // How well a subtable serves: 0 not at all, higher is better.
 int rank(uint16_t platform, uint16_t encoding, uint16_t format)
 {
@@ -89,7 +71,7 @@ CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) :
     LEErrorCode headerStatus = LE_NO_ERROR;
     const LEReferenceTo<CmapHeader> header(cmap, headerStatus);
     if (U_FAILURE(headerStatus) || header.isEmpty()) {
-        report(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     LETableReference records(nullptr, 0);
@@ -98,7 +80,7 @@ CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) :
         return;
     }
     if (!sliceTable(cmap, sizeof(CmapHeader), uint64_t{count} * sizeof(EncodingRecord), records)) {
-        report(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     int best = 0;
@@ -122,14 +104,14 @@ CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) :
                 length = word;
             }
         } else {
-            uint16_t high, low;
-            if (wordAt(cmap, uint64_t{offset} + 4, high, success) && wordAt(cmap, uint64_t{offset} + 6, low, success)) {
-                length = (uint64_t{high} << 16) | low;
+            uint32_t wide;
+            if (longAt(cmap, uint64_t{offset} + 4, wide, success)) {
+                length = wide;
             }
         }
         LETableReference chosen(nullptr, 0);
         if (!sliceTable(cmap, offset, length, chosen)) {
-            report(success);
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             continue;
         }
         subtable = chosen;
@@ -193,13 +175,13 @@ uint32_t CharacterMap::glyphFormat12(uint32_t codePoint, LEErrorCode &success) c
     LEErrorCode status = LE_NO_ERROR;
     const LEReferenceTo<Format12Header> header(subtable, status);
     if (U_FAILURE(status) || header.isEmpty()) {
-        report(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return 0;
     }
     uint64_t count = header->numGroups.get();
     const uint64_t room = (subtable.length - sizeof(Format12Header)) / sizeof(SequentialMapGroup);
     if (count > room) {
-        report(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         count = room;
     }
     // Groups are sorted by start code: a binary search for the last group

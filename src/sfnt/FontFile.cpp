@@ -1,5 +1,6 @@
 #include "sfnt/FontFile.h"
 
+#include "common/ReportFault.h"
 #include "tables/LookupTables.h"
 #include "tables/TableSlice.h"
 
@@ -18,9 +19,7 @@ bool isCollection(const LETableReference &file)
 
 void report(LEErrorCode &success, FontFileFault *fault, const FontFileFault &what)
 {
-    if (U_SUCCESS(success)) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
-    }
+    reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
     if (fault != nullptr) {
         *fault = what;
     }
@@ -29,25 +28,6 @@ void report(LEErrorCode &success, FontFileFault *fault, const FontFileFault &wha
 bool isSfntVersion(uint32_t version)
 {
     return version == 0x00010000u || version == makeTag('t', 'r', 'u', 'e') || version == makeTag('O', 'T', 'T', 'O');
-}
-
-// The 32-bit word at `offset` of `table`, if all four bytes lie inside.
-bool longAt(const LETableReference &table, uint64_t offset, uint32_t &value)
-{
-    if (offset + 4 > table.length) {
-        return false;
-    }
-    value = (uint32_t{readBigEndianWord(table.start + offset)} << 16) | readBigEndianWord(table.start + offset + 2);
-    return true;
-}
-
-bool wordAt(const LETableReference &table, uint64_t offset, uint32_t &value)
-{
-    if (offset + 2 > table.length) {
-        return false;
-    }
-    value = readBigEndianWord(table.start + offset);
-    return true;
 }
 
 // A Mac resource fork kept in the data fork (.dfont): finds its 'sfnt'
@@ -70,14 +50,15 @@ bool findSfntResource(const LETableReference &file, uint32_t index, LETableRefer
     if (mapLength < 28 || !sliceTable(file, dataOffset, dataLength, data) || !sliceTable(file, mapOffset, mapLength, map)) {
         return false;
     }
-    uint32_t typeListOffset, typesLessOne;
+    uint16_t typeListOffset, typesLessOne;
     if (!wordAt(map, 24, typeListOffset) || !wordAt(map, typeListOffset, typesLessOne)) {
         broken = true;
         return false;
     }
     for (uint32_t t = 0; t <= typesLessOne; t += 1) {
         const uint64_t entry = uint64_t{typeListOffset} + 2 + 8 * uint64_t{t};
-        uint32_t type, refsLessOne, refListOffset;
+        uint32_t type;
+        uint16_t refsLessOne, refListOffset;
         if (!longAt(map, entry, type) || !wordAt(map, entry + 4, refsLessOne) || !wordAt(map, entry + 6, refListOffset)) {
             broken = true;
             return false;

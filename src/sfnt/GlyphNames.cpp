@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "tables/BigEndianWords.h"
+#include "common/ReportFault.h"
+#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -11,13 +12,6 @@ namespace {
 constexpr uint32_t kHeaderSize = 32;        // version to maxMemType1
 constexpr uint32_t kIndexStart = kHeaderSize + 2; // format 2: after numGlyphs
 constexpr uint32_t kStandardCount = 258;
-
-void report(LEErrorCode &success)
-{
-    if (U_SUCCESS(success)) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
-    }
-}
 
 } // namespace
 
@@ -56,21 +50,21 @@ GlyphNames::GlyphNames(const LETableReference &postRef, uint32_t fontGlyphCount,
     if (U_FAILURE(success) || post.isEmpty()) {
         return;
     }
-    if (post.length < kHeaderSize) {
-        report(success);
+    uint32_t version = 0;
+    if (post.length < kHeaderSize || !longAt(post, 0, version)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
-    const uint32_t version = (uint32_t{readBigEndianWord(post.start)} << 16) | readBigEndianWord(post.start + 2);
     if (version == 0x00010000u) {
         format = 1;
     } else if (version == 0x00020000u) {
-        if (post.length < kIndexStart) {
-            report(success);
+        uint16_t named;
+        if (!wordAt(post, kHeaderSize, named, success)) {
             return;
         }
-        namedGlyphs = readBigEndianWord(post.start + kHeaderSize);
+        namedGlyphs = named;
         if (kIndexStart + 2 * uint64_t{namedGlyphs} > post.length) {
-            report(success);
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             return;
         }
         format = 2;
@@ -87,7 +81,10 @@ bool GlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) 
         if (glyph >= namedGlyphs) {
             return false;
         }
-        index = readBigEndianWord(post.start + kIndexStart + 2 * glyph);
+        // The constructor proved the index array lies inside.
+        uint16_t named = 0;
+        wordAt(post, kIndexStart + 2 * uint64_t{glyph}, named);
+        index = named;
     } else if (format != 1) {
         return false;
     }
@@ -105,7 +102,7 @@ bool GlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) 
     for (uint32_t n = kStandardCount; at < post.length; n += 1) {
         const uint32_t length = post.start[at];
         if (at + 1 + length > post.length) {
-            report(success);
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             return false;
         }
         if (n == index) {

@@ -3,7 +3,8 @@
 // Records are overlaid on font bytes at any address, so every field has
 // alignment 1 and a word is loaded with a byte copy, never by
 // dereferencing a uint16_t that may sit at an odd address. Every 16-bit
-// font value is read through readBigEndianWord.
+// font value is read through readBigEndianWord, every 32-bit one through
+// readBigEndianLong, its two words.
 #ifndef ZEMBRI_TABLES_BIGENDIANWORDS_H
 #define ZEMBRI_TABLES_BIGENDIANWORDS_H
 
@@ -21,6 +22,12 @@ inline uint16_t readBigEndianWord(const void *bytes)
     return LESwaps::swapWord(word);
 }
 
+inline uint32_t readBigEndianLong(const void *bytes)
+{
+    const auto *at = static_cast<const uint8_t *>(bytes);
+    return (uint32_t{readBigEndianWord(at)} << 16) | readBigEndianWord(at + 2);
+}
+
 struct BigEndianUInt16 {
     uint8_t bytes[2];
     uint16_t get() const { return readBigEndianWord(bytes); }
@@ -34,10 +41,7 @@ struct BigEndianInt16 {
 
 struct BigEndianUInt32 {
     uint8_t bytes[4];
-    uint32_t get() const
-    {
-        return (uint32_t{readBigEndianWord(bytes)} << 16) | readBigEndianWord(bytes + 2);
-    }
+    uint32_t get() const { return readBigEndianLong(bytes); }
 };
 
 static_assert(sizeof(BigEndianUInt16) == 2 && alignof(BigEndianUInt16) == 1, "font words are unaligned");

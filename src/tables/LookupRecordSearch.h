@@ -18,13 +18,6 @@ constexpr uint32_t kHeadSize = 12;
 
 inline uint16_t sortWordAt(const uint8_t *record) { return readBigEndianWord(record); }
 
-inline void reportOutOfBounds(LEErrorCode &success)
-{
-    if (U_SUCCESS(success)) {
-        success = LE_OUT_OF_BOUNDS_ERROR;
-    }
-}
-
 // One step's choice: `probe` when its sort word is below the key, else
 // `low`. g++ compiles the select to a conditional move. clang turns a
 // select fed by a load back into a branch, whatever it is told, which on
@@ -65,7 +58,7 @@ inline const uint8_t *lowerBound(const LETableReference &base, const BinarySearc
     if (base.hasBounds()) {
         const uint64_t recordsOffset = recordsStart - baseStart;
         if (recordsOffset > base.length) {
-            reportOutOfBounds(success);
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             return nullptr;
         }
         available = base.length - recordsOffset;
@@ -81,7 +74,7 @@ inline const uint8_t *lowerBound(const LETableReference &base, const BinarySearc
     // test is cheap; the division runs only for a table that lies about its
     // size.
     if (uint64_t{count} * stride > available) {
-        reportOutOfBounds(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         const uint64_t whole = available < recordSize ? 0 : (available - recordSize) / stride + 1;
         if (whole < count) {
             count = static_cast<uint32_t>(whole);

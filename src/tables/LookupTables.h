@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ReportFault.h"
 #include "common/ZembriExport.h"
 #include "tables/BigEndianWords.h"
 #include "tables/LETableReference.h"
@@ -111,9 +112,7 @@ struct ZEMBRI_EXPORT LookupValueArray {
             return nullptr;
         }
         if (index >= inside) {
-            if (U_SUCCESS(success)) {
-                success = LE_OUT_OF_BOUNDS_ERROR;
-            }
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             return nullptr;
         }
         return values + uintptr_t{index} * size;

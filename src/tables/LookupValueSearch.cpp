@@ -9,8 +9,6 @@ namespace zembri_48 {
 
 namespace {
 
-using lookup_search::reportOutOfBounds;
-
 // Whether the `headSize`-byte head of `table` lies inside `base`; the
 // fault is reported when it does not. Tested before a head field is read.
 bool holdsHead(const LETableReference &base, const void *table, uint32_t headSize, LEErrorCode &success)
@@ -21,7 +19,7 @@ bool holdsHead(const LETableReference &base, const void *table, uint32_t headSiz
         return false;
     }
     if (base.hasBounds() && uint64_t{tableStart - baseStart} + headSize > base.length) {
-        reportOutOfBounds(success);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return false;
     }
     return true;

@@ -1,10 +1,12 @@
-// Child references at offsets and of sizes computed in 64 bits, for walks
-// whose offsets are sums of font-supplied lengths.
+// Child references, and single words, at offsets and of sizes computed in
+// 64 bits, for walks whose offsets are sums of font-supplied lengths.
 #ifndef ZEMBRI_TABLES_TABLESLICE_H
 #define ZEMBRI_TABLES_TABLESLICE_H
 
 #include <cstdint>
 
+#include "common/ReportFault.h"
+#include "tables/BigEndianWords.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
@@ -27,6 +29,46 @@ inline bool sliceTable(const LETableReference &parent, uint64_t offset, uint64_t
     LEErrorCode success = LE_NO_ERROR;
     child = LETableReference(parent, static_cast<uint32_t>(offset), static_cast<uint32_t>(count), success);
     return U_SUCCESS(success) && child.isValid();
+}
+
+// The big-endian word (2 bytes) or long (4 bytes) at `offset` of a
+// bounded `table`: false, and `value` untouched, when its bytes do not lie
+// wholly inside.
+inline bool wordAt(const LETableReference &table, uint64_t offset, uint16_t &value)
+{
+    if (table.start == nullptr || offset > table.length || table.length - offset < 2) {
+        return false;
+    }
+    value = readBigEndianWord(table.start + offset);
+    return true;
+}
+
+inline bool longAt(const LETableReference &table, uint64_t offset, uint32_t &value)
+{
+    if (table.start == nullptr || offset > table.length || table.length - offset < 4) {
+        return false;
+    }
+    value = readBigEndianLong(table.start + offset);
+    return true;
+}
+
+// As above, with a word outside reported as LE_OUT_OF_BOUNDS_ERROR.
+inline bool wordAt(const LETableReference &table, uint64_t offset, uint16_t &value, LEErrorCode &success)
+{
+    if (!wordAt(table, offset, value)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    return true;
+}
+
+inline bool longAt(const LETableReference &table, uint64_t offset, uint32_t &value, LEErrorCode &success)
+{
+    if (!longAt(table, offset, value)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    return true;
 }
 
 } // namespace zembri_48

@@ -78,7 +78,12 @@ public:
     void subtable(const MorxSubtableInfo &info) override { outcomes.push_back(info.outcome); }
     void fault(const MorxFault &fault) override { faults.push_back(fault.kind); }
     void featureNotFound(const MorxFeature &feature) override { missing.push_back(feature); }
+    void offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &suspect) override
+    {
+        suspects.push_back(suspect);
+    }
     std::vector<SubtableOutcome> outcomes;
+    std::vector<SegmentOffsetSuspect> suspects;
     std::vector<MorxFault::Kind> faults;
     std::vector<MorxFeature> missing;
 };
@@ -221,6 +226,59 @@ TEST(MorxDriver, CoverageBitsFollowTheDirection)
     const Result vertical = apply(table, {10, 11, 12}, settings);
     EXPECT_EQ(vertical.glyphs, (std::vector<uint32_t>{10, 111, 122}));
     EXPECT_EQ(vertical.report.outcomes[0], SubtableOutcome::directionOff);
+}
+
+// A format-4 subtable mapping 10..12 to 100..102, its glyph array right
+// after the records (subtable byte 36), its value counted from `origin`:
+// 12 as fonts are written (from the lookup table), 0 from the subtable.
+Bytes segmentArray(uint16_t origin)
+{
+    const Bytes lookup = Bytes(segmentLookup(4, {{12, 10, static_cast<uint16_t>(36 - origin)}, {0xFFFF, 0xFFFF, 0}}))
+                             .u16(100)
+                             .u16(101)
+                             .u16(102);
+    Bytes b;
+    return b.append(nonContextualSubtable(lookup));
+}
+
+TEST(MorxDriver, ReadsFormat4AsFontsAreWrittenAndSaysWhenAFontLooksWrittenTheOtherWay)
+{
+    const Bytes aat = morx({chain(1, {}, {segmentArray(12)})});
+    const Bytes fromSubtable = morx({chain(1, {}, {segmentArray(0)})});
+    struct Case {
+        std::string name;
+        const Bytes &table;
+        SegmentOffsetBase offsets;
+        std::vector<uint32_t> expected;
+        bool suspect;
+    };
+    const Case cases[] = {
+        {"the default reads a font as written", aat, MorxSettings().offsets, {100, 102, 13}, false},
+        // Subtable bytes 24 and 28: the segment's own lastGlyph and value.
+        {"read the other way, its array overlaps the records", aat, SegmentOffsetBase::subtable, {12, 24, 13},
+         true},
+        {"a subtable-based table read as fonts are, runs past its end", fromSubtable, SegmentOffsetBase::lookupTable,
+         {10, 12, 13}, true},
+        {"and read its own way", fromSubtable, SegmentOffsetBase::subtable, {100, 102, 13}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MorxSettings settings;
+        settings.offsets = c.offsets;
+        const Result r = apply(c.table, {10, 12, 13}, settings);
+        EXPECT_EQ(r.glyphs, c.expected);
+        ASSERT_EQ(r.report.suspects.size(), c.suspect ? 1u : 0u);
+        if (c.suspect) {
+            const SegmentOffsetSuspect &s = r.report.suspects[0];
+            EXPECT_EQ(s.offsets, c.offsets);
+            EXPECT_NE(s.looksLike, c.offsets);
+            EXPECT_EQ(s.firstGlyph, 10);
+            EXPECT_EQ(s.lastGlyph, 12);
+            EXPECT_EQ(s.recordsEnd, 36u);
+            EXPECT_EQ(s.overlapsRecords, c.offsets == SegmentOffsetBase::subtable);
+            EXPECT_EQ(s.arrayStart, c.offsets == SegmentOffsetBase::subtable ? 24 : 48);
+        }
+    }
 }
 
 // A font with one table, whose directory record may lie.

@@ -59,7 +59,7 @@ class EmbeddedExample(Case):
     def test_explain(self):
         out, _ = self.expect(["--explain", "10", "13"], 0)
         self.assertEqual(out.splitlines(), [
-            "glyph 0: 10 -> 100 (subtable: segment 10..12, value 40, entry at byte 40)",
+            "glyph 0: 10 -> 100 (subtable: segment 10..12, value 28, entry at byte 40)",
             "glyph 1: 13 unchanged (subtable: no segment)",
             "100 13",
         ])
@@ -74,13 +74,52 @@ class RawSubtable(Case):
                                stderr_has=["entry-outside.bin: subtable: the pass reported LE_OUT_OF_BOUNDS_ERROR",
                                            "glyph 2 (12): entry at byte 100 lies outside the subtable's 100 bytes"])
         self.assertEqual(out.splitlines()[-1], "70 71 12")
-        self.assertIn("glyph 2: 12 unchanged (subtable: segment 10..12, value 96, entry at byte 100 outside "
+        self.assertIn("glyph 2: 12 unchanged (subtable: segment 10..12, value 84, entry at byte 100 outside "
                       "the subtable's 100 bytes)", out)
 
     def test_construction_fault_on_a_short_subtable(self):
         self.expect(["--subtable", fixture("short-subtable.bin"), "10"], 1, "10\n",
                     stderr_has=["short-subtable.bin: subtable: construction failed with LE_OUT_OF_BOUNDS_ERROR: "
                                 "its 20 bytes"])
+
+    def test_a_short_subtable_is_one_record_alone_and_inside_a_font(self):
+        """--subtable takes the driver's own step: a subtable too short for
+        its lookup table gives the same record and fault as in a chain."""
+        mf = make_fixtures
+        for length, fault in [(12, "12 bytes hold no lookup table"), (13, "13 bytes hold no lookup table"),
+                              (14, "construction failed"), (15, "construction failed"), (23, "construction failed")]:
+            subtable = (mf.u32(length) + mf.u32(mf.NONCONTEXTUAL) + mf.u32(1) + mf.u16(4) + b"\0" * 12)[:length]
+            font = mf.sfnt({"morx": mf.morx([mf.chain(0x1, [], [subtable])])})
+            with self.subTest(length=length), tempfile.TemporaryDirectory() as out:
+                reports = []
+                for option, data in (("--subtable", subtable), ("--font", font)):
+                    path = os.path.join(out, "input.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    code, stdout, _ = run(option, path, "--json", "10")
+                    self.assertEqual(code, 1, option)
+                    reports.append(json.loads(stdout))
+                alone, in_font = reports
+                self.assertEqual(len(alone["subtables"]), 1, alone)
+                record = dict(alone["subtables"][0], chain=0)
+                self.assertEqual(record, in_font["subtables"][0])
+                self.assertEqual(record["outcome"], "fault")
+                self.assertEqual(record["lookupFormat"], 4 if length >= 14 else -1)
+                self.assertEqual([m.split(": ", 2)[2] for m in alone["faults"]],
+                                 [m.split(": ", 2)[2] for m in in_font["faults"]])
+                self.assertIn(fault, alone["faults"][0])
+                self.assertEqual(alone["output"], [10])
+
+    def test_a_value_too_wide_is_one_fault(self):
+        # Glyph 10's value does not fit 16 bits; glyph 11 lies just past the array.
+        out, err = self.expect(["--subtable", fixture("format-10-too-wide.bin"), "10", "11"], 1, "10 11\n",
+                               stderr_has=["glyph 0 (10): value 65536 at byte 20, which does not fit 16 bits"])
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertNotIn("runs past", err)
+
+    def test_dump_stops_at_the_last_glyph_index(self):
+        out, _ = self.expect(["--subtable", fixture("format-8-past-0xffff.bin"), "--dump", "10"], 0)
+        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534 -> 1", "  65535 -> 2", "10"])
 
     def test_a_font_is_not_a_subtable(self):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
@@ -96,24 +135,28 @@ class Font(Case):
         out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--explain", "11"], 0)
         lines = out.splitlines()
         self.assertEqual(lines, [
-            "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 36, entry at byte 38)",
+            "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
             "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
             "chain 0, subtable 2: skipped, type 1 is not non-contextual",
             "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
-            "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 44, entry at byte 46)",
-            "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 42, entry at byte 42)",
+            "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 32, entry at byte 46)",
+            "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 30, entry at byte 42)",
             "501",
         ])
 
     def test_value_zero_segment_is_explained(self):
-        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--explain", "300"], 0)
-        self.assertIn("glyph 0: 300 unchanged (chain 1, subtable 1: segment 300..301, value 0: value 0, "
-                      "no substitution)", out)
+        # Only the subtable base has a value that substitutes nothing.
+        subtable = make_fixtures.segment_array_subtable([(201, 201, [501]), (300, 301, None)], base="subtable")
+        with tempfile.NamedTemporaryFile(suffix=".bin") as f:
+            f.write(subtable)
+            f.flush()
+            out, _ = self.expect(["--subtable", f.name, "--offsets", "subtable", "--explain", "300"], 0)
+        self.assertIn("glyph 0: 300 unchanged (subtable: segment 300..301, value 0: value 0, no substitution)", out)
 
     def test_list(self):
         out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list"], 0)
         self.assertEqual(out.splitlines(), [
-            "'morx' version 2, 2 chains, 314 bytes",
+            "'morx' version 2, 2 chains, 318 bytes",
             "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 186 bytes",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
             "lookup format 4: applied",
@@ -123,10 +166,10 @@ class Font(Case):
             "lookup format -: skipped, type 1 is not non-contextual",
             "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
             "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
-            "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 120 bytes",
+            "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 124 bytes",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 48 bytes, "
             "lookup format 4: applied",
-            "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 44 bytes, "
+            "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 48 bytes, "
             "lookup format 4: applied",
         ])
 
@@ -138,9 +181,11 @@ class Font(Case):
         self.expect(["--font", fixture("collection.ttc"), "--index", "1", "10", "11"], 0, "20 21\n")
 
     def test_a_font_without_morx_keeps_the_run(self):
-        code, out, err = run("--font", fixture("no-morx.ttf"), "10", "11")
-        self.assertEqual((code, out), (0, "10 11\n"))
-        self.assertIn("no-morx.ttf: no 'morx' table (the font has 1 table): the run is unchanged", err)
+        for name, tables in [("no-morx.ttf", "1 table"), ("no-tables.ttf", "0 tables")]:
+            with self.subTest(fixture=name):
+                code, out, err = run("--font", fixture(name), "10", "11")
+                self.assertEqual((code, out), (0, "10 11\n"))
+                self.assertIn("%s: no 'morx' table (the font has %s): the run is unchanged" % (name, tables), err)
 
     def test_glyphs_from_standard_input(self):
         self.expect(["--font", fixture("two-chains.ttf")], 0, "200 501\n", stdin="10 11")
@@ -162,6 +207,8 @@ class UsageErrors(Case):
             (["abc"], "'abc' is not a glyph value"),
             (["4294967296"], "'4294967296' is not a glyph value"),
             (["0x"], "'0x' is not a glyph value"),
+            (["--font", font, "gid0x10"], "'gid0x10' is not a glyph value"),
+            (["--font", font, "--features", "1:2,", "10"], "--features '1:2,' is not a list of TYPE:SETTING pairs"),
             (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index 2: the collection holds 2 fonts"),
             (["--font", font, "--index", "1", "10"], "--index 1: not a font collection"),
         ]
@@ -195,7 +242,7 @@ class MalformedFonts(Case):
                                                 "(8 bytes)"),
         ("truncated-directory.ttf", [], None, "table directory of 2 tables (32 bytes at offset 12) runs past the end "
                                               "of the file (32 bytes)"),
-        ("truncated-morx-header.ttf", [], None, "'morx' table (314 bytes at offset 100) runs past the end of the file "
+        ("truncated-morx-header.ttf", [], None, "'morx' table (318 bytes at offset 100) runs past the end of the file "
                                                 "(104 bytes)"),
         ("truncated-chain-header.ttf", [], None, "runs past the end of the file (116 bytes)"),
         ("truncated-subtable.ttf", [], None, "runs past the end of the file (166 bytes)"),
@@ -208,11 +255,11 @@ class MalformedFonts(Case):
         ("morx-length-subtable-header.ttf", [], "10 11 12 13", "(46 bytes left)"),
         ("morx-length-lookup-head.ttf", [], "10 11 12 13", "(60 bytes left)"),
         ("lie-num-tables.ttf", [], None, "table directory of 200 tables (3200 bytes at offset 12) runs past the end "
-                                         "of the file (416 bytes)"),
-        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 516) runs past the end of the file "
-                                          "(416 bytes)"),
-        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 314) runs past the 'morx' "
-                                                    "table (314 bytes)"),
+                                         "of the file (420 bytes)"),
+        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 520) runs past the end of the file "
+                                          "(420 bytes)"),
+        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 318) runs past the 'morx' "
+                                                    "table (318 bytes)"),
         ("lie-chain-length.ttf", [], "10 11 12 13", "chain 0: length 65536 at offset 8 runs past the 'morx' table "
                                                     "(70 bytes left)"),
         ("lie-n-features.ttf", [], "10 11 12 13", "chain 0: 1000 feature entries (12000 bytes at offset 16) run past "
@@ -227,9 +274,9 @@ class MalformedFonts(Case):
                                                   "lookup table claims 32767 records of 6 bytes, 18 bytes lie inside "
                                                   "the subtable"),
         ("lie-ttc-num-fonts.ttc", [], None, "collection offsets of 5000 fonts (20000 bytes at offset 12) run past the "
-                                            "end of the file (400 bytes)"),
-        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 440) runs past the end of the "
-                                                       "file (400 bytes)"),
+                                            "end of the file (404 bytes)"),
+        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 444) runs past the end of the "
+                                                       "file (404 bytes)"),
     ]
 
     def test_every_malformed_fixture(self):
@@ -281,6 +328,7 @@ class TextNamesJson(Case):
             (["--text", "abc"], "--text needs --font"),
             (["--font", self.AAT, "--text", "a", "10"], "--text takes no glyphs besides"),
             (["--font", self.AAT, "--text", "\udcff"], "--text: the string is not UTF-8"),  # the byte 0xFF
+            (["--font", self.AAT, "--text", "\udcc0\udcaf"], "--text: the string is not UTF-8"),  # '/', overlong
         ]:
             with self.subTest(args=args):
                 self.expect(args, 2, "", stderr_has=[message])
@@ -327,23 +375,27 @@ class TextNamesJson(Case):
         self.assertIn("0xFFFF: the deleted-glyph marker", explain)
 
     def test_offset_warning_only_for_the_other_base(self):
-        warning = "overlaps the lookup table's header and records"
         cases = [
-            (self.AAT, [], True, "try --offsets lookup"),
-            (self.AAT, ["--offsets", "lookup"], False, None),
-            (self.OWN, [], False, None),
+            (self.AAT, [], None),
+            (self.AAT, ["--offsets", "lookup"], None),
+            (self.AAT, ["--offsets", "subtable"], "segment 10..14's glyph array (subtable bytes 24 to 33) overlaps the "
+                                                  "lookup table's header and records (bytes 12 to 35): the font looks "
+                                                  "written for the lookup-table base; try --offsets lookup"),
+            (self.OWN, [], "segment 10..14's glyph array (subtable bytes 48 to 57) runs past the subtable's 46 bytes: "
+                           "the font looks written for the subtable base; try --offsets subtable"),
+            (self.OWN, ["--offsets", "subtable"], None),
         ]
-        for font, extra, warns, hint in cases:
+        for font, extra, warning in cases:
             with self.subTest(font=font, extra=extra):
                 code, out, err = run("--font", font, *extra, "10")
-                self.assertEqual(code, 0)
-                self.assertEqual(warning in err, warns, err)
-                if hint:
-                    self.assertIn("chain 0, subtable 0: segment 10..14's glyph array", err)
-                    self.assertIn(hint, err)
+                self.assertEqual(code, 0 if warning is None or "subtable" in extra else 1, err)
+                if warning is None:
+                    self.assertEqual(err, "")
+                else:
+                    self.assertIn(os.path.basename(font) + ": chain 0, subtable 0: " + warning, err)
         # Read the right way, both fonts give the same run.
-        self.assertEqual(run("--font", self.AAT, "--offsets", "lookup", "10", "11")[1],
-                         run("--font", self.OWN, "10", "11")[1])
+        self.assertEqual(run("--font", self.AAT, "10", "11")[1], "20 21\n")
+        self.assertEqual(run("--font", self.OWN, "--offsets", "subtable", "10", "11")[1], "20 21\n")
 
     def test_dump(self):
         out, _ = self.expect(["--font", self.AAT, "--offsets", "lookup", "--names", "--dump", "a"], 0)
@@ -373,6 +425,15 @@ class Conventions(Case):
                 self.expect(args, 0, "200\n")
         self.expect(["-1"], 2, "", stderr_has=["'-1' is not a glyph value"])
         self.expect(["--explain=yes"], 2, "", stderr_has=["--explain takes no value"])
+
+    def test_json_source_with_a_backslash_and_a_tab(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "back\\slash\ttab.ttf")
+            with open(fixture("two-chains.ttf"), "rb") as f, open(path, "wb") as out:
+                out.write(f.read())
+            code, document, _ = run("--font", path, "--json", "10")
+            self.assertEqual(code, 0)
+            self.assertEqual(json.loads(document)["source"], path)
 
     def test_long_messages_are_not_cut(self):
         _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)

@@ -100,7 +100,7 @@ std::string TextReport::formatGlyph(uint32_t glyph) const
 
 std::string TextReport::label(const MorxSubtableInfo &info) const
 {
-    return info.chain == UINT32_MAX ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
+    return info.chain == kNoChain ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
 }
 
 void TextReport::table(uint16_t version, uint32_t nChains, uint32_t length)
@@ -136,9 +136,6 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     passDetail_.clear();
     if (settings_.dump) {
         dumpLookup(info, subtable);
-    }
-    if (info.lookupFormat == ltfSegmentArray) {
-        checkOffsets(info, subtable);
     }
 
     // The tool's own view of each glyph's record and entry, for the
@@ -458,33 +455,19 @@ const char *outcomeName(SubtableOutcome outcome)
 
 } // namespace
 
-void TextReport::checkOffsets(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+void TextReport::offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect)
 {
-    // A segment's array that, read with the chosen base, overlaps the
-    // lookup's own head and records is the sign of a font written for the
-    // other base.
-    uint32_t stride = 0;
-    const uint32_t count = wholeRecords(subtable, sizeof(LookupSegment), stride);
-    const int64_t recordsEnd = 24 + int64_t{stride} * count;
-    for (uint32_t i = 0; i < count; i += 1) {
-        const LookupSegment &segment = segmentAt(subtable, stride, i);
-        int64_t start;
-        if (isTerminator(segment) || segment.firstGlyph.get() > segment.lastGlyph.get() ||
-            !segmentArrayEntry(segment, segment.firstGlyph.get(), settings_.offsets, start)) {
-            continue;
-        }
-        const int64_t end = start + 2 * (int64_t{segment.lastGlyph.get()} - segment.firstGlyph.get() + 1);
-        if (start < recordsEnd && end > int64_t{kNonContextualLookupTableOffset}) {
-            const bool fromSubtable = settings_.offsets == SegmentOffsetBase::subtable;
-            addWarning(formatText("%s: segment %u..%u's glyph array (subtable bytes %lld to %lld) overlaps the lookup "
-                                  "table's header and records (bytes 12 to %lld): the font looks written for the other "
-                                  "offset base; try --offsets %s",
-                                  label(info).c_str(), segment.firstGlyph.get(), segment.lastGlyph.get(),
-                                  static_cast<long long>(start), static_cast<long long>(end - 1),
-                                  static_cast<long long>(recordsEnd - 1), fromSubtable ? "lookup" : "subtable"));
-            return;
-        }
-    }
+    const std::string where =
+        suspect.overlapsRecords
+            ? formatText("overlaps the lookup table's header and records (bytes 12 to %llu)", ull(suspect.recordsEnd - 1))
+        : suspect.arrayStart < 0 ? std::string("begins before the subtable")
+                                 : formatText("runs past the subtable's %u bytes", suspect.subtableLength);
+    const bool fromLookup = suspect.looksLike == SegmentOffsetBase::lookupTable;
+    addWarning(formatText("%s: segment %u..%u's glyph array (subtable bytes %lld to %lld) %s: the font looks written "
+                          "for the %s base; try --offsets %s",
+                          label(info).c_str(), suspect.firstGlyph, suspect.lastGlyph,
+                          static_cast<long long>(suspect.arrayStart), static_cast<long long>(suspect.arrayEnd - 1),
+                          where.c_str(), fromLookup ? "lookup-table" : "subtable", fromLookup ? "lookup" : "subtable"));
 }
 
 void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
@@ -614,7 +597,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += std::string(i == 0 ? "\n" : ",\n") +
                formatText("    {\"chain\": %d, \"subtable\": %u, \"type\": %u, \"lookupFormat\": %d, \"coverage\": %u, "
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
-                          s.chain == UINT32_MAX ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
+                          s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
                jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
@@ -629,7 +612,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             const Change &change = list[c];
             out += (c == 0 ? "" : ", ") +
                    formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
-                              change.chain == UINT32_MAX ? -1 : static_cast<int>(change.chain), change.subtable,
+                              change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
                               change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
                    jsonString(change.record) + "}";
         }

@@ -24,7 +24,7 @@ struct ReportSettings {
     bool names = false;   // glyph names from 'post' instead of numbers
     bool dump = false;    // each applied lookup's mapping
     bool json = false;    // one JSON document instead of text
-    SegmentOffsetBase offsets = SegmentOffsetBase::subtable;
+    SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
 
@@ -41,6 +41,7 @@ public:
                           const LEGlyphStorage &glyphs) override;
     void subtable(const MorxSubtableInfo &info) override;
     void fault(const MorxFault &fault) override;
+    void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
 
     // A fault of the font file; a missing 'morx' table is only a note.
@@ -64,7 +65,6 @@ public:
 private:
     std::string label(const MorxSubtableInfo &info) const;
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
-    void checkOffsets(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -36,10 +35,10 @@ constexpr const char *kUsage =
     "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
     "                     12-byte header\n"
     "                     with neither, a built-in example subtable (10..12 -> 100..102)\n"
-    "  --offsets BASE     where a format-4 segment's value counts from:\n"
-    "                     'subtable' (default: signed, from the morph subtable's\n"
-    "                     first byte, 0 substitutes nothing) or 'lookup'\n"
-    "                     (unsigned, from the lookup table, as AAT fonts store it)\n"
+    "  --offsets BASE     where a format-4 segment's value counts from: 'lookup'\n"
+    "                     (default: unsigned, from the lookup table, as fonts\n"
+    "                     store it) or 'subtable' (signed, from the morph\n"
+    "                     subtable's first byte, 0 substitutes nothing)\n"
     "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
     "                     default flags\n"
     "  --direction h|v    the text direction (default h): subtables for the\n"
@@ -64,11 +63,12 @@ constexpr const char *kUsage =
     "read (the run is still printed where one could be made), 2 a usage error.\n";
 
 // The built-in example: a 100-byte subtable whose one segment covers the
-// glyphs 10 to 12 with its glyph array (100, 101, 102) at byte 40.
+// glyphs 10 to 12 with its glyph array (100, 101, 102) at byte 40, its
+// value 28 counted from the lookup table, as fonts are written.
 const uint8_t kExampleSubtable[100] = {
     0, 0, 0, 100, 0, 0, 0, 4, 0, 0, 0, 1,          // length 100, type 4, sub-feature flags 1
     0, 4, 0, 6, 0, 2, 0, 12, 0, 1, 0, 0,           // lookup format 4; unitSize 6, nUnits 2
-    0, 12, 0, 10, 0, 40,                           // segment 10..12, glyph array at byte 40
+    0, 12, 0, 10, 0, 28,                           // segment 10..12, glyph array at lookup byte 28
     0xFF, 0xFF, 0xFF, 0xFF, 0, 0,                  // terminator
     0, 0, 0, 0,                                    // padding to byte 40
     0, 100, 0, 101, 0, 102,                        // glyph array
@@ -406,9 +406,9 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
     return report.faults.empty() ? 0 : 1;
 }
 
-// One raw subtable, outside any chain: type 4 and a lookup format that a
-// processor reads, or a fault.
-void applyRawSubtable(const LETableReference &bytes, const ReportSettings &settings, std::vector<uint32_t> &glyphs,
+// One raw subtable, outside any chain, through the driver's own step;
+// one that nothing could apply is a fault.
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, std::vector<uint32_t> &glyphs,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -417,36 +417,15 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
         report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
         return;
     }
-    MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
-                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied};
-    if (info.type != mstNonContextualGlyphSubstitution) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
-        return;
-    }
-    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
-    if (U_SUCCESS(success)) {
-        info.lookupFormat = header->table.format.get();
-    }
-    success = LE_NO_ERROR;
-    NonContextualGlyphSubstitutionProcessor2 *processor =
-        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, settings.offsets);
-    if (processor == nullptr && U_SUCCESS(success)) {
-        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
-        return;
-    }
-    if (U_FAILURE(success)) {
-        delete processor;
-        report.fault({MorxFault::construction, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-        return;
-    }
+    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied};
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    report.subtableStarting(info, subtable, storage);
-    processor->process(storage, success);
-    delete processor;
-    if (U_FAILURE(success)) {
-        report.fault({MorxFault::pass, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
+    applyMorphSubtable(subtable, info, settings, storage, success, &report);
+    if (info.outcome == SubtableOutcome::notNonContextual) {
+        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+    } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
+        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
     }
-    report.subtable(info);
 }
 
 int usageError(const std::string &usage)
@@ -537,16 +516,16 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
-    if (!haveFont) {
-        applyRawSubtable(file, options.report, glyphs, report);
-        return finish(report, input, &glyphs, options.report.json);
-    }
-
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    if (!haveFont) {
+        applyRawSubtable(file, settings, glyphs, report);
+        return finish(report, input, &glyphs, options.report.json);
+    }
+
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;

@@ -1,0 +1,110 @@
+// A glyph run that state-machine subtables may lengthen and shorten, with
+// each glyph's cluster: the index of the first character it came from.
+//
+// The caller either lends fixed storage (nothing is allocated; growing past
+// it is LE_BUFFER_OVERFLOW_ERROR) or lets the run allocate. Either way the
+// run never grows past its bound, a multiple of the length it was given,
+// so a font that inserts without end stops with a status, not with the
+// memory of the process. A failed operation leaves the run as it was.
+#ifndef ZEMBRI_MORPH_GLYPHRUN_H
+#define ZEMBRI_MORPH_GLYPHRUN_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
+#include "morph/LEGlyphStorage.h"
+
+namespace zembri_48 {
+
+class ZEMBRI_EXPORT GlyphRun {
+public:
+    // The bound of a run of n glyphs: max(kGrowthFactor × n, kMinimumBound),
+    // and never more than kMaximumBound (a glyph index must fit int32_t).
+    static constexpr uint32_t kGrowthFactor = 64;
+    static constexpr uint32_t kMinimumBound = 4096;
+    static constexpr uint32_t kMaximumBound = 0x7FFFFFFFu;
+
+    // The glyph index of AAT's deleted-glyph marker.
+    static constexpr uint16_t kDeletedGlyph = 0xFFFF;
+
+    // An empty run that allocates as it grows.
+    GlyphRun() = default;
+
+    // A run over lent storage: `capacity` glyph values and clusters, of
+    // which the first `count` are in use. `clusters` may be null: the run
+    // then keeps no clusters (every cluster reads 0). Nothing is allocated.
+    GlyphRun(uint32_t *glyphs, uint32_t *clusters, uint32_t count, uint32_t capacity);
+
+    ~GlyphRun();
+    GlyphRun(const GlyphRun &) = delete;
+    GlyphRun &operator=(const GlyphRun &) = delete;
+
+    // Replaces the run with `count` glyphs; clusters from `clusters`, or
+    // 0 to count − 1 where it is null. Sets the bound from `count`.
+    void assign(const uint32_t *glyphs, const uint32_t *clusters, uint32_t count, LEErrorCode &success);
+
+    uint32_t size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+
+    // Most glyphs the run may hold. setBound lowers or raises it, within
+    // the lent capacity where storage is lent.
+    uint32_t bound() const { return bound_; }
+    void setBound(uint32_t bound);
+
+    // Unchecked: the caller keeps `index` below size().
+    uint32_t glyph(uint32_t index) const { return glyphs_[index]; }
+    void setGlyph(uint32_t index, uint32_t value) { glyphs_[index] = value; }
+    uint32_t cluster(uint32_t index) const { return clusters_ == nullptr ? 0 : clusters_[index]; }
+    void setCluster(uint32_t index, uint32_t value)
+    {
+        if (clusters_ != nullptr) {
+            clusters_[index] = value;
+        }
+    }
+    bool isDeleted(uint32_t index) const { return (glyphs_[index] & 0xFFFFu) == kDeletedGlyph; }
+
+    const uint32_t *glyphs() const { return glyphs_; }
+    uint32_t *glyphs() { return glyphs_; }
+    const uint32_t *clusters() const { return clusters_; }
+
+    // A view for the passes that keep the run's length.
+    LEGlyphStorage storage() { return LEGlyphStorage(glyphs_, static_cast<int32_t>(size_)); }
+
+    // Makes room for `count` glyphs before position `at` (at ≤ size()), each
+    // of value 0 and of cluster `cluster`. False, with the run unchanged,
+    // when the run would pass its bound (LE_BUFFER_OVERFLOW_ERROR) or room
+    // cannot be allocated (LE_MEMORY_ALLOCATION_ERROR).
+    bool insert(uint32_t at, uint32_t count, uint32_t cluster, LEErrorCode &success);
+
+    // Removes `count` glyphs from position `at`; the range must lie inside.
+    void erase(uint32_t at, uint32_t count);
+
+    // Reverses the run, each glyph keeping its cluster.
+    void reverse();
+
+    // Glyphs `begin` to `end` − 1 join one cluster, the lowest among them,
+    // and so does every glyph beside the range that shares a cluster with
+    // its first or last glyph.
+    void mergeClusters(uint32_t begin, uint32_t end);
+
+    // Removes every deleted glyph (0xFFFF). A removed glyph's cluster
+    // lives on: where the next glyph shares it nothing changes; otherwise
+    // it joins the previous kept glyph's cluster when lower, or, at the
+    // run's start, the next glyph's.
+    void removeDeleted();
+
+private:
+    bool reserve(uint32_t capacity, LEErrorCode &success);
+
+    uint32_t *glyphs_ = nullptr;
+    uint32_t *clusters_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+    uint32_t bound_ = kMinimumBound;
+    bool owned_ = true;
+};
+
+} // namespace zembri_48
+
+#endif

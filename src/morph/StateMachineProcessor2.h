@@ -1,0 +1,135 @@
+// Base of the processors of the state-machine subtables (rearrangement,
+// contextual, ligature, insertion), and the loop that drives them all.
+//
+// A processor is made once from its morph subtable, which it checks
+// through bounded references, and may then process any number of runs;
+// process() changes nothing in the processor, so threads may share one.
+// A fault inside the machine stops that subtable: the run stays whole (no
+// glyph lost or half-written), the status holds the failure and the
+// StateTableFault says where.
+#ifndef ZEMBRI_MORPH_STATEMACHINEPROCESSOR2_H
+#define ZEMBRI_MORPH_STATEMACHINEPROCESSOR2_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ReportFault.h"
+#include "common/UMemory.h"
+#include "common/ZembriExport.h"
+#include "morph/GlyphRun.h"
+#include "morph/MorphTables.h"
+#include "tables/ExtendedStateTable.h"
+#include "tables/LETableReference.h"
+#include "tables/LookupTables.h"
+
+namespace zembri_48 {
+
+// The morph subtable's body: its bytes after the 12-byte header.
+constexpr uint32_t kStateMachineBodyOffset = sizeof(MorphSubtableHeader2);
+
+class ZEMBRI_EXPORT StateMachineProcessor2 : public UMemory {
+public:
+    virtual ~StateMachineProcessor2();
+
+    // Runs the machine over `run`, in the run's order. Does nothing when
+    // `success` holds a failure on entry, or when construction failed.
+    virtual void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const = 0;
+    virtual UClassID getDynamicClassID() const = 0;
+
+    // The processor for the subtable's type (0, 1, 2 or 5), or null with
+    // `success` unchanged for another type. A processor whose subtable is
+    // broken comes back with `success` failed and `fault` saying why; its
+    // process() does nothing. Delete the result.
+    static StateMachineProcessor2 *createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                  uint32_t glyphCount, LEErrorCode &success,
+                                                  StateTableFault &fault);
+
+    const ExtendedStateTable &stateTable() const { return table_; }
+
+protected:
+    StateMachineProcessor2() = default;
+    // Reads the body of `subtable` as an extended state table whose
+    // entries are `entrySize` bytes.
+    StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t entrySize,
+                           uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault);
+
+    ExtendedStateTable table_;
+    uint32_t glyphCount_ = kUnknownGlyphCount;
+
+private:
+    StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
+    StateMachineProcessor2 &operator=(const StateMachineProcessor2 &) = delete;
+};
+
+// dontAdvance steps a subtable may take on a run of n glyphs before the
+// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps).
+constexpr uint32_t kDontAdvanceStepsPerGlyph = 64;
+constexpr uint32_t kDontAdvanceMinimumSteps = 4096;
+
+// One step of a machine as its type's action sees it.
+struct StateMachineStep {
+    const uint8_t *entry; // the entry's bytes: newState, flags, then the type's payload
+    uint16_t flags;
+    uint32_t position;    // the current position; the run's size at end of text
+    bool endOfText;
+    bool dontAdvance;
+    uint32_t next;        // where the machine goes next: the action may change it
+};
+
+// Drives `table` over `run` from state 0 and position 0, with one final
+// end-of-text step. `action` is the type's context, reset for this run,
+// with
+//     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
+// which does the entry's work, may move `step.next`, and returns false to
+// stop the subtable (with the fault written). The next position defaults
+// to the current one under dontAdvance and to the one after it otherwise.
+template <class Action>
+void driveStateMachine(const ExtendedStateTable &table, GlyphRun &run, Action &action, LEErrorCode &success,
+                       StateTableFault &fault)
+{
+    if (U_FAILURE(success) || !table.isValid()) {
+        return;
+    }
+    const uint64_t budget = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
+    uint64_t stepsLeft = budget < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : budget;
+    uint32_t state = 0;
+    uint32_t position = 0;
+    for (;;) {
+        const bool endOfText = position >= run.size();
+        const uint32_t glyphClass = endOfText ? kClassEndOfText : table.classOf(run.glyph(position), success, fault);
+        const uint8_t *entry = U_SUCCESS(success) ? table.entry(state, glyphClass, success, fault) : nullptr;
+        if (entry == nullptr) {
+            fault.position = position;
+            fault.state = state;
+            return;
+        }
+        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0};
+        step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
+        if (step.dontAdvance && !endOfText) {
+            if (stepsLeft == 0) {
+                fault.kind = StateTableFault::stepLimit;
+                fault.position = position;
+                fault.state = state;
+                fault.index = static_cast<int64_t>(budget);
+                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+                return;
+            }
+            stepsLeft -= 1;
+        }
+        step.next = step.dontAdvance ? position : position + 1;
+        if (!action.perform(step, run, success, fault)) {
+            fault.position = position;
+            fault.state = state;
+            return;
+        }
+        if (endOfText) {
+            return; // end of text is processed once, whatever its entry says
+        }
+        state = readBigEndianWord(entry + kEntryNewStateOffset);
+        position = step.next;
+    }
+}
+
+} // namespace zembri_48
+
+#endif

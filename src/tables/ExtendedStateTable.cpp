@@ -1,0 +1,120 @@
+#include "tables/ExtendedStateTable.h"
+
+#include "common/ReportFault.h"
+#include "tables/LookupValue.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount,
+                                       LEErrorCode &success, StateTableFault &fault)
+    : body_(nullptr, 0), entrySize_(entrySize), glyphCount_(glyphCount)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    LEErrorCode headStatus = LE_NO_ERROR;
+    const LEReferenceTo<STXHeader> header(body, headStatus);
+    if (U_FAILURE(headStatus) || header.isEmpty()) {
+        fault.kind = StateTableFault::header;
+        fault.size = sizeof(STXHeader);
+        fault.available = body.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return;
+    }
+    const uint32_t nClasses = header->nClasses.get();
+    const uint32_t classTable = header->classTableOffset.get();
+    // Four predefined classes come first; a row wider than 32 bits of
+    // bytes would be a table no font can hold.
+    if (nClasses < 4 || uint64_t{nClasses} * 2 > 0xFFFFFFFFu) {
+        fault.kind = StateTableFault::header;
+        fault.index = nClasses;
+        fault.available = body.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return;
+    }
+    LETableReference classLookup(nullptr, 0);
+    if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < 2) {
+        fault.kind = StateTableFault::classLookup;
+        fault.offset = classTable;
+        fault.size = 2;
+        fault.available = body.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return;
+    }
+    body_ = body;
+    classLookup_ = classLookup;
+    nClasses_ = nClasses;
+    stateArray_ = header->stateArrayOffset.get();
+    entryTable_ = header->entryTableOffset.get();
+}
+
+uint32_t ExtendedStateTable::classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+{
+    if ((glyph & 0xFFFFu) == 0xFFFFu) {
+        return kClassDeletedGlyph;
+    }
+    uint64_t value = 0;
+    LEErrorCode lookupStatus = LE_NO_ERROR;
+    const bool found = lookupGlyphValue(classLookup_, glyph, glyphCount_, value, lookupStatus);
+    if (U_FAILURE(lookupStatus)) {
+        fault.kind = StateTableFault::classLookup;
+        fault.offset = reinterpret_cast<uintptr_t>(classLookup_.start) - reinterpret_cast<uintptr_t>(body_.start);
+        fault.index = glyph & 0xFFFFu;
+        fault.available = body_.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return kClassOutOfBounds;
+    }
+    if (!found || value >= nClasses_) {
+        return kClassOutOfBounds;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+const uint8_t *ExtendedStateTable::bytesAt(uint64_t offset, uint64_t size) const
+{
+    if (!body_.isValid() || offset > body_.length || size > body_.length - offset) {
+        return nullptr;
+    }
+    return body_.start + offset;
+}
+
+LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
+{
+    LETableReference tail(nullptr, 0);
+    sliceTable(body_, offset, bytesLeft(body_, offset), tail);
+    return tail;
+}
+
+const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                         StateTableFault &fault) const
+{
+    const uint64_t cell = stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+    const uint8_t *cellBytes = bytesAt(cell, 2);
+    if (cellBytes == nullptr) {
+        fault.kind = StateTableFault::stateArray;
+        fault.state = state;
+        fault.index = glyphClass;
+        fault.offset = cell;
+        fault.size = 2;
+        fault.available = body_.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return nullptr;
+    }
+    const uint32_t index = readBigEndianWord(cellBytes);
+    const uint64_t at = entryTable_ + uint64_t{index} * entrySize_;
+    const uint8_t *entryBytes = bytesAt(at, entrySize_);
+    if (entryBytes == nullptr) {
+        fault.kind = StateTableFault::entryTable;
+        fault.state = state;
+        fault.index = index;
+        fault.offset = at;
+        fault.size = entrySize_;
+        fault.available = body_.length;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return nullptr;
+    }
+    return entryBytes;
+}
+
+} // namespace zembri_48

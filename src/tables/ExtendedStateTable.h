@@ -1,0 +1,115 @@
+// The extended state table that begins the body of every state-machine
+// subtable of 'morx' (rearrangement, contextual, ligature, insertion): its
+// header, the class lookup, the state array and the entry table.
+//
+// No count of states or entries is stored in the font, so each cell and
+// entry is checked against the body as it is read; a read that fails names
+// what it wanted in a StateTableFault.
+#ifndef ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
+#define ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
+#include "tables/BigEndianWords.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+struct STXHeader {
+    BigEndianUInt32 nClasses;         // cells in a row of the state array, the 4 predefined classes included
+    BigEndianUInt32 classTableOffset; // these three from the header's first byte
+    BigEndianUInt32 stateArrayOffset;
+    BigEndianUInt32 entryTableOffset;
+};
+
+static_assert(sizeof(STXHeader) == 16 && alignof(STXHeader) == 1, "STXHeader layout");
+
+// The predefined classes.
+constexpr uint32_t kClassEndOfText = 0;
+constexpr uint32_t kClassOutOfBounds = 1;
+constexpr uint32_t kClassDeletedGlyph = 2;
+
+// Every entry begins with these two words; a type's payload follows.
+constexpr uint32_t kEntryNewStateOffset = 0;
+constexpr uint32_t kEntryFlagsOffset = 2;
+constexpr uint16_t kEntryDontAdvance = 0x4000;
+
+// Where and why a state machine stopped: what it needed to read, at which
+// step. Offsets count from the body's first byte (the STXHeader's).
+struct StateTableFault {
+    enum Kind : uint8_t {
+        none,
+        header,             // the body, or a type's header, does not hold its fields (`size` needed, `available` held)
+        classLookup,        // the class lookup runs past the body
+        stateArray,         // the cell of (`state`, `index` = class) lies outside the body
+        entryTable,         // entry `index` lies outside the body
+        substitutionLookup, // contextual: per-glyph lookup `index`, or its offset, lies outside the body
+        ligatureAction,     // ligature: action word `index` lies outside the body
+        componentIndex,     // ligature: component `index` (signed) lies outside the body
+        ligatureIndex,      // ligature: ligature `index` lies outside the body
+        stackUnderflow,     // ligature: an action list wants a component the stack does not hold
+        insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
+        stepLimit,          // dontAdvance steps passed their budget: the font loops
+        runLimit            // an insertion would grow the run past its bound
+    };
+    Kind kind = none;
+    uint32_t position = 0; // in the run, in processing order
+    uint32_t state = 0;
+    int64_t index = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint64_t available = 0; // the body's length
+};
+
+class ZEMBRI_EXPORT ExtendedStateTable {
+public:
+    // A table that holds nothing: every read fails.
+    ExtendedStateTable() : body_(nullptr, 0) {}
+
+    // `body` spans the subtable from its STXHeader (subtable byte 12) to
+    // its end; `entrySize` is the type's entry size; `glyphCount` bounds a
+    // format-0 class lookup. Checks that the body holds the header, that
+    // nClasses is at least 4 and its row stride fits 32 bits, and that the
+    // class lookup's format word lies inside the body. On a fault
+    // `success` holds LE_OUT_OF_BOUNDS_ERROR, `fault` says why, and the
+    // table holds nothing.
+    ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
+                       StateTableFault &fault);
+
+    bool isValid() const { return body_.isValid(); }
+    uint32_t classCount() const { return nClasses_; }
+    const LETableReference &body() const { return body_; }
+
+    // The class of a glyph: 2 for the deleted glyph 0xFFFF, else the class
+    // lookup's value, 1 where it holds none or one at or past nClasses. A
+    // broken class lookup is a fault.
+    uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const;
+
+    // The entry that state `state` takes on class `glyphClass`, or null
+    // with the fault reported when the cell or the entry lies outside the
+    // body.
+    const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const;
+
+    // `size` bytes at `offset` of the body, or null when they do not lie
+    // inside it: for the tables a type adds after the header.
+    const uint8_t *bytesAt(uint64_t offset, uint64_t size) const;
+
+    // A reference from `offset` of the body to its end (cleared when the
+    // offset lies outside): for lookups that a type's header locates.
+    LETableReference tailAt(uint64_t offset) const;
+
+private:
+    LETableReference body_;
+    LETableReference classLookup_{nullptr, 0};
+    uint32_t nClasses_ = 0;
+    uint32_t entrySize_ = 0;
+    uint32_t glyphCount_ = 0;
+    uint64_t stateArray_ = 0;
+    uint64_t entryTable_ = 0;
+};
+
+} // namespace zembri_48
+
+#endif
