@@ -234,6 +234,35 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
     return SubtableOutcome::applied;
 }
 
+// The step of every subtable, in a chain or on its own.
+void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                   const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+{
+    if (info.type != mstNonContextualGlyphSubstitution) {
+        info.outcome = SubtableOutcome::notNonContextual;
+    } else if (info.length < kLookupFormatEnd) {
+        reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        info.outcome = SubtableOutcome::fault;
+    } else {
+        // The format word alone: a 14- or 15-byte subtable holds it,
+        // though not the header record a processor verifies.
+        LEErrorCode formatStatus = LE_NO_ERROR;
+        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
+        if ((info.subFeatureFlags & info.chainFlags) == 0) {
+            info.outcome = SubtableOutcome::flagsOff;
+        } else if (!directionAllows(info.coverage, settings.direction)) {
+            info.outcome = SubtableOutcome::directionOff;
+        } else {
+            info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
+        }
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtable(info);
+    }
+}
+
 // Walks the chain's subtables; a fault in their layout ends the chain.
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, Reporter &reporter)
@@ -265,30 +294,7 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
             return;
         }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-
-        if (info.type != mstNonContextualGlyphSubstitution) {
-            info.outcome = SubtableOutcome::notNonContextual;
-        } else if (info.length < kLookupFormatEnd) {
-            reporter.fault(MorxFault::lookupFormat, chainInfo.chain, s, offset, 0, 0, 0, info.length);
-            info.outcome = SubtableOutcome::fault;
-        } else {
-            // The format word alone: a 14- or 15-byte subtable holds it,
-            // though not the header record a processor verifies.
-            LEErrorCode formatStatus = LE_NO_ERROR;
-            const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                    subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-            info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
-            if ((info.subFeatureFlags & chainInfo.flags) == 0) {
-                info.outcome = SubtableOutcome::flagsOff;
-            } else if (!directionAllows(info.coverage, settings.direction)) {
-                info.outcome = SubtableOutcome::directionOff;
-            } else {
-                info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
-            }
-        }
-        if (reporter.observer() != nullptr) {
-            reporter.observer()->subtable(info);
-        }
+        applySubtable(subtable, info, settings, glyphs, reporter);
         offset += info.length;
     }
 }
@@ -328,6 +334,17 @@ void reportMissingFeatures(const TableFeatures &table, const MorxSettings &setti
 }
 
 } // namespace
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                        MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    applySubtable(subtable, info, settings, glyphs, reporter);
+}
 
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)

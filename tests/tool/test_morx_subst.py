@@ -82,6 +82,34 @@ class RawSubtable(Case):
                     stderr_has=["short-subtable.bin: subtable: construction failed with LE_OUT_OF_BOUNDS_ERROR: "
                                 "its 20 bytes"])
 
+    def test_a_short_subtable_is_one_record_alone_and_inside_a_font(self):
+        """--subtable takes the driver's own step: a subtable too short for
+        its lookup table gives the same record and fault as in a chain."""
+        mf = make_fixtures
+        for length, fault in [(12, "12 bytes hold no lookup table"), (13, "13 bytes hold no lookup table"),
+                              (14, "construction failed"), (15, "construction failed"), (23, "construction failed")]:
+            subtable = (mf.u32(length) + mf.u32(mf.NONCONTEXTUAL) + mf.u32(1) + mf.u16(4) + b"\0" * 12)[:length]
+            font = mf.sfnt({"morx": mf.morx([mf.chain(0x1, [], [subtable])])})
+            with self.subTest(length=length), tempfile.TemporaryDirectory() as out:
+                reports = []
+                for option, data in (("--subtable", subtable), ("--font", font)):
+                    path = os.path.join(out, "input.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    code, stdout, _ = run(option, path, "--json", "10")
+                    self.assertEqual(code, 1, option)
+                    reports.append(json.loads(stdout))
+                alone, in_font = reports
+                self.assertEqual(len(alone["subtables"]), 1, alone)
+                record = dict(alone["subtables"][0], chain=0)
+                self.assertEqual(record, in_font["subtables"][0])
+                self.assertEqual(record["outcome"], "fault")
+                self.assertEqual(record["lookupFormat"], 4 if length >= 14 else -1)
+                self.assertEqual([m.split(": ", 2)[2] for m in alone["faults"]],
+                                 [m.split(": ", 2)[2] for m in in_font["faults"]])
+                self.assertIn(fault, alone["faults"][0])
+                self.assertEqual(alone["output"], [10])
+
     def test_a_value_too_wide_is_one_fault(self):
         # Glyph 10's value does not fit 16 bits; glyph 11 lies just past the array.
         out, err = self.expect(["--subtable", fixture("format-10-too-wide.bin"), "10", "11"], 1, "10 11\n",

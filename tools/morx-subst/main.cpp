@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -421,9 +420,9 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
     return report.faults.empty() ? 0 : 1;
 }
 
-// One raw subtable, outside any chain: type 4 and a lookup format that a
-// processor reads, or a fault.
-void applyRawSubtable(const LETableReference &bytes, const ReportSettings &settings, std::vector<uint32_t> &glyphs,
+// One raw subtable, outside any chain, through the driver's own step;
+// one that nothing could apply is a fault.
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, std::vector<uint32_t> &glyphs,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -432,40 +431,15 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
         report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
         return;
     }
-    MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
-                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied};
-    if (info.type != mstNonContextualGlyphSubstitution) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
-        return;
-    }
-    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
-    if (U_SUCCESS(success)) {
-        info.lookupFormat = header->table.format.get();
-    }
-    success = LE_NO_ERROR;
-    NonContextualGlyphSubstitutionProcessor2 *processor =
-        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, settings.offsets);
-    if (processor == nullptr && U_SUCCESS(success)) {
-        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
-        return;
-    }
-    if (U_FAILURE(success)) {
-        delete processor;
-        report.fault({MorxFault::construction, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-        return;
-    }
+    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied};
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    SegmentOffsetSuspect suspect;
-    if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
-        report.offsetBaseSuspect(info, suspect);
+    applyMorphSubtable(subtable, info, settings, storage, success, &report);
+    if (info.outcome == SubtableOutcome::notNonContextual) {
+        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+    } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
+        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
     }
-    report.subtableStarting(info, subtable, storage);
-    processor->process(storage, success);
-    delete processor;
-    if (U_FAILURE(success)) {
-        report.fault({MorxFault::pass, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-    }
-    report.subtable(info);
 }
 
 int usageError(const std::string &usage)
@@ -567,11 +541,6 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
-    if (!haveFont) {
-        applyRawSubtable(file, options.report, glyphs, report);
-        return finish(report, input, &glyphs, options.report.json);
-    }
-
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
@@ -579,6 +548,11 @@ int run(int argc, char **argv)
     settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    if (!haveFont) {
+        applyRawSubtable(file, settings, glyphs, report);
+        return finish(report, input, &glyphs, options.report.json);
+    }
+
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
