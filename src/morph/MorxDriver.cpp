@@ -394,23 +394,26 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
     }
 }
 
-bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                       LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     if (U_FAILURE(success)) {
-        return false;
+        return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);
     const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success) || morx.isEmpty()) {
-        return false;
+    if (U_FAILURE(success)) {
+        return FontMorx::unreadable;
+    }
+    if (morx.isEmpty()) {
+        return FontMorx::noMorx;
     }
     MorxSettings withCount = settings;
     if (withCount.glyphCount == kUnknownGlyphCount) {
         withCount.glyphCount = font.getGlyphCount();
     }
     applyMorx(morx, withCount, glyphs, success, observer);
-    return true;
+    return FontMorx::applied;
 }
 
 uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
