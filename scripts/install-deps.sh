@@ -6,7 +6,8 @@
 #   install-deps.sh compile a C++ compiler (CXX, default c++), CMake and make
 #   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
 #                           the peers the tests compare with: fontTools, hb-shape,
-#                           FontForge and the fonts it converts (Linux Libertine);
+#                           FontForge and the fonts it converts (Linux Libertine,
+#                           FreeFont, DejaVu, KACST), pytest for their harnesses;
 #                           ICU's headers, which a test includes beside the library's
 #   install-deps.sh bench   the above, Google Benchmark, HarfBuzz's library to measure
 #                           against, and the fonts the comparison converts (FreeFont,
@@ -58,9 +59,13 @@ if [ "$set_name" != compile ]; then
   need "Python 3" python3 has_command python3
   need "pkg-config" pkgconf has_command pkg-config
   need "fontTools for Python 3" python3-fonttools has_python_module fontTools
+  need "pytest for Python 3" python3-pytest has_python_module pytest
   need "hb-shape" libharfbuzz-bin has_command hb-shape
   need "FontForge" fontforge-nox has_command fontforge
   need "Linux Libertine's fonts" fonts-linuxlibertine has_file /usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
+  need "GNU FreeFont" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
+  need "DejaVu's fonts" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  need "KACST's Arabic fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
     need "ICU's headers (a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h

@@ -15,6 +15,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/FeatureTags.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
@@ -33,8 +34,12 @@ struct MorxFeature {
 enum class TextDirection : uint8_t { horizontal, vertical };
 
 struct MorxSettings {
-    const MorxFeature *features = nullptr; // features to turn on or off, `featureCount` of them
+    const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
+    // OpenType features, each mapped to its AAT feature (FeatureTags.h),
+    // applied with the AAT ones in each chain's order.
+    const OpenTypeFeature *openTypeFeatures = nullptr;
+    uint32_t openTypeFeatureCount = 0;
     TextDirection direction = TextDirection::horizontal;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
@@ -116,6 +121,10 @@ public:
     virtual void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
+    // A requested OpenType feature whose AAT setting (and fallback) no
+    // chain has, or, with a null `mapping`, one that no AAT feature maps
+    // to: not a fault.
+    virtual void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping);
 };
 
 // Applies the 'morx' table `morx` to `glyphs`. Does nothing when `success`
@@ -135,14 +144,42 @@ ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> 
                                       const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
                                       MorxObserver *observer = nullptr);
 
+// What applyFontMorx found.
+enum class FontMorx : uint8_t {
+    applied,   // the font's 'morx' table was applied (its own faults are in the status)
+    noMorx,    // the font has no 'morx' table: the run is as it was, and that is no fault
+    unreadable // the file, the font or its 'morx' table record could not be read: a fault
+};
+
 // Finds font `fontIndex` of a font file or collection, and applies its
 // 'morx' table, with the glyph count from its 'maxp' unless the settings
-// give one. False when the font has no 'morx' table: the run is left as it
-// was, and that is no fault. A fault in the file sets `success` and, if
-// given, `fontFault`.
-ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+// give one. A fault in the file (a table record running past its end
+// among them) sets `success` and, if given, `fontFault`, and gives
+// FontMorx::unreadable; a status that holds a failure on entry gives it
+// too, and nothing is read.
+ZEMBRI_EXPORT FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
                    FontFileFault *fontFault = nullptr);
+
+// One feature entry of a chain, as listMorxFeatures gives it.
+struct MorxFeatureEntry {
+    uint32_t chain;
+    uint16_t type;
+    uint16_t setting;
+    uint32_t enableFlags;
+    uint32_t disableFlags;
+    bool onByDefault; // the entry leaves its chain's default flags as they are
+};
+
+// The feature entries of every chain of the 'morx' table `morx`, in chain
+// order: writes the first `capacity` of them to `entries` and gives how
+// many there are, so that a caller may ask again with room for all. A
+// chain whose structure is broken ends the list with
+// LE_OUT_OF_BOUNDS_ERROR; the entries before it are given. Allocates
+// nothing. OpenType tags and registry names are in FeatureTags.h and
+// FeatureNames.h.
+ZEMBRI_EXPORT uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
+                                        LEErrorCode &success);
 
 } // namespace zembri_48
 

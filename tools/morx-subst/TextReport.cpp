@@ -3,8 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "morph/FeatureNames.h"
+#include "morph/FeatureTags.h"
+#include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/NonContextualValue.h"
+#include "sfnt/FontFileFaultText.h"
 #include "tables/LookupValue.h"
 
 namespace zembri_48 {
@@ -68,6 +72,43 @@ bool heldBySegments(const LookupValueRecord &record)
 
 } // namespace
 
+namespace {
+
+// "feature 37:1 lowerCase: lowerCaseSmallCaps (smcp), flags ..., off by default".
+std::string describeFeature(const MorxFeatureEntry &e)
+{
+    const char *type = featureTypeName(e.type);
+    const char *setting = featureSettingName(e.type, e.setting);
+    std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
+                                  type != nullptr ? type : formatText("type %u", e.type).c_str(),
+                                  setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
+    bool on = false;
+    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+    if (tag != 0) {
+        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    }
+    return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
+                             e.onByDefault ? "on" : "off");
+}
+
+} // namespace
+
+namespace {
+
+// The library's sentence for a fault, however long.
+template <class Fault, class Describe>
+std::string describe(const Fault &fault, Describe describer)
+{
+    std::string text(describer(fault, nullptr, 0), '\0');
+    describer(fault, &text[0], text.size() + 1);
+    return text;
+}
+
+std::string faultText(const MorxFault &fault) { return describe(fault, describeMorxFault); }
+std::string faultText(const FontFileFault &fault) { return describe(fault, describeFontFileFault); }
+
+} // namespace
+
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {
     // A name stands only for a plain glyph index: upper bits set keep the number.
@@ -107,6 +148,11 @@ void TextReport::chain(const MorxChainInfo &info)
     lines.push_back(formatText("chain %u: %s, %u feature %s, %u %s, %u bytes", info.chain, flags.c_str(),
                                info.nFeatureEntries, plural(info.nFeatureEntries, "entry", "entries").c_str(),
                                info.nSubtables, plural(info.nSubtables, "subtable", "subtables").c_str(), info.length));
+    for (const MorxFeatureEntry &e : featureEntries_) {
+        if (e.chain == info.chain) {
+            lines.push_back("  " + describeFeature(e));
+        }
+    }
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
@@ -242,49 +288,9 @@ void TextReport::subtable(const MorxSubtableInfo &info)
 
 void TextReport::fault(const MorxFault &f)
 {
-    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault};
-    const std::string at = label(where);
-    switch (f.kind) {
-    case MorxFault::morxHeader:
-        addFault(formatText("'morx' header needs 8 bytes, the table holds %llu", ull(f.available)));
-        break;
-    case MorxFault::morxVersion:
-        addFault(formatText("'morx' version %u is not supported (2 and 3 are)", f.value));
-        break;
-    case MorxFault::chainHeader:
-        addFault(formatText("chain %u: header (16 bytes at offset %llu) runs past the 'morx' table (%llu bytes)", f.chain,
-                            ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::chainLength:
-        addFault(formatText("chain %u: length %u at offset %llu runs past the 'morx' table (%llu bytes left)%s", f.chain,
-                            f.value, ull(f.offset), ull(f.available),
-                            f.value < 16 ? " or is shorter than its 16-byte header" : ""));
-        break;
-    case MorxFault::featureEntries:
-        addFault(formatText("chain %u: %u feature entries (%llu bytes at offset 16) run past the chain (%llu bytes)",
-                            f.chain, f.count, ull(f.size), ull(f.available)));
-        break;
-    case MorxFault::subtableHeader:
-        addFault(formatText("%s: header (12 bytes at offset %llu of the chain) runs past the chain (%llu bytes)",
-                            at.c_str(), ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::subtableLength:
-        addFault(formatText("%s: length %u at offset %llu of the chain %s (%llu bytes left)", at.c_str(), f.value,
-                            ull(f.offset), f.value < 12 ? "is shorter than its 12-byte header" : "runs past the chain",
-                            ull(f.available)));
-        break;
-    case MorxFault::lookupFormat:
-        addFault(formatText("%s: %u bytes hold no lookup table", at.c_str(), f.value));
-        break;
-    case MorxFault::construction:
-        addFault(formatText("%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
-                            "and the lookup table's head",
-                            at.c_str(), f.value));
-        break;
-    case MorxFault::pass:
-        addFault(formatText("%s: the pass reported LE_OUT_OF_BOUNDS_ERROR%s", at.c_str(), passDetail_.c_str()));
-        break;
-    }
+    // The pass's own fault comes with what the tool's view of each glyph
+    // found wrong.
+    addFault(faultText(f) + (f.kind == MorxFault::pass ? passDetail_ : std::string()));
 }
 
 void TextReport::featureNotFound(const MorxFeature &feature)
@@ -293,51 +299,34 @@ void TextReport::featureNotFound(const MorxFeature &feature)
                        feature.setting));
 }
 
+void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping)
+{
+    const std::string tag = tagText(feature.tag).text;
+    if (mapping == nullptr) {
+        addNote("no AAT feature maps to the OpenType feature '" + tag + "'; it changes nothing");
+        return;
+    }
+    std::string settings = formatText("%u:%u", mapping->type, requestedSetting(*mapping, feature, false));
+    if (mapping->fallbackType != kNoFeatureSetting && requestedSetting(*mapping, feature, true) != kNoFeatureSetting) {
+        settings += formatText(" or %u:%u", mapping->fallbackType, requestedSetting(*mapping, feature, true));
+    }
+    addNote(formatText("the font has no feature %s%s (%s); it changes nothing", feature.value != 0 ? "" : "-",
+                       tag.c_str(), settings.c_str()));
+}
+
 void TextReport::fontFault(const FontFileFault &f)
 {
-    switch (f.kind) {
-    case FontFileFault::none: break;
-    case FontFileFault::collectionHeader:
-        addFault(formatText("collection header needs 12 bytes, the file holds %u", f.fileLength));
-        break;
-    case FontFileFault::fontIndex:
+    if (f.kind == FontFileFault::none) {
+        return;
+    }
+    const std::string text = faultText(f);
+    if (f.kind == FontFileFault::tableMissing) {
+        addNote(text + ": the run is unchanged");
+    } else if (f.kind == FontFileFault::fontIndex) {
         usageFault = true;
-        if (f.inCollection) {
-            addFault(formatText("--index %u: the collection holds %u %s", f.index, f.count,
-                                plural(f.count, "font", "fonts").c_str()));
-        } else {
-            addFault(formatText("--index %u: not a font collection, it holds one font", f.index));
-        }
-        break;
-    case FontFileFault::collectionOffsets:
-        addFault(formatText("collection offsets of %u fonts (%llu bytes at offset 12) run past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), f.fileLength));
-        break;
-    case FontFileFault::fontHeader:
-        addFault(formatText("font header (12 bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::notAFont:
-        addFault(formatText("not a TrueType/OpenType font or collection (it begins with 0x%08X)", f.word));
-        break;
-    case FontFileFault::directory:
-        addFault(formatText("table directory of %u tables (%llu bytes at offset %llu) runs past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::tableMissing:
-        addNote(formatText("no 'morx' table (the font has %u %s): the run is unchanged", f.count,
-                           plural(f.count, "table", "tables").c_str()));
-        break;
-    case FontFileFault::resourceMap:
-        addFault(formatText("resource fork: its map or 'sfnt' resource %u runs past the end of the file (%u bytes)",
-                            f.index, f.fileLength));
-        break;
-    case FontFileFault::tableOutside:
-        addFault(formatText("'morx' table (%llu bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.size), ull(f.offset), f.fileLength));
-        break;
+        addFault("--index: " + text);
+    } else {
+        addFault(text);
     }
 }
 
