@@ -1,5 +1,9 @@
 #include "morph/StateMachineProcessor2.h"
 
+#include "common/ReportFault.h"
+#include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "morph/IndicRearrangementProcessor2.h"
+#include "morph/ProcessorPlacement.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
@@ -19,22 +23,61 @@ StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtable
         fault.kind = StateTableFault::header;
         fault.size = sizeof(STXHeader);
         fault.available = 0;
-        success = LE_OUT_OF_BOUNDS_ERROR;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     table_ = ExtendedStateTable(body, entrySize, glyphCount, success, fault);
 }
 
+namespace {
+
+// The one choice of processor by subtable type, wherever it is made.
+template <class Place>
+StateMachineProcessor2 *makeProcessor(const Place &place, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                      uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault)
+{
+    if (U_FAILURE(success)) {
+        return nullptr;
+    }
+    if (subtable.isEmpty()) {
+        fault.kind = StateTableFault::header;
+        fault.size = sizeof(STXHeader);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return nullptr;
+    }
+    switch (subtable->getType()) {
+    case mstIndicRearrangement:
+        return place.template make<IndicRearrangementProcessor2>(subtable, glyphCount, success, fault);
+    case mstContextualGlyphSubstitution:
+        return place.template make<ContextualGlyphSubstitutionProcessor2>(subtable, glyphCount, success, fault);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 StateMachineProcessor2 *StateMachineProcessor2::createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                                uint32_t glyphCount, LEErrorCode &success,
                                                                StateTableFault &fault)
 {
-    // Each type's processor joins here as it is written.
-    (void)subtable;
-    (void)glyphCount;
-    (void)success;
-    (void)fault;
-    return nullptr;
+    return makeProcessor(OnTheHeap<StateMachineProcessor2>{}, subtable, glyphCount, success, fault);
+}
+
+StateMachineProcessor2 *StateMachineProcessor2::createInstanceIn(StateMachineProcessorSlot &slot,
+                                                                 const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                                 uint32_t glyphCount, LEErrorCode &success,
+                                                                 StateTableFault &fault)
+{
+    return makeProcessor(InASlot<StateMachineProcessor2, StateMachineProcessorSlot>{slot}, subtable, glyphCount,
+                         success, fault);
+}
+
+void StateMachineProcessor2::destroyInstanceIn(StateMachineProcessor2 *processor)
+{
+    if (processor != nullptr) {
+        processor->~StateMachineProcessor2();
+    }
 }
 
 } // namespace zembri_48

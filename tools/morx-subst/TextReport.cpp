@@ -1,10 +1,12 @@
 #include "tools/morx-subst/TextReport.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
+#include "morph/StateMachineProcessor2.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
@@ -40,6 +42,73 @@ const char *typeName(uint8_t type)
 }
 
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// Why a state machine could not be made or stopped; offsets count from
+// the body, the subtable's byte 12.
+std::string machineFaultText(const StateTableFault &f)
+{
+    const long long index = static_cast<long long>(f.index);
+    switch (f.kind) {
+    case StateTableFault::none: return "no fault";
+    case StateTableFault::header:
+        if (f.size == 0) {
+            return formatText("nClasses %lld is under the 4 predefined classes, or its row is wider than 32 bits", index);
+        }
+        return formatText("its body holds %llu bytes, its header needs %llu", ull(f.available), ull(f.size));
+    case StateTableFault::classLookup:
+        return formatText("its class lookup at body byte %llu runs past the body (%llu bytes)", ull(f.offset),
+                          ull(f.available));
+    case StateTableFault::stateArray:
+        return formatText("the cell of state %u, class %lld (body byte %llu) lies outside the body's %llu bytes",
+                          f.state, index, ull(f.offset), ull(f.available));
+    case StateTableFault::entryTable:
+        return formatText("entry %lld (%llu bytes at body byte %llu) lies outside the body's %llu bytes", index,
+                          ull(f.size), ull(f.offset), ull(f.available));
+    case StateTableFault::substitutionLookup:
+        return formatText("per-glyph lookup %lld (%llu bytes at body byte %llu) lies outside the body's %llu bytes",
+                          index, ull(f.size), ull(f.offset), ull(f.available));
+    case StateTableFault::wideSubstitute:
+        return formatText("per-glyph lookup %lld at body byte %llu gives %llu, wider than a glyph index", index,
+                          ull(f.offset), ull(f.size));
+    case StateTableFault::ligatureAction:
+        return formatText("ligature action %lld (body byte %llu) lies outside the body's %llu bytes", index,
+                          ull(f.offset), ull(f.available));
+    case StateTableFault::componentIndex:
+        return formatText("component %lld (body byte %llu) lies outside the body's %llu bytes", index, ull(f.offset),
+                          ull(f.available));
+    case StateTableFault::ligatureIndex:
+        return formatText("ligature %lld (body byte %llu) lies outside the body's %llu bytes", index, ull(f.offset),
+                          ull(f.available));
+    case StateTableFault::stackUnderflow:
+        return "an action list wants a component the stack does not hold";
+    case StateTableFault::insertionGlyphs:
+        return formatText("insertion glyphs %lld to %lld (body byte %llu) lie outside the body's %llu bytes", index,
+                          index + static_cast<long long>(f.size) - 1, ull(f.offset), ull(f.available));
+    case StateTableFault::stepLimit:
+        return formatText("it took more than %lld dontAdvance steps: the font loops", index);
+    case StateTableFault::runLimit:
+        return "an insertion would grow the run past its bound";
+    }
+    return "unknown fault";
+}
+
+// A state machine's line in --list: its classes and what a machine can
+// reach from state 0.
+std::string stateTableText(const StateTableShape &shape)
+{
+    if (shape.classes == 0) {
+        return "no state table";
+    }
+    std::string text = formatText("%u classes (lookup format %d), %u %s, %u %s", shape.classes, shape.classLookupFormat,
+                                  shape.states, shape.states == 1 ? "state" : "states", shape.entries,
+                                  shape.entries == 1 ? "entry" : "entries");
+    if (shape.fault.kind == StateTableFault::stateArray) {
+        text += formatText(" (state %u's row runs past the subtable)", shape.fault.state);
+    } else if (shape.fault.kind == StateTableFault::entryTable) {
+        text += formatText(" (entry %lld lies past the subtable)", static_cast<long long>(shape.fault.index));
+    }
+    return text;
+}
 
 std::string plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
 
@@ -126,14 +195,21 @@ void TextReport::chain(const MorxChainInfo &info)
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                  const LEGlyphStorage &glyphs)
+                                  const GlyphRun &run)
 {
-    glyphs_ = &glyphs;
-    const int32_t count = glyphs.getGlyphCount();
-    before_.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    run_ = &run;
+    before_.assign(run.glyphs(), run.glyphs() + run.size());
     why_.assign(before_.size(), std::string());
     substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    stateMachine_ = info.type != mstNonContextualGlyphSubstitution;
+    if (stateMachine_) {
+        // The run in its stored order, as the caller sees it before and after.
+        if (info.backward) {
+            std::reverse(before_.begin(), before_.end());
+        }
+        return;
+    }
     if (settings_.dump) {
         dumpLookup(info, subtable);
     }
@@ -144,8 +220,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     LEErrorCode searchStatus = LE_NO_ERROR;
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
-        const uint32_t glyph = glyphs[static_cast<int32_t>(i)];
-        before_[i] = glyph;
+        const uint32_t glyph = before_[i];
         std::string &why = why_[i];
         const uint32_t glyphCount = settings_.glyphCount;
         switch (info.lookupFormat) {
@@ -233,7 +308,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     std::string skipped;
     switch (info.outcome) {
     case SubtableOutcome::applied: break;
-    case SubtableOutcome::notNonContextual: skipped = formatText("type %u is not non-contextual", info.type); break;
+    case SubtableOutcome::unsupportedType: skipped = formatText("type %u has no processor", info.type); break;
     case SubtableOutcome::flagsOff:
         skipped = formatText("sub-feature flags 0x%08X miss the chain's flags 0x%08X", info.subFeatureFlags,
                              info.chainFlags);
@@ -246,37 +321,58 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         skipped = formatText("lookup format %d has no processor", info.lookupFormat);
         break;
     case SubtableOutcome::fault:
-        skipped = info.lookupFormat < 0 ? formatText("%u bytes hold no lookup format", info.length)
-                                        : std::string("its lookup table does not fit");
+        skipped = stateMachineEntrySize(info.type) != 0 ? std::string("its state table's heads do not fit")
+                  : info.lookupFormat < 0               ? formatText("%u bytes hold no lookup format", info.length)
+                                                        : std::string("its lookup table does not fit");
         break;
     }
     subtableRecords_.push_back({info, skipped});
-    if (skipped.empty() && glyphs_ != nullptr) {
+    const bool isMachine = stateMachineEntrySize(info.type) != 0;
+    if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
             if (substitutes_[i]) {
-                changes_[i].push_back({info.chain, info.subtable, before_[i], (*glyphs_)[static_cast<int32_t>(i)], why_[i]});
+                changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
         }
     }
-    const std::string format = info.lookupFormat < 0 ? std::string("-") : formatText("%d", info.lookupFormat);
     if (settings_.list) {
-        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, lookup format "
-                                   "%s: %s",
+        const std::string what = isMachine ? stateTableText(info.stateTable)
+                                 : info.lookupFormat < 0
+                                     ? std::string("lookup format -")
+                                     : formatText("lookup format %d", info.lookupFormat);
+        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, %s: %s",
                                    info.subtable, info.type, typeName(info.type), info.coverage, info.subFeatureFlags,
-                                   info.length, format.c_str(),
+                                   info.length, what.c_str(),
                                    skipped.empty() ? "applied" : ("skipped, " + skipped).c_str()));
         return;
     }
     if (!settings_.explain) {
         return;
     }
+    if (skipped.empty() && isMachine && run_ != nullptr) {
+        // What the machine made of the whole run, in stored order.
+        std::string before, after;
+        for (size_t i = 0; i < before_.size(); i += 1) {
+            before += (i == 0 ? "" : " ") + formatGlyph(before_[i]);
+        }
+        for (uint32_t i = 0; i < run_->size(); i += 1) {
+            after += (i == 0 ? "" : " ") + formatGlyph(run_->glyph(i));
+        }
+        std::string line = label(info) + ": " + typeName(info.type) + (info.backward ? ", run backward" : "") + ": " +
+                           before + " -> " + after;
+        if (run_->size() != before_.size()) {
+            line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        }
+        lines.push_back(line);
+        return;
+    }
     if (!skipped.empty()) {
         lines.push_back(label(info) + ": skipped, " + skipped);
         return;
     }
-    for (size_t i = 0; i < before_.size() && glyphs_ != nullptr; i += 1) {
-        const uint32_t after = (*glyphs_)[static_cast<int32_t>(i)];
+    for (size_t i = 0; i < before_.size() && run_ != nullptr; i += 1) {
+        const uint32_t after = run_->glyph(static_cast<uint32_t>(i));
         std::string result = "unchanged";
         if (substitutes_[i] && after != before_[i]) {
             result = "-> " + formatGlyph(after);
@@ -293,7 +389,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
 
 void TextReport::fault(const MorxFault &f)
 {
-    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault};
+    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault, false, StateTableShape()};
     const std::string at = label(where);
     switch (f.kind) {
     case MorxFault::morxHeader:
@@ -328,12 +424,20 @@ void TextReport::fault(const MorxFault &f)
         addFault(formatText("%s: %u bytes hold no lookup table", at.c_str(), f.value));
         break;
     case MorxFault::construction:
+        if (f.machine.kind != StateTableFault::none) {
+            addFault(formatText("%s: construction failed: %s", at.c_str(), machineFaultText(f.machine).c_str()));
+            break;
+        }
         addFault(formatText("%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
                             "and the lookup table's head",
                             at.c_str(), f.value));
         break;
     case MorxFault::pass:
         addFault(formatText("%s: the pass reported LE_OUT_OF_BOUNDS_ERROR%s", at.c_str(), passDetail_.c_str()));
+        break;
+    case MorxFault::stateMachine:
+        addFault(formatText("%s: the state machine stopped at glyph %u in state %u: %s", at.c_str(), f.machine.position,
+                            f.machine.state, machineFaultText(f.machine).c_str()));
         break;
     }
 }
@@ -444,7 +548,7 @@ const char *outcomeName(SubtableOutcome outcome)
 {
     switch (outcome) {
     case SubtableOutcome::applied: return "applied";
-    case SubtableOutcome::notNonContextual: return "not non-contextual";
+    case SubtableOutcome::unsupportedType: return "unsupported type";
     case SubtableOutcome::flagsOff: return "flags off";
     case SubtableOutcome::directionOff: return "direction off";
     case SubtableOutcome::unknownLookupFormat: return "unknown lookup format";
@@ -599,7 +703,14 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
                           s.chain == UINT32_MAX ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
-               jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
+               jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
+               ", \"stateTable\": " +
+               (s.stateTable.classes == 0
+                    ? std::string("null")
+                    : formatText("{\"classes\": %u, \"classLookupFormat\": %d, \"states\": %u, \"entries\": %u}",
+                                 s.stateTable.classes, s.stateTable.classLookupFormat, s.stateTable.states,
+                                 s.stateTable.entries)) +
+               ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
     }
     out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";

@@ -42,8 +42,10 @@ constexpr const char *kUsage =
     "                     subtable's first byte, 0 substitutes nothing)\n"
     "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
     "                     default flags\n"
-    "  --direction h|v    the text direction (default h): subtables for the\n"
-    "                     other direction only are skipped\n"
+    "  --direction DIR    the text direction: ltr (default), rtl, ttb or btt\n"
+    "                     (h and v stand for ltr and ttb); subtables for the\n"
+    "                     other orientation only are skipped, and state machines\n"
+    "                     run over the run reversed where their coverage says\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
     "  --json             one JSON document: runs, subtables, changes, faults\n"
@@ -165,12 +167,30 @@ struct Options {
     uint32_t index = 0;
     ReportSettings report;
     std::vector<MorxFeature> features;
-    TextDirection direction = TextDirection::horizontal;
+    TextDirection direction = TextDirection::ltr;
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
     bool hasText = false;
     std::string text;
 };
+
+// hb-shape's names, and h and v, the names of the two directions before
+// there were four.
+bool parseDirection(const std::string &text, TextDirection &direction)
+{
+    const struct {
+        const char *name;
+        TextDirection direction;
+    } names[] = {{"ltr", TextDirection::ltr}, {"rtl", TextDirection::rtl}, {"ttb", TextDirection::ttb},
+                 {"btt", TextDirection::btt}, {"h", TextDirection::ltr},   {"v", TextDirection::ttb}};
+    for (const auto &name : names) {
+        if (text == name.name) {
+            direction = name.direction;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
 {
@@ -222,7 +242,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "TYPE:SETTING[,...]"
-                            : arg == "--direction"                 ? "'h' or 'v'"
+                            : arg == "--direction"                 ? "ltr, rtl, ttb or btt"
                             : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
@@ -267,11 +287,10 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
         } else if (arg == "--direction") {
-            if (value != "h" && value != "v") {
-                usage = "--direction '" + value + "' is neither 'h' nor 'v'";
+            if (!parseDirection(value, options.direction)) {
+                usage = "--direction '" + value + "' is not ltr, rtl, ttb or btt (or h, v)";
                 return false;
             }
-            options.direction = value == "v" ? TextDirection::vertical : TextDirection::horizontal;
         } else if (arg == "--text") {
             options.hasText = true;
             options.text = value;
@@ -407,9 +426,9 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
     return report.faults.empty() ? 0 : 1;
 }
 
-// One raw subtable, outside any chain: type 4 and a lookup format that a
-// processor reads, or a fault.
-void applyRawSubtable(const LETableReference &bytes, const ReportSettings &settings, std::vector<uint32_t> &glyphs,
+// One raw subtable, outside any chain: the driver's own step, whatever
+// the subtable's flags.
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, GlyphRun &run,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -419,39 +438,16 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
         return;
     }
     MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
-                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied};
-    if (info.type != mstNonContextualGlyphSubstitution) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
-        return;
-    }
-    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
-    if (U_SUCCESS(success)) {
-        info.lookupFormat = header->table.format.get();
-    }
-    success = LE_NO_ERROR;
-    NonContextualGlyphSubstitutionProcessor2 *processor =
-        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, settings.offsets);
-    if (processor == nullptr && U_SUCCESS(success)) {
+                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied,
+                          false, StateTableShape()};
+    applyMorphSubtable(subtable, settings, run, info, success, &report);
+    if (info.outcome == SubtableOutcome::unsupportedType) {
+        report.addFault(formatText("subtable type %u has no processor", info.type));
+    } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
         report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
-        return;
+    } else if (info.outcome == SubtableOutcome::directionOff) {
+        report.addNote("its coverage rules out the direction: the run is unchanged");
     }
-    if (U_FAILURE(success)) {
-        delete processor;
-        report.fault({MorxFault::construction, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-        return;
-    }
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    SegmentOffsetSuspect suspect;
-    if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
-        report.offsetBaseSuspect(info, suspect);
-    }
-    report.subtableStarting(info, subtable, storage);
-    processor->process(storage, success);
-    delete processor;
-    if (U_FAILURE(success)) {
-        report.fault({MorxFault::pass, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-    }
-    report.subtable(info);
 }
 
 int usageError(const std::string &usage)
@@ -542,20 +538,28 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
-    if (!haveFont) {
-        applyRawSubtable(file, options.report, glyphs, report);
-        return finish(report, input, &glyphs, options.report.json);
-    }
-
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
+    GlyphRun run;
     LEErrorCode success = LE_NO_ERROR;
+    run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+    if (U_FAILURE(success)) {
+        report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
+        return finish(report, input, nullptr, options.report.json);
+    }
+
+    if (!haveFont) {
+        applyRawSubtable(file, settings, run, report);
+        glyphs.assign(run.glyphs(), run.glyphs() + run.size());
+        return finish(report, input, &glyphs, options.report.json);
+    }
+
     FontFileFault fontFault;
-    const bool hasMorx = applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault);
+    const bool hasMorx = applyFontMorx(file, options.index, settings, run, success, &report, &fontFault);
+    glyphs.assign(run.glyphs(), run.glyphs() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
     const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
