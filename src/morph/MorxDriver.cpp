@@ -271,6 +271,24 @@ void runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtab
     }
 }
 
+// The step of every subtable, in a chain or on its own.
+void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                   const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+{
+    info.outcome = SubtableOutcome::applied;
+    describeSubtable(subtable, info, settings, reporter);
+    if (info.outcome != SubtableOutcome::applied) {
+        // a fault or a type no processor reads, decided above
+    } else if ((info.subFeatureFlags & info.chainFlags) == 0) {
+        info.outcome = SubtableOutcome::flagsOff;
+    } else {
+        runSubtable(subtable, info, settings, run, reporter);
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtable(info);
+    }
+}
+
 // Walks the chain's subtables; a fault in their layout ends the chain.
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    GlyphRun &run, Reporter &reporter)
@@ -304,17 +322,7 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
             return;
         }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-        describeSubtable(subtable, info, settings, reporter);
-        if (info.outcome != SubtableOutcome::applied) {
-            // a fault or a type no processor reads, decided above
-        } else if ((info.subFeatureFlags & chainInfo.flags) == 0) {
-            info.outcome = SubtableOutcome::flagsOff;
-        } else {
-            runSubtable(subtable, info, settings, run, reporter);
-        }
-        if (reporter.observer() != nullptr) {
-            reporter.observer()->subtable(info);
-        }
+        applySubtable(subtable, info, settings, run, reporter);
         offset += info.length;
     }
 }
@@ -418,21 +426,22 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
     applyMorx(morx, settings, run, success, observer);
 }
 
-void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, const MorxSettings &settings,
-                        GlyphRun &run, MorxSubtableInfo &info, LEErrorCode &success, MorxObserver *observer)
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, GlyphRun &run, LEErrorCode &success, MorxObserver *observer)
 {
     if (U_FAILURE(success)) {
         return;
     }
     Reporter reporter(success, observer);
-    info.outcome = SubtableOutcome::applied;
-    describeSubtable(subtable, info, settings, reporter);
-    if (info.outcome == SubtableOutcome::applied) {
-        runSubtable(subtable, info, settings, run, reporter);
-    }
-    if (observer != nullptr) {
-        observer->subtable(info);
-    }
+    applySubtable(subtable, info, settings, run, reporter);
+}
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                        MorxObserver *observer)
+{
+    GlyphRun run = fixedRun(glyphs);
+    applyMorphSubtable(subtable, info, settings, run, success, observer);
 }
 
 namespace {

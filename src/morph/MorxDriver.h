@@ -89,14 +89,17 @@ enum class SubtableOutcome : uint8_t {
     fault                // construction or the pass reported a fault
 };
 
+// A subtable's chain number when it is applied on its own, outside a chain.
+constexpr uint32_t kNoChain = 0xFFFFFFFFu;
+
 struct MorxSubtableInfo {
-    uint32_t chain;
+    uint32_t chain; // kNoChain: a subtable applied on its own
     uint32_t subtable;
     uint64_t offset; // in its chain
     uint32_t length;
     uint32_t coverage;
     uint32_t subFeatureFlags;
-    uint32_t chainFlags;
+    uint32_t chainFlags; // a subtable applied on its own: 0xFFFFFFFF, any sub-feature flag enables it
     uint8_t type;
     int32_t lookupFormat; // -1: not read (another type, or no room for it)
     SubtableOutcome outcome;
@@ -163,14 +166,21 @@ ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &s
 ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                              LEErrorCode &success, MorxObserver *observer = nullptr);
 
-// Applies one morph subtable to `run` as the driver applies each subtable
-// its chain enables, whatever its flags: the processor of its type, over
-// the run reversed where its coverage and the direction say so. `info`
-// names the subtable for the observer (chain UINT32_MAX for one outside
-// any chain) and comes back with its outcome.
-ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                      const MorxSettings &settings, GlyphRun &run, MorxSubtableInfo &info,
-                                      LEErrorCode &success, MorxObserver *observer = nullptr);
+// One subtable's step, as the chain walk takes it: reads the lookup
+// format, runs the subtable when its sub-feature flags meet
+// `info.chainFlags` and its coverage allows the text direction, and tells
+// the observer what became of it (`subtable`), with its faults. The caller
+// has read the header into `info` (chain, subtable, offset, length,
+// coverage, flags, type); `subtable` views its `info.length` bytes.
+// `info.outcome`, `info.lookupFormat` (`info.stateTable` with an
+// observer) and `info.backward` come out set. Does nothing when `success`
+// holds a failure on entry. Over a fixed array, as applyMorx above.
+ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                      const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+                                      MorxObserver *observer = nullptr);
+ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                      const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                                      MorxObserver *observer = nullptr);
 
 // Finds font `fontIndex` of a font file or collection, and applies its
 // 'morx' table, with the glyph count from its 'maxp' unless the settings

@@ -1,8 +1,10 @@
 #include "morph/StateMachineProcessor2.h"
 
 #include "common/ReportFault.h"
+#include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "morph/IndicRearrangementProcessor2.h"
+#include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/ProcessorPlacement.h"
 #include "tables/TableSlice.h"
 
@@ -50,6 +52,10 @@ StateMachineProcessor2 *makeProcessor(const Place &place, const LEReferenceTo<Mo
         return place.template make<IndicRearrangementProcessor2>(subtable, glyphCount, success, fault);
     case mstContextualGlyphSubstitution:
         return place.template make<ContextualGlyphSubstitutionProcessor2>(subtable, glyphCount, success, fault);
+    case mstLigatureSubstitution:
+        return place.template make<LigatureSubstitutionProcessor2>(subtable, glyphCount, success, fault);
+    case mstContextualGlyphInsertion:
+        return place.template make<ContextualGlyphInsertionProcessor2>(subtable, glyphCount, success, fault);
     default:
         return nullptr;
     }
@@ -61,7 +67,12 @@ StateMachineProcessor2 *StateMachineProcessor2::createInstance(const LEReference
                                                                uint32_t glyphCount, LEErrorCode &success,
                                                                StateTableFault &fault)
 {
-    return makeProcessor(OnTheHeap<StateMachineProcessor2>{}, subtable, glyphCount, success, fault);
+    StateMachineProcessor2 *processor =
+        makeProcessor(OnTheHeap<StateMachineProcessor2>{}, subtable, glyphCount, success, fault);
+    if (processor == nullptr && U_SUCCESS(success) && stateMachineEntrySize(subtable->getType()) != 0) {
+        reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
+    }
+    return processor;
 }
 
 StateMachineProcessor2 *StateMachineProcessor2::createInstanceIn(StateMachineProcessorSlot &slot,

@@ -74,6 +74,18 @@ void runCases(const std::vector<Case> &cases, UClassID expectedClass,
 
 constexpr uint32_t kAny = kUnknownGlyphCount;
 
+// Format 0 with a value for every glyph index, 0 to 0xFFFF: glyph g gives
+// g ^ 1.
+Bytes everyGlyphArray()
+{
+    Bytes b;
+    b.u16(0);
+    for (uint32_t g = 0; g <= 0xFFFF; g += 1) {
+        b.u16(g ^ 1);
+    }
+    return b;
+}
+
 TEST(SimpleArrayProcessor2, Format0)
 {
     const Bytes four = simpleArrayLookup({5, 6, 7, 8});
@@ -85,6 +97,8 @@ TEST(SimpleArrayProcessor2, Format0)
         {"glyph count larger than the array", four, {2, 9}, {7, 9}, kFault, 20},
         {"array cut inside its last value", Bytes(four).cut(9), {2, 3}, {7, 3}, kFault, kAny},
         {"0xFFFF is written like any value", simpleArrayLookup({0xFFFF}), {0}, {0xFFFF}, 0, 1},
+        {"65,536 values and no glyph count: glyph 0xFFFF has one", everyGlyphArray(), {0xFFFF, 0xFFFE},
+         {0xFFFE, 0xFFFF}, 0, kAny},
     }, SimpleArrayProcessor2::getStaticClassID());
 }
 
@@ -103,6 +117,8 @@ TEST(SegmentSingleProcessor2, Format2)
         {"last record cut short", Bytes(segmentLookup(2, {{12, 10, 50}, {20, 15, 60}})).cut(12 + 6 + 5), {11, 16},
          {50, 16}, kFault, kAny},
         {"unitSize 5 finds nothing", segmentLookup(2, {{12, 10, 50}}, 5), {11}, {11}, 0, kAny},
+        {"two segments for one glyph: the first", segmentLookup(2, {{5, 5, 10}, {5, 5, 20}, {0xFFFF, 0xFFFF, 0}}),
+         {5}, {10}, 0, kAny},
     }, SegmentSingleProcessor2::getStaticClassID());
 }
 
@@ -116,6 +132,8 @@ TEST(SingleTableProcessor2, Format6)
         {"nUnits that lies", singleLookup({{3, 30}, {7, 70}}, 4, 1000), {7, 8}, {70, 8}, kFault, kAny},
         {"value in the table's last bytes", singleLookup({{3, 30}, {7, 0xFFFF}}), {7}, {0xFFFF}, 0, kAny},
         {"unitSize 3 finds nothing", singleLookup({{3, 30}}, 3), {3}, {3}, 0, kAny},
+        {"two records for one glyph: the first", singleLookup({{5, 10}, {5, 20}, {0xFFFF, 0}}), {5}, {10}, 0, kAny},
+        {"two records for one glyph, no terminator", singleLookup({{5, 10}, {5, 20}}), {5}, {10}, 0, kAny},
     }, SingleTableProcessor2::getStaticClassID());
 }
 
@@ -168,6 +186,12 @@ TEST(SegmentArrayLookupOffsetProcessor2, Format4FromTheLookupTable)
         {"entry past the end", lookupOffsetTable(24, 13), {13, 12}, {13, 102}, kFault, kAny},
         // Lookup byte 29 = subtable byte 41: the entry would straddle the end.
         {"odd value straddles the last byte", lookupOffsetTable(29), {10}, {10}, kFault, kAny},
+        // Unsigned: 0x8000 is 32,768 bytes past the lookup table's first
+        // byte, not 32,768 before it.
+        {"value 0x8000 lies 32,768 bytes on", [] {
+             Bytes b = segmentLookup(4, {{10, 10, 0x8000}, {0xFFFF, 0xFFFF, 0}});
+             return b.pad(0x8000 - b.size()).u16(77);
+         }(), {10}, {77}, 0, kAny},
     }, SegmentArrayLookupOffsetProcessor2::getStaticClassID(), SegmentOffsetBase::lookupTable);
 
     // Read this library's way the same bytes give other glyphs: the
@@ -176,6 +200,56 @@ TEST(SegmentArrayLookupOffsetProcessor2, Format4FromTheLookupTable)
     // Subtable byte 24 holds the first segment's lastGlyph, 12.
     EXPECT_EQ(subtableWay.glyphs, std::vector<uint32_t>{12});
     EXPECT_EQ(subtableWay.classID, SegmentArrayProcessor2::getStaticClassID());
+}
+
+// Formats 0, 2, 6, 8 and 10 (format 4 has its own pass tests): a pass
+// entered with a failure, and the pass of a processor made with no
+// subtable, change no glyph and keep the status.
+TEST(LookupValueProcessor2, NoPassAfterAFailureOrWithoutASubtable)
+{
+    const Bytes lookups[] = {simpleArrayLookup({5, 6, 7}), segmentLookup(2, {{2, 0, 9}}), singleLookup({{1, 9}}),
+                             trimmedArrayLookup(0, 3, {5, 6, 7}), extendedTrimmedArrayLookup(2, 0, 3, {5, 6, 7})};
+    for (const Bytes &lookup : lookups) {
+        SCOPED_TRACE(static_cast<int>(lookup.bytes()[1]));
+        PlacedBytes bytes(nonContextualSubtable(lookup));
+        const LETableReference root(bytes.data(), bytes.size());
+        LEErrorCode success = LE_NO_ERROR;
+        const LEReferenceTo<MorphSubtableHeader2> subtable(root, success);
+        NonContextualGlyphSubstitutionProcessor2 *processor =
+            NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success);
+        ASSERT_NE(processor, nullptr);
+        for (int32_t failure : {1, 8}) {
+            std::vector<uint32_t> glyphs = {0, 1, 2};
+            LEGlyphStorage storage(glyphs.data(), 3);
+            LEErrorCode status = static_cast<LEErrorCode>(failure);
+            processor->process(storage, status);
+            EXPECT_EQ(glyphs, (std::vector<uint32_t>{0, 1, 2})) << failure;
+            EXPECT_EQ(status, failure);
+        }
+        // The same run, entered with a success, does change.
+        std::vector<uint32_t> glyphs = {0, 1, 2};
+        LEGlyphStorage storage(glyphs.data(), 3);
+        processor->process(storage, success);
+        EXPECT_NE(glyphs, (std::vector<uint32_t>{0, 1, 2}));
+        delete processor;
+    }
+
+    // With no subtable nothing may be read: the table's reference is null.
+    SimpleArrayProcessor2 simple;
+    SegmentSingleProcessor2 segmentSingle;
+    SingleTableProcessor2 single;
+    TrimmedArrayProcessor2 trimmed;
+    ExtendedTrimmedArrayProcessor2 extended;
+    for (NonContextualGlyphSubstitutionProcessor2 *processor :
+         std::initializer_list<NonContextualGlyphSubstitutionProcessor2 *>{&simple, &segmentSingle, &single, &trimmed,
+                                                                          &extended}) {
+        std::vector<uint32_t> glyphs = {0, 1, 0xFFFF};
+        LEGlyphStorage storage(glyphs.data(), 3);
+        LEErrorCode success = LE_NO_ERROR;
+        processor->process(storage, success);
+        EXPECT_EQ(glyphs, (std::vector<uint32_t>{0, 1, 0xFFFF}));
+        EXPECT_EQ(success, LE_NO_ERROR);
+    }
 }
 
 TEST(NonContextualGlyphSubstitutionProcessor2, CreateInstanceByLookupFormat)

@@ -43,6 +43,21 @@ Bytes format4()
     return b;
 }
 
+// Format 4 with one segment 'A'..'B' read through the glyph array [0, 7]
+// with idDelta 5, and the terminator: glyph 0 stays 0, 7 becomes 12.
+Bytes format4GlyphArrayWithDelta()
+{
+    Bytes body;
+    body.u16('B').u16(0xFFFF).u16(0);  // end codes, pad
+    body.u16('A').u16(0xFFFF);         // start codes
+    body.u16(5).u16(1);                // deltas
+    body.u16(4).u16(0);                // range offsets: the first points 4 bytes on, to the glyph array
+    body.u16(0).u16(7);                // glyph array
+    Bytes b;
+    b.u16(4).u16(static_cast<uint32_t>(14 + body.size())).u16(0).u16(4).u16(0).u16(0).u16(0).append(body.bytes());
+    return b;
+}
+
 Bytes format12(uint32_t groups, uint32_t claimed)
 {
     Bytes b;
@@ -72,6 +87,8 @@ TEST(CharacterMap, Formats4And12)
 {
     const std::vector<Lookup> bmp = {{'a', 10}, {'c', 12}, {'d', 0}, {'x', 50}, {'y', 51}, {'z', 0}, {0x1F600, 0}};
     expectMap(cmapWith(1, format4()), bmp, LE_NO_ERROR);
+    // Through the glyph array the delta is added, except to glyph 0.
+    expectMap(cmapWith(1, format4GlyphArrayWithDelta()), {{'A', 0}, {'B', 12}, {'C', 0}}, LE_NO_ERROR);
     expectMap(cmapWith(10, format12(2, 2)),
               {{0x1F600, 300}, {0x1F603, 303}, {0x1F604, 0}, {0x1F610, 310}, {0x1F614, 0}, {'a', 0}}, LE_NO_ERROR);
     // A group count that lies: the groups inside are searched, the lie reported.
@@ -167,10 +184,17 @@ TEST(GlyphNames, StringsAndIndicesCutShort)
     const GlyphNames none(LETableReference(indices.data(), indices.size()), 2, status);
     EXPECT_FALSE(none.isValid());
     EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
+    // A version-2 table of its 32-byte header alone holds no glyph count:
+    // nothing past it is read.
+    PlacedBytes header(Bytes(whole).cut(32).bytes());
+    LEErrorCode headerStatus = LE_NO_ERROR;
+    const GlyphNames headerOnly(LETableReference(header.data(), header.size()), 2, headerStatus);
+    EXPECT_FALSE(headerOnly.isValid());
+    EXPECT_EQ(headerStatus, LE_OUT_OF_BOUNDS_ERROR);
 }
 
 // A resource fork holding `fonts` as 'sfnt' resources.
-Bytes resourceFork(const std::vector<Bytes> &fonts)
+Bytes resourceFork(const std::vector<Bytes> &fonts, uint8_t attributes = 0)
 {
     Bytes data;
     std::vector<uint32_t> offsets;
@@ -182,7 +206,7 @@ Bytes resourceFork(const std::vector<Bytes> &fonts)
     map.pad(16).u32(0).u16(0).u16(0).u16(28).u16(0);
     map.u16(0).u8('s').u8('f').u8('n').u8('t').u16(static_cast<uint32_t>(fonts.size() - 1)).u16(10);
     for (size_t i = 0; i < fonts.size(); i += 1) {
-        map.u16(static_cast<uint32_t>(128 + i)).u16(0xFFFF).u32(offsets[i]).u32(0);
+        map.u16(static_cast<uint32_t>(128 + i)).u16(0xFFFF).u32((uint32_t{attributes} << 24) | offsets[i]).u32(0);
     }
     Bytes b;
     b.u32(256).u32(static_cast<uint32_t>(256 + data.size())).u32(static_cast<uint32_t>(data.size()))
@@ -228,6 +252,47 @@ TEST(FontFile, ResourceForks)
     const FontFile broken(LETableReference(bad.data(), bad.size()), 0, status, &badFault);
     EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(badFault.kind, FontFileFault::resourceMap);
+
+    // A reference's attributes share its word with the 24-bit data offset.
+    const Bytes flagged = resourceFork({fontWithGlyphs(7), fontWithGlyphs(9)}, 0x20);
+    PlacedBytes flaggedBytes(flagged.bytes());
+    for (uint32_t index : {0u, 1u}) {
+        LEErrorCode flaggedStatus = LE_NO_ERROR;
+        const FontFile font(LETableReference(flaggedBytes.data(), flaggedBytes.size()), index, flaggedStatus);
+        EXPECT_EQ(flaggedStatus, LE_NO_ERROR);
+        EXPECT_EQ(font.getGlyphCount(), index == 0 ? 7u : 9u);
+    }
+
+    // A map shorter than its 28-byte head: no resource fork, so the file is
+    // read as an sfnt, which it is not; the map is never searched.
+    std::vector<uint8_t> shortMap = fork.bytes();
+    const size_t mapOffset = (size_t{shortMap[6]} << 8) | shortMap[7];
+    shortMap.resize(mapOffset + 26);
+    shortMap[14] = 0;
+    shortMap[15] = 26; // the map's length
+    PlacedBytes shortBytes(shortMap);
+    LEErrorCode shortStatus = LE_NO_ERROR;
+    FontFileFault shortFault;
+    const FontFile notAFork(LETableReference(shortBytes.data(), shortBytes.size()), 0, shortStatus, &shortFault);
+    EXPECT_EQ(shortStatus, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(shortFault.kind, FontFileFault::notAFont);
+}
+
+TEST(FontFile, AFontWithNoTables)
+{
+    // A 12-byte header and an empty directory: a font, with no table.
+    Bytes header;
+    header.u32(0x00010000).u16(0).u16(0).u16(0).u16(0);
+    PlacedBytes bytes(header.bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    FontFileFault fault;
+    const FontFile font(LETableReference(bytes.data(), bytes.size()), 0, success, &fault);
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(fault.kind, FontFileFault::none);
+    EXPECT_TRUE(font.isValid());
+    EXPECT_TRUE(font.getTable(makeTag('m', 'o', 'r', 'x'), success, &fault).isEmpty());
+    EXPECT_EQ(fault.kind, FontFileFault::tableMissing);
+    EXPECT_EQ(success, LE_NO_ERROR);
 }
 
 } // namespace

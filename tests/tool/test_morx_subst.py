@@ -82,6 +82,45 @@ class RawSubtable(Case):
                     stderr_has=["short-subtable.bin: subtable: construction failed with LE_OUT_OF_BOUNDS_ERROR: "
                                 "its 20 bytes"])
 
+    def test_a_short_subtable_is_one_record_alone_and_inside_a_font(self):
+        """--subtable takes the driver's own step: a subtable too short for
+        its lookup table gives the same record and fault as in a chain."""
+        mf = make_fixtures
+        for length, fault in [(12, "12 bytes hold no lookup table"), (13, "13 bytes hold no lookup table"),
+                              (14, "construction failed"), (15, "construction failed"), (23, "construction failed")]:
+            subtable = (mf.u32(length) + mf.u32(mf.NONCONTEXTUAL) + mf.u32(1) + mf.u16(4) + b"\0" * 12)[:length]
+            font = mf.sfnt({"morx": mf.morx([mf.chain(0x1, [], [subtable])])})
+            with self.subTest(length=length), tempfile.TemporaryDirectory() as out:
+                reports = []
+                for option, data in (("--subtable", subtable), ("--font", font)):
+                    path = os.path.join(out, "input.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    code, stdout, _ = run(option, path, "--json", "10")
+                    self.assertEqual(code, 1, option)
+                    reports.append(json.loads(stdout))
+                alone, in_font = reports
+                self.assertEqual(len(alone["subtables"]), 1, alone)
+                record = dict(alone["subtables"][0], chain=0)
+                self.assertEqual(record, in_font["subtables"][0])
+                self.assertEqual(record["outcome"], "fault")
+                self.assertEqual(record["lookupFormat"], 4 if length >= 14 else -1)
+                self.assertEqual([m.split(": ", 2)[2] for m in alone["faults"]],
+                                 [m.split(": ", 2)[2] for m in in_font["faults"]])
+                self.assertIn(fault, alone["faults"][0])
+                self.assertEqual(alone["output"], [10])
+
+    def test_a_value_too_wide_is_one_fault(self):
+        # Glyph 10's value does not fit 16 bits; glyph 11 lies just past the array.
+        out, err = self.expect(["--subtable", fixture("format-10-too-wide.bin"), "10", "11"], 1, "10 11\n",
+                               stderr_has=["glyph 0 (10): value 65536 at byte 20, which does not fit 16 bits"])
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertNotIn("runs past", err)
+
+    def test_dump_stops_at_the_last_glyph_index(self):
+        out, _ = self.expect(["--subtable", fixture("format-8-past-0xffff.bin"), "--dump", "10"], 0)
+        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534 -> 1", "  65535 -> 2", "10"])
+
     def test_a_font_is_not_a_subtable(self):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
                     stderr_has=["two-chains.ttf: subtable type"])
@@ -142,9 +181,11 @@ class Font(Case):
         self.expect(["--font", fixture("collection.ttc"), "--index", "1", "10", "11"], 0, "20 21\n")
 
     def test_a_font_without_morx_keeps_the_run(self):
-        code, out, err = run("--font", fixture("no-morx.ttf"), "10", "11")
-        self.assertEqual((code, out), (0, "10 11\n"))
-        self.assertIn("no-morx.ttf: no 'morx' table (the font has 1 table): the run is unchanged", err)
+        for name, tables in [("no-morx.ttf", "1 table"), ("no-tables.ttf", "0 tables")]:
+            with self.subTest(fixture=name):
+                code, out, err = run("--font", fixture(name), "10", "11")
+                self.assertEqual((code, out), (0, "10 11\n"))
+                self.assertIn("%s: no 'morx' table (the font has %s): the run is unchanged" % (name, tables), err)
 
     def test_glyphs_from_standard_input(self):
         self.expect(["--font", fixture("two-chains.ttf")], 0, "200 501\n", stdin="10 11")
@@ -166,6 +207,8 @@ class UsageErrors(Case):
             (["abc"], "'abc' is not a glyph value"),
             (["4294967296"], "'4294967296' is not a glyph value"),
             (["0x"], "'0x' is not a glyph value"),
+            (["--font", font, "gid0x10"], "'gid0x10' is not a glyph value"),
+            (["--font", font, "--features", "1:2,", "10"], "--features '1:2,' is not a list of TYPE:SETTING pairs"),
             (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index 2: the collection holds 2 fonts"),
             (["--font", font, "--index", "1", "10"], "--index 1: not a font collection"),
         ]
@@ -285,6 +328,7 @@ class TextNamesJson(Case):
             (["--text", "abc"], "--text needs --font"),
             (["--font", self.AAT, "--text", "a", "10"], "--text takes no glyphs besides"),
             (["--font", self.AAT, "--text", "\udcff"], "--text: the string is not UTF-8"),  # the byte 0xFF
+            (["--font", self.AAT, "--text", "\udcc0\udcaf"], "--text: the string is not UTF-8"),  # '/', overlong
         ]:
             with self.subTest(args=args):
                 self.expect(args, 2, "", stderr_has=[message])
@@ -381,6 +425,15 @@ class Conventions(Case):
                 self.expect(args, 0, "200\n")
         self.expect(["-1"], 2, "", stderr_has=["'-1' is not a glyph value"])
         self.expect(["--explain=yes"], 2, "", stderr_has=["--explain takes no value"])
+
+    def test_json_source_with_a_backslash_and_a_tab(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "back\\slash\ttab.ttf")
+            with open(fixture("two-chains.ttf"), "rb") as f, open(path, "wb") as out:
+                out.write(f.read())
+            code, document, _ = run("--font", path, "--json", "10")
+            self.assertEqual(code, 0)
+            self.assertEqual(json.loads(document)["source"], path)
 
     def test_long_messages_are_not_cut(self):
         _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)

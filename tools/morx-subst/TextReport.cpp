@@ -169,7 +169,7 @@ std::string TextReport::formatGlyph(uint32_t glyph) const
 
 std::string TextReport::label(const MorxSubtableInfo &info) const
 {
-    return info.chain == UINT32_MAX ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
+    return info.chain == kNoChain ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
 }
 
 void TextReport::table(uint16_t version, uint32_t nChains, uint32_t length)
@@ -701,7 +701,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += std::string(i == 0 ? "\n" : ",\n") +
                formatText("    {\"chain\": %d, \"subtable\": %u, \"type\": %u, \"lookupFormat\": %d, \"coverage\": %u, "
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
-                          s.chain == UINT32_MAX ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
+                          s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
                jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
                ", \"stateTable\": " +
@@ -723,7 +723,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             const Change &change = list[c];
             out += (c == 0 ? "" : ", ") +
                    formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
-                              change.chain == UINT32_MAX ? -1 : static_cast<int>(change.chain), change.subtable,
+                              change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
                               change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
                    jsonString(change.record) + "}";
         }

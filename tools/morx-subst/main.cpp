@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -426,8 +425,8 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
     return report.faults.empty() ? 0 : 1;
 }
 
-// One raw subtable, outside any chain: the driver's own step, whatever
-// the subtable's flags.
+// One raw subtable, outside any chain, through the driver's own step;
+// one that nothing could apply is a fault.
 void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, GlyphRun &run,
                       TextReport &report)
 {
@@ -437,10 +436,9 @@ void applyRawSubtable(const LETableReference &bytes, const MorxSettings &setting
         report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
         return;
     }
-    MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
-                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied,
-                          false, StateTableShape()};
-    applyMorphSubtable(subtable, settings, run, info, success, &report);
+    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied, false, StateTableShape()};
+    applyMorphSubtable(subtable, info, settings, run, success, &report);
     if (info.outcome == SubtableOutcome::unsupportedType) {
         report.addFault(formatText("subtable type %u has no processor", info.type));
     } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {

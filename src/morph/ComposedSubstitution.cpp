@@ -1,0 +1,123 @@
+#include "morph/ComposedSubstitution.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zembri_48 {
+
+ComposedSubstitution::~ComposedSubstitution() { release(); }
+
+void ComposedSubstitution::release()
+{
+    for (uint32_t p = 0; p < kPageCount; p += 1) {
+        std::free(pages_[p]);
+        pages_[p] = nullptr;
+    }
+}
+
+bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count,
+                                   LEErrorCode &success)
+{
+    if (U_FAILURE(success)) {
+        return false;
+    }
+    release();
+    uint32_t glyphs[kPageSize];
+    uint32_t before[kPageSize];
+    bool faults[kPageSize];
+    for (uint32_t p = 0; p < kPageCount; p += 1) {
+        for (uint32_t k = 0; k < kPageSize; k += 1) {
+            glyphs[k] = p * kPageSize + k;
+            faults[k] = false;
+        }
+        bool anyFault = false;
+        for (uint32_t s = 0; s < count; s += 1) {
+            std::memcpy(before, glyphs, sizeof glyphs);
+            LEGlyphStorage page(glyphs, static_cast<int32_t>(kPageSize));
+            LEErrorCode status = LE_NO_ERROR;
+            processors[s]->process(page, status);
+            if (U_SUCCESS(status)) {
+                continue;
+            }
+            // The pass maps each glyph on its own, so the glyphs it faults
+            // on are found by running it on each alone.
+            for (uint32_t k = 0; k < kPageSize; k += 1) {
+                uint32_t one = before[k];
+                LEGlyphStorage single(&one, 1);
+                LEErrorCode oneStatus = LE_NO_ERROR;
+                processors[s]->process(single, oneStatus);
+                if (U_FAILURE(oneStatus)) {
+                    faults[k] = true;
+                    anyFault = true;
+                }
+            }
+        }
+        bool changed = anyFault;
+        for (uint32_t k = 0; k < kPageSize && !changed; k += 1) {
+            changed = glyphs[k] != p * kPageSize + k;
+        }
+        if (!changed) {
+            continue;
+        }
+        auto *page = static_cast<uint32_t *>(std::malloc(kPageSize * sizeof(uint32_t)));
+        if (page == nullptr) {
+            release();
+            success = LE_MEMORY_ALLOCATION_ERROR;
+            return false;
+        }
+        for (uint32_t k = 0; k < kPageSize; k += 1) {
+            page[k] = (glyphs[k] & 0xFFFFu) | (faults[k] ? kFaults : 0);
+        }
+        pages_[p] = page;
+    }
+    return true;
+}
+
+void ComposedSubstitution::apply(LEGlyphStorage &glyphs, LEErrorCode &success) const
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    const int32_t count = glyphs.getGlyphCount();
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < count; i += 1) {
+        const uint32_t glyph = glyphs[i];
+        const uint32_t *page = pages_[(glyph >> 8) & 0xFFu];
+        if (page != nullptr) {
+            const uint32_t entry = page[glyph & 0xFFu];
+            glyphs[i] = (glyph & 0xFFFF0000u) | (entry & 0xFFFFu);
+            seen |= entry;
+        }
+    }
+    if ((seen & kFaults) != 0) {
+        success = LE_OUT_OF_BOUNDS_ERROR;
+    }
+}
+
+uint16_t ComposedSubstitution::map(uint16_t glyph, bool &faults) const
+{
+    const uint32_t *page = pages_[glyph >> 8];
+    if (page == nullptr) {
+        faults = false;
+        return glyph;
+    }
+    const uint32_t entry = page[glyph & 0xFFu];
+    faults = (entry & kFaults) != 0;
+    return static_cast<uint16_t>(entry & 0xFFFFu);
+}
+
+uint32_t ComposedSubstitution::pagesStored() const
+{
+    uint32_t stored = 0;
+    for (uint32_t p = 0; p < kPageCount; p += 1) {
+        stored += pages_[p] != nullptr ? 1 : 0;
+    }
+    return stored;
+}
+
+size_t ComposedSubstitution::bytes() const
+{
+    return sizeof pages_ + size_t{pagesStored()} * kPageSize * sizeof(uint32_t);
+}
+
+} // namespace zembri_48
