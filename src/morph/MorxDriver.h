@@ -17,6 +17,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/FeatureTags.h"
 #include "morph/GlyphRun.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
@@ -63,9 +64,13 @@ inline bool isBackward(TextDirection direction)
 ZEMBRI_EXPORT bool processesBackward(uint32_t coverage, TextDirection direction);
 
 struct MorxSettings {
-    const MorxFeature *features = nullptr; // features to turn on or off, `featureCount` of them
+    const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
-    TextDirection direction = TextDirection::horizontal;
+    // OpenType features, each mapped to its AAT feature (FeatureTags.h),
+    // applied with the AAT ones in each chain's order.
+    const OpenTypeFeature *openTypeFeatures = nullptr;
+    uint32_t openTypeFeatureCount = 0;
+    TextDirection direction = TextDirection::ltr;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
 };
@@ -152,6 +157,10 @@ public:
     virtual void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
+    // A requested OpenType feature whose AAT setting (and fallback) no
+    // chain has, or, with a null `mapping`, one that no AAT feature maps
+    // to: not a fault.
+    virtual void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping);
 };
 
 // Applies the 'morx' table `morx` to `run`, which may grow and shrink.
@@ -193,6 +202,26 @@ ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontInde
 ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                                  LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
                                  FontFileFault *fontFault = nullptr);
+
+// One feature entry of a chain, as listMorxFeatures gives it.
+struct MorxFeatureEntry {
+    uint32_t chain;
+    uint16_t type;
+    uint16_t setting;
+    uint32_t enableFlags;
+    uint32_t disableFlags;
+    bool onByDefault; // the entry leaves its chain's default flags as they are
+};
+
+// The feature entries of every chain of the 'morx' table `morx`, in chain
+// order: writes the first `capacity` of them to `entries` and gives how
+// many there are, so that a caller may ask again with room for all. A
+// chain whose structure is broken ends the list with
+// LE_OUT_OF_BOUNDS_ERROR; the entries before it are given. Allocates
+// nothing. OpenType tags and registry names are in FeatureTags.h and
+// FeatureNames.h.
+ZEMBRI_EXPORT uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
+                                        LEErrorCode &success);
 
 } // namespace zembri_48
 

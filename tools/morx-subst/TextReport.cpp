@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "morph/FeatureNames.h"
+#include "morph/FeatureTags.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
 #include "morph/StateMachineProcessor2.h"
@@ -153,6 +155,27 @@ bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t f
 
 } // namespace
 
+namespace {
+
+// "feature 37:1 lowerCase: lowerCaseSmallCaps (smcp), flags ..., off by default".
+std::string describeFeature(const MorxFeatureEntry &e)
+{
+    const char *type = featureTypeName(e.type);
+    const char *setting = featureSettingName(e.type, e.setting);
+    std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
+                                  type != nullptr ? type : formatText("type %u", e.type).c_str(),
+                                  setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
+    bool on = false;
+    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+    if (tag != 0) {
+        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    }
+    return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
+                             e.onByDefault ? "on" : "off");
+}
+
+} // namespace
+
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {
     // A name stands only for a plain glyph index: upper bits set keep the number.
@@ -192,6 +215,11 @@ void TextReport::chain(const MorxChainInfo &info)
     lines.push_back(formatText("chain %u: %s, %u feature %s, %u %s, %u bytes", info.chain, flags.c_str(),
                                info.nFeatureEntries, plural(info.nFeatureEntries, "entry", "entries").c_str(),
                                info.nSubtables, plural(info.nSubtables, "subtable", "subtables").c_str(), info.length));
+    for (const MorxFeatureEntry &e : featureEntries_) {
+        if (e.chain == info.chain) {
+            lines.push_back("  " + describeFeature(e));
+        }
+    }
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
@@ -446,6 +474,21 @@ void TextReport::featureNotFound(const MorxFeature &feature)
 {
     addNote(formatText("the font has no feature %u:%u (type:setting); it changes nothing", feature.type,
                        feature.setting));
+}
+
+void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping)
+{
+    const std::string tag = tagText(feature.tag).text;
+    if (mapping == nullptr) {
+        addNote("no AAT feature maps to the OpenType feature '" + tag + "'; it changes nothing");
+        return;
+    }
+    std::string settings = formatText("%u:%u", mapping->type, requestedSetting(*mapping, feature, false));
+    if (mapping->fallbackType != kNoFeatureSetting && requestedSetting(*mapping, feature, true) != kNoFeatureSetting) {
+        settings += formatText(" or %u:%u", mapping->fallbackType, requestedSetting(*mapping, feature, true));
+    }
+    addNote(formatText("the font has no feature %s%s (%s); it changes nothing", feature.value != 0 ? "" : "-",
+                       tag.c_str(), settings.c_str()));
 }
 
 void TextReport::fontFault(const FontFileFault &f)

@@ -43,6 +43,9 @@ public:
     void fault(const MorxFault &fault) override;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
+    void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping) override;
+    // The feature entries that --list shows under their chains.
+    void setFeatureEntries(std::vector<MorxFeatureEntry> entries) { featureEntries_ = std::move(entries); }
 
     // A fault of the font file; a missing 'morx' table is only a note.
     void fontFault(const FontFileFault &fault);
@@ -78,6 +81,7 @@ private:
     std::vector<SubtableRecord> subtableRecords_;
     std::vector<std::vector<Change>> changes_; // by glyph index
     const GlyphNames *names_ = nullptr;
+    std::vector<MorxFeatureEntry> featureEntries_;
 
     std::string source_;
     ReportSettings settings_;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morph/MorxDriver.h"
@@ -39,8 +40,10 @@ constexpr const char *kUsage =
     "                     (default: unsigned, from the lookup table, as fonts\n"
     "                     store it) or 'subtable' (signed, from the morph\n"
     "                     subtable's first byte, 0 substitutes nothing)\n"
-    "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
-    "                     default flags\n"
+    "  --features F,..    features to apply to each chain's default flags: AAT\n"
+    "                     TYPE:SETTING, or OpenType tags as hb-shape takes them\n"
+    "                     (smcp, +smcp, -liga, smcp=0), mapped to AAT settings\n"
+    "                     as Apple's feature registry maps them\n"
     "  --direction DIR    the text direction: ltr (default), rtl, ttb or btt\n"
     "                     (h and v stand for ltr and ttb); subtables for the\n"
     "                     other orientation only are skipped, and state machines\n"
@@ -52,7 +55,8 @@ constexpr const char *kUsage =
     "  --explain          a line per glyph and subtable: the record found, the\n"
     "                     entry's byte offset from the subtable's first byte, and\n"
     "                     the result or why the glyph was left alone\n"
-    "  --list             the font's chains and subtables and which a run uses\n"
+    "  --list             the font's chains, their features (with registry names\n"
+    "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -166,6 +170,7 @@ struct Options {
     uint32_t index = 0;
     ReportSettings report;
     std::vector<MorxFeature> features;
+    std::vector<OpenTypeFeature> openTypeFeatures;
     TextDirection direction = TextDirection::ltr;
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
@@ -191,19 +196,24 @@ bool parseDirection(const std::string &text, TextDirection &direction)
     return false;
 }
 
-bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
+// A comma-separated list of AAT TYPE:SETTING pairs and OpenType tags in
+// hb-shape's forms; false with the bad item in `bad`.
+bool parseFeatures(const std::string &text, Options &options, std::string &bad)
 {
     size_t at = 0;
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
         const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        const size_t colon = item.find(':');
-        uint64_t type, setting;
-        if (colon == std::string::npos || !parseNumber(item.substr(0, colon), 0xFFFF, type) ||
-            !parseNumber(item.substr(colon + 1), 0xFFFF, setting)) {
+        FeatureRequest request;
+        if (!parseFeatureRequest(item.data(), item.size(), request)) {
+            bad = item;
             return false;
         }
-        features.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(setting)});
+        if (request.isOpenType) {
+            options.openTypeFeatures.push_back(request.openType);
+        } else {
+            options.features.push_back({request.type, request.setting});
+        }
         if (comma == std::string::npos) {
             break;
         }
@@ -240,7 +250,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
-                            : arg == "--features"                  ? "TYPE:SETTING[,...]"
+                            : arg == "--features"                  ? "FEATURE[,...]"
                             : arg == "--direction"                 ? "ltr, rtl, ttb or btt"
                             : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
@@ -281,8 +291,12 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             }
             options.report.offsets = value == "lookup" ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
         } else if (arg == "--features") {
-            if (!parseFeatures(value, options.features)) {
-                usage = "--features '" + value + "' is not a list of TYPE:SETTING pairs (16-bit numbers)";
+            std::string bad;
+            if (!parseFeatures(value, options, bad)) {
+                usage = "--features '" + value + "': " +
+                        (bad.empty() ? std::string("an empty item")
+                                     : "'" + bad + "' is neither TYPE:SETTING (16-bit numbers) nor an OpenType tag "
+                                                   "(smcp, +smcp, -liga, smcp=0)");
                 return false;
             }
         } else if (arg == "--direction") {
@@ -503,6 +517,17 @@ int run(int argc, char **argv)
         report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(glyphCount);
+    if (options.report.list && fontRead) {
+        // The chains' feature entries, which the listing shows under each chain.
+        LEErrorCode listStatus = LE_NO_ERROR;
+        const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        if (!morx.isEmpty()) {
+            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus));
+            listStatus = LE_NO_ERROR;
+            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
+            report.setFeatureEntries(std::move(entries));
+        }
+    }
     report.setGlyphNames(&names);
 
     std::vector<uint32_t> glyphs;
@@ -539,6 +564,8 @@ int run(int argc, char **argv)
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
+    settings.openTypeFeatures = options.openTypeFeatures.data();
+    settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
     GlyphRun run;
