@@ -93,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         quiet.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), quietStatus);
         observed.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), observedStatus);
         CountingObserver observer;
-        const bool quietFound = applyFontMorx(file, index, settings, quiet, quietStatus);
-        const bool observedFound = applyFontMorx(file, index, settings, observed, observedStatus, &observer);
+        const bool quietFound = applyFontMorx(file, index, settings, quiet, quietStatus) == FontMorx::applied;
+        const bool observedFound =
+            applyFontMorx(file, index, settings, observed, observedStatus, &observer) == FontMorx::applied;
         // A report changes nothing of the result, and every fault is told.
         const bool same = quiet.size() == observed.size() &&
                           std::equal(quiet.glyphs(), quiet.glyphs() + quiet.size(), observed.glyphs()) &&

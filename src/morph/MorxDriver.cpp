@@ -521,35 +521,38 @@ void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, Mor
 namespace {
 
 template <class Run>
-bool applyFontTable(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, Run &run,
+FontMorx applyFontTable(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, Run &run,
                     LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     if (U_FAILURE(success)) {
-        return false;
+        return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);
     const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success) || morx.isEmpty()) {
-        return false;
+    if (U_FAILURE(success)) {
+        return FontMorx::unreadable;
+    }
+    if (morx.isEmpty()) {
+        return FontMorx::noMorx;
     }
     MorxSettings withCount = settings;
     if (withCount.glyphCount == kUnknownGlyphCount) {
         withCount.glyphCount = font.getGlyphCount();
     }
     applyMorx(morx, withCount, run, success, observer);
-    return true;
+    return FontMorx::applied;
 }
 
 } // namespace
 
-bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, GlyphRun &run,
-                   LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, GlyphRun &run,
+                       LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     return applyFontTable(file, fontIndex, settings, run, success, observer, fontFault);
 }
 
-bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                       LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     return applyFontTable(file, fontIndex, settings, glyphs, success, observer, fontFault);
 }

@@ -583,7 +583,8 @@ int run(int argc, char **argv)
     }
 
     FontFileFault fontFault;
-    const bool hasMorx = applyFontMorx(file, options.index, settings, run, success, &report, &fontFault);
+    const bool hasMorx =
+        applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
     glyphs.assign(run.glyphs(), run.glyphs() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
