@@ -1,9 +1,8 @@
 #include "morph/MorxDriver.h"
 
-#include "common/ReportFault.h"
+#include "morph/MorxWalk.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "tables/LookupTables.h"
-#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -21,92 +20,9 @@ void MorxObserver::featureNotFound(const MorxFeature &) {}
 
 namespace {
 
-constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
-constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
-constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
+using namespace morx_walk;
+
 constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
-
-class Reporter {
-public:
-    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
-
-    void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
-               uint64_t available, uint32_t count, uint32_t value)
-    {
-        reportFault(status_, LE_OUT_OF_BOUNDS_ERROR);
-        if (observer_ != nullptr) {
-            observer_->fault({kind, chain, subtable, offset, size, available, count, value});
-        }
-    }
-    MorxObserver *observer() const { return observer_; }
-
-private:
-    LEErrorCode &status_;
-    MorxObserver *observer_;
-};
-
-// The chains of a 'morx' table, one after another, each checked against
-// the table before its header is read.
-class ChainCursor {
-public:
-    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
-
-    // The next chain, its header read; false at the end, or after a fault
-    // in the chain's structure, which ends the walk.
-    bool next(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
-    {
-        if (index_ >= nChains_) {
-            return false;
-        }
-        const uint32_t c = index_;
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
-            }
-            return false;
-        }
-        LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphChain2> header(head, success);
-        info = {c,
-                offset_,
-                header->chainLength.get(),
-                header->defaultFlags.get(),
-                header->defaultFlags.get(),
-                header->nFeatureEntries.get(),
-                header->nSubtables.get()};
-        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
-                                info.length);
-            }
-            return false;
-        }
-        index_ += 1;
-        offset_ += info.length;
-        return true;
-    }
-
-private:
-    const LETableReference &morx_;
-    uint32_t nChains_;
-    uint32_t index_ = 0;
-    uint64_t offset_ = kMorxHeaderSize;
-};
-
-// Whether the chain's feature entries lie inside it.
-bool featuresFit(const MorxChainInfo &info)
-{
-    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
-}
-
-const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
-{
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<FeatureEntry> entry(chain, success,
-                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
-    return U_SUCCESS(success) ? entry.getAlias() : nullptr;
-}
 
 bool requested(const MorxSettings &settings, const FeatureEntry &entry)
 {
@@ -177,32 +93,14 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, Reporter &reporter)
 {
-    uint64_t offset = kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+    uint64_t offset = firstSubtableOffset(chainInfo);
     for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
-            reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length,
-                           0, 0);
+        MorxSubtableInfo info;
+        LETableReference bytes(nullptr, 0);
+        if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
             return;
         }
         LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphSubtableHeader2> header(head, success);
-        MorxSubtableInfo info{chainInfo.chain,
-                              s,
-                              offset,
-                              header->length.get(),
-                              header->coverage.get(),
-                              header->subtableFeatures.get(),
-                              chainInfo.flags,
-                              header->getType(),
-                              -1,
-                              SubtableOutcome::applied};
-        LETableReference bytes(nullptr, 0);
-        if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
-            reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length,
-                           bytesLeft(chain, offset), 0, info.length);
-            return;
-        }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
 
         if (info.type != mstNonContextualGlyphSubstitution) {
@@ -263,18 +161,11 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
         return;
     }
     Reporter reporter(success, observer);
-    LEErrorCode headerStatus = LE_NO_ERROR;
-    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
-    if (U_FAILURE(headerStatus) || header.isEmpty()) {
-        reporter.fault(MorxFault::morxHeader, 0, 0, 0, kMorxHeaderSize, morx.length, 0, 0);
+    uint16_t version;
+    uint32_t nChains;
+    if (!readMorxHeader(morx, reporter, version, nChains)) {
         return;
     }
-    const uint16_t version = header->version.get();
-    if (version != 2 && version != 3) {
-        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
-        return;
-    }
-    const uint32_t nChains = header->nChains.get();
     if (observer != nullptr) {
         observer->table(version, nChains, morx.length);
     }
@@ -290,10 +181,7 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
         if (observer != nullptr) {
             observer->chain(info);
         }
-        if (!fits) {
-            reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
-                           uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries,
-                           0);
+        if (!checkFeatures(info, reporter)) {
             continue;
         }
         walkSubtables(chain, info, settings, glyphs, reporter);
@@ -306,17 +194,10 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
 bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
-    if (U_FAILURE(success)) {
+    LETableReference morx(nullptr, 0);
+    MorxSettings withCount;
+    if (!findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount)) {
         return false;
-    }
-    const FontFile font(file, fontIndex, success, fontFault);
-    const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success) || morx.isEmpty()) {
-        return false;
-    }
-    MorxSettings withCount = settings;
-    if (withCount.glyphCount == kUnknownGlyphCount) {
-        withCount.glyphCount = font.getGlyphCount();
     }
     applyMorx(morx, withCount, glyphs, success, observer);
     return true;
