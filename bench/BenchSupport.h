@@ -189,8 +189,9 @@ inline void checkAgreement(const std::string &label, const std::vector<GlyphRun>
     std::printf("check: %s: all strategies agree\n", label.c_str());
 }
 
-// Keeps the fastest ns/glyph of each benchmark: with repetitions on a
-// shared machine the slower ones measure the neighbours, not the code.
+// Keeps the ns/glyph of each benchmark's repetitions: the fastest (with
+// repetitions on a shared machine the slower ones measure the neighbours,
+// not the code) and the median. -1 for a benchmark that did not run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run_> &runs) override;
@@ -199,7 +200,19 @@ public:
         const auto it = nsPerGlyph.find(name);
         return it == nsPerGlyph.end() ? -1 : it->second;
     }
+    double median(const std::string &name) const
+    {
+        const auto it = samples.find(name);
+        if (it == samples.end()) {
+            return -1;
+        }
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
     std::map<std::string, double> nsPerGlyph;
+    std::map<std::string, std::vector<double>> samples;
 };
 
 inline void RatioReporter::ReportRuns(const std::vector<Run_> &runs)
@@ -215,6 +228,7 @@ inline void RatioReporter::ReportRuns(const std::vector<Run_> &runs)
         }
         const std::string key = run.run_name.str();
         const double ns = it->second.value * 1e9;
+        samples[key].push_back(ns);
         const auto known = nsPerGlyph.find(key);
         if (known == nsPerGlyph.end() || ns < known->second) {
             nsPerGlyph[key] = ns;

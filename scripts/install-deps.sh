@@ -6,9 +6,12 @@
 #   install-deps.sh compile a C++ compiler (CXX, default c++), CMake and make
 #   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
 #                           the peers the tests compare with: fontTools, hb-shape,
-#                           FontForge and the fonts it converts (Linux Libertine);
+#                           FontForge and the fonts it converts (Linux Libertine,
+#                           FreeFont, DejaVu, KACST), pytest for their harnesses;
 #                           ICU's headers, which a test includes beside the library's
-#   install-deps.sh bench   the above and Google Benchmark
+#   install-deps.sh bench   the above, Google Benchmark, HarfBuzz's library to measure
+#                           against, and the fonts the comparison converts (FreeFont,
+#                           DejaVu, KACST)
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
 #   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
 #                           and GoogleTest's sources
@@ -31,6 +34,7 @@ has_header() { # a header the compiler finds
   echo "#include <$1>" | "${CXX:-c++}" -x c++ -std=c++17 -fsyntax-only - 2>/dev/null
 }
 has_file() { [ -e "$1" ]; }
+has_pkg_config() { pkg-config --exists "$1"; }
 has_python_module() { python3 -c "import $1" || /usr/bin/python3 -c "import $1"; }
 links_libfuzzer() {
   local dir
@@ -55,9 +59,13 @@ if [ "$set_name" != compile ]; then
   need "Python 3" python3 has_command python3
   need "pkg-config" pkgconf has_command pkg-config
   need "fontTools for Python 3" python3-fonttools has_python_module fontTools
+  need "pytest for Python 3" python3-pytest has_python_module pytest
   need "hb-shape" libharfbuzz-bin has_command hb-shape
   need "FontForge" fontforge-nox has_command fontforge
   need "Linux Libertine's fonts" fonts-linuxlibertine has_file /usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
+  need "GNU FreeFont" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
+  need "DejaVu's fonts" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  need "KACST's Arabic fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
     need "ICU's headers (a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h
@@ -66,7 +74,11 @@ fi
 case "$set_name" in
   compile | build) ;;
   bench)
-    if has_command "$cxx" >/dev/null 2>&1; then need "Google Benchmark headers" libbenchmark-dev has_header benchmark/benchmark.h; fi ;;
+    if has_command "$cxx" >/dev/null 2>&1; then need "Google Benchmark headers" libbenchmark-dev has_header benchmark/benchmark.h; fi
+    need "HarfBuzz's library (pkg-config harfbuzz)" libharfbuzz-dev has_pkg_config harfbuzz
+    need "FreeFont's FreeSerif" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
+    need "DejaVu Sans" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+    need "KACST's fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf ;;
   fuzz)
     need "clang++" clang has_command clang++
     if has_command clang++ >/dev/null 2>&1; then need "clang's libFuzzer runtime" libclang-rt-dev links_libfuzzer; fi ;;

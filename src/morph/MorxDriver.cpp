@@ -17,6 +17,7 @@ void MorxObserver::subtable(const MorxSubtableInfo &) {}
 void MorxObserver::fault(const MorxFault &) {}
 void MorxObserver::offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &) {}
 void MorxObserver::featureNotFound(const MorxFeature &) {}
+void MorxObserver::openTypeFeatureNotFound(const OpenTypeFeature &, const FeatureMapping *) {}
 
 namespace {
 
@@ -24,11 +25,69 @@ using namespace morx_walk;
 
 constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
 
-bool requested(const MorxSettings &settings, const FeatureEntry &entry)
+// Whether the table has feature `type`:`setting`: found, or absent from
+// every chain; unknown when a chain's structure stops the search first
+// (a broken chain may well hold it).
+enum class Presence : uint8_t { found, absent, unknown };
+
+Presence featurePresence(const LETableReference &morx, uint32_t nChains, uint16_t type, uint16_t setting)
+{
+    ChainCursor chains(morx, nChains);
+    LETableReference chain(nullptr, 0);
+    MorxChainInfo info;
+    uint32_t read = 0;
+    bool complete = true;
+    while (chains.next(chain, info, nullptr)) {
+        read += 1;
+        complete = complete && featuresFit(info);
+        for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries; e += 1) {
+            const FeatureEntry *entry = featureAt(chain, e);
+            if (entry != nullptr && entry->featureType.get() == type && entry->featureSetting.get() == setting) {
+                return Presence::found;
+            }
+        }
+    }
+    return complete && read == nChains ? Presence::absent : Presence::unknown;
+}
+
+// The table and its chain count, for requests that depend on what the
+// whole table holds (a tag's fallback setting).
+struct TableFeatures {
+    const LETableReference &morx;
+    uint32_t nChains;
+};
+
+// Whether OpenType feature `feature` asks for `entry`: its primary setting,
+// or its fallback when the table lacks the primary one.
+bool openTypeRequests(const OpenTypeFeature &feature, const FeatureEntry &entry, const TableFeatures &table)
+{
+    const FeatureMapping *mapping = findFeatureMapping(feature.tag);
+    if (mapping == nullptr) {
+        return false;
+    }
+    const uint16_t type = entry.featureType.get();
+    const uint16_t setting = entry.featureSetting.get();
+    const uint16_t primary = requestedSetting(*mapping, feature, false);
+    if (primary != kNoFeatureSetting && type == mapping->type && setting == primary) {
+        return true;
+    }
+    const uint16_t fallback = requestedSetting(*mapping, feature, true);
+    return mapping->fallbackType != kNoFeatureSetting && fallback != kNoFeatureSetting &&
+           type == mapping->fallbackType && setting == fallback &&
+           (primary == kNoFeatureSetting ||
+            featurePresence(table.morx, table.nChains, mapping->type, primary) != Presence::found);
+}
+
+bool requested(const MorxSettings &settings, const FeatureEntry &entry, const TableFeatures &table)
 {
     for (uint32_t f = 0; f < settings.featureCount; f += 1) {
         if (settings.features[f].type == entry.featureType.get() &&
             settings.features[f].setting == entry.featureSetting.get()) {
+            return true;
+        }
+    }
+    for (uint32_t f = 0; f < settings.openTypeFeatureCount; f += 1) {
+        if (openTypeRequests(settings.openTypeFeatures[f], entry, table)) {
             return true;
         }
     }
@@ -37,12 +96,14 @@ bool requested(const MorxSettings &settings, const FeatureEntry &entry)
 
 // The chain's flags: its default flags, changed by each of its feature
 // entries that the caller asks for, in the chain's order.
-uint32_t chainFlags(const LETableReference &chain, const MorxChainInfo &info, const MorxSettings &settings)
+uint32_t chainFlags(const LETableReference &chain, const MorxChainInfo &info, const MorxSettings &settings,
+                    const TableFeatures &table)
 {
     uint32_t flags = info.defaultFlags;
-    for (uint32_t e = 0; e < info.nFeatureEntries && settings.featureCount != 0; e += 1) {
+    const bool any = settings.featureCount != 0 || settings.openTypeFeatureCount != 0;
+    for (uint32_t e = 0; e < info.nFeatureEntries && any; e += 1) {
         const FeatureEntry *entry = featureAt(chain, e);
-        if (entry != nullptr && requested(settings, *entry)) {
+        if (entry != nullptr && requested(settings, *entry, table)) {
             flags = (flags & entry->disableFlags.get()) | entry->enableFlags.get();
         }
     }
@@ -89,6 +150,35 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
     return SubtableOutcome::applied;
 }
 
+// The step of every subtable, in a chain or on its own.
+void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                   const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+{
+    if (info.type != mstNonContextualGlyphSubstitution) {
+        info.outcome = SubtableOutcome::notNonContextual;
+    } else if (info.length < kLookupFormatEnd) {
+        reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        info.outcome = SubtableOutcome::fault;
+    } else {
+        // The format word alone: a 14- or 15-byte subtable holds it,
+        // though not the header record a processor verifies.
+        LEErrorCode formatStatus = LE_NO_ERROR;
+        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
+        if ((info.subFeatureFlags & info.chainFlags) == 0) {
+            info.outcome = SubtableOutcome::flagsOff;
+        } else if (!directionAllows(info.coverage, settings.direction)) {
+            info.outcome = SubtableOutcome::directionOff;
+        } else {
+            info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
+        }
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtable(info);
+    }
+}
+
 // Walks the chain's subtables; a fault in their layout ends the chain.
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, Reporter &reporter)
@@ -102,57 +192,57 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
         }
         LEErrorCode success = LE_NO_ERROR;
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-
-        if (info.type != mstNonContextualGlyphSubstitution) {
-            info.outcome = SubtableOutcome::notNonContextual;
-        } else if (info.length < kLookupFormatEnd) {
-            reporter.fault(MorxFault::lookupFormat, chainInfo.chain, s, offset, 0, 0, 0, info.length);
-            info.outcome = SubtableOutcome::fault;
-        } else {
-            // The format word alone: a 14- or 15-byte subtable holds it,
-            // though not the header record a processor verifies.
-            LEErrorCode formatStatus = LE_NO_ERROR;
-            const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                    subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-            info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
-            if ((info.subFeatureFlags & chainInfo.flags) == 0) {
-                info.outcome = SubtableOutcome::flagsOff;
-            } else if (!directionAllows(info.coverage, settings.direction)) {
-                info.outcome = SubtableOutcome::directionOff;
-            } else {
-                info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
-            }
-        }
-        if (reporter.observer() != nullptr) {
-            reporter.observer()->subtable(info);
-        }
+        applySubtable(subtable, info, settings, glyphs, reporter);
         offset += info.length;
     }
 }
 
-void reportMissingFeatures(const LETableReference &morx, uint32_t nChains, const MorxSettings &settings,
-                           MorxObserver &observer)
+// Each requested feature that the table does not have, where the table
+// could be read through; a chain broken before its features are read
+// leaves the question open, and nothing is said.
+void reportMissingFeatures(const TableFeatures &table, const MorxSettings &settings, MorxObserver &observer)
 {
     for (uint32_t f = 0; f < settings.featureCount; f += 1) {
         const MorxFeature &wanted = settings.features[f];
-        bool found = false;
-        ChainCursor chains(morx, nChains);
-        LETableReference chain(nullptr, 0);
-        MorxChainInfo info;
-        while (!found && chains.next(chain, info, nullptr)) {
-            for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries && !found; e += 1) {
-                const FeatureEntry *entry = featureAt(chain, e);
-                found = entry != nullptr && entry->featureType.get() == wanted.type &&
-                        entry->featureSetting.get() == wanted.setting;
-            }
-        }
-        if (!found) {
+        if (featurePresence(table.morx, table.nChains, wanted.type, wanted.setting) == Presence::absent) {
             observer.featureNotFound(wanted);
+        }
+    }
+    for (uint32_t f = 0; f < settings.openTypeFeatureCount; f += 1) {
+        const OpenTypeFeature &wanted = settings.openTypeFeatures[f];
+        const FeatureMapping *mapping = findFeatureMapping(wanted.tag);
+        if (mapping == nullptr) {
+            observer.openTypeFeatureNotFound(wanted, nullptr);
+            continue;
+        }
+        const uint16_t primary = requestedSetting(*mapping, wanted, false);
+        const uint16_t fallback = requestedSetting(*mapping, wanted, true);
+        if (primary == kNoFeatureSetting) {
+            continue; // turned off where nothing turns it off: the defaults hold
+        }
+        const Presence presence = featurePresence(table.morx, table.nChains, mapping->type, primary);
+        const Presence fallbackPresence =
+            mapping->fallbackType == kNoFeatureSetting || fallback == kNoFeatureSetting
+                ? Presence::absent
+                : featurePresence(table.morx, table.nChains, mapping->fallbackType, fallback);
+        if (presence == Presence::absent && fallbackPresence == Presence::absent) {
+            observer.openTypeFeatureNotFound(wanted, mapping);
         }
     }
 }
 
 } // namespace
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                        MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    applySubtable(subtable, info, settings, glyphs, reporter);
+}
 
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)
@@ -170,13 +260,14 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
         observer->table(version, nChains, morx.length);
     }
 
+    const TableFeatures table{morx, nChains};
     ChainCursor chains(morx, nChains);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     while (chains.next(chain, info, &reporter)) {
         const bool fits = featuresFit(info);
         if (fits) {
-            info.flags = chainFlags(chain, info, settings);
+            info.flags = chainFlags(chain, info, settings, table);
         }
         if (observer != nullptr) {
             observer->chain(info);
@@ -186,8 +277,8 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
         }
         walkSubtables(chain, info, settings, glyphs, reporter);
     }
-    if (observer != nullptr && settings.featureCount != 0) {
-        reportMissingFeatures(morx, nChains, settings, *observer);
+    if (observer != nullptr && (settings.featureCount != 0 || settings.openTypeFeatureCount != 0)) {
+        reportMissingFeatures(table, settings, *observer);
     }
 }
 
@@ -201,6 +292,46 @@ bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxS
     }
     applyMorx(morx, withCount, glyphs, success, observer);
     return true;
+}
+
+uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
+                          LEErrorCode &success)
+{
+    if (U_FAILURE(success)) {
+        return 0;
+    }
+    LEErrorCode headerStatus = LE_NO_ERROR;
+    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
+    if (U_FAILURE(headerStatus) || header.isEmpty() ||
+        (header->version.get() != 2 && header->version.get() != 3)) {
+        success = LE_OUT_OF_BOUNDS_ERROR;
+        return 0;
+    }
+    Reporter reporter(success, nullptr);
+    ChainCursor chains(morx, header->nChains.get());
+    LETableReference chain(nullptr, 0);
+    MorxChainInfo info;
+    uint32_t count = 0;
+    while (chains.next(chain, info, &reporter)) {
+        if (!featuresFit(info)) {
+            reporter.fault(MorxFault::featureEntries, info.chain, 0, 0, 0, 0, 0, 0);
+            break;
+        }
+        for (uint32_t e = 0; e < info.nFeatureEntries; e += 1) {
+            const FeatureEntry *entry = featureAt(chain, e);
+            if (entry == nullptr) {
+                continue;
+            }
+            if (count < capacity) {
+                const uint32_t enable = entry->enableFlags.get();
+                const uint32_t disable = entry->disableFlags.get();
+                entries[count] = {info.chain, entry->featureType.get(), entry->featureSetting.get(), enable, disable,
+                                  ((info.defaultFlags & disable) | enable) == info.defaultFlags};
+            }
+            count += 1;
+        }
+    }
+    return count;
 }
 
 } // namespace zembri_48

@@ -15,6 +15,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/FeatureTags.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
@@ -33,8 +34,12 @@ struct MorxFeature {
 enum class TextDirection : uint8_t { horizontal, vertical };
 
 struct MorxSettings {
-    const MorxFeature *features = nullptr; // features to turn on or off, `featureCount` of them
+    const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
+    // OpenType features, each mapped to its AAT feature (FeatureTags.h),
+    // applied with the AAT ones in each chain's order.
+    const OpenTypeFeature *openTypeFeatures = nullptr;
+    uint32_t openTypeFeatureCount = 0;
     TextDirection direction = TextDirection::horizontal;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
@@ -59,14 +64,17 @@ enum class SubtableOutcome : uint8_t {
     fault                // construction or the pass reported a fault
 };
 
+// A subtable's chain number when it is applied on its own, outside a chain.
+constexpr uint32_t kNoChain = 0xFFFFFFFFu;
+
 struct MorxSubtableInfo {
-    uint32_t chain;
+    uint32_t chain; // kNoChain: a subtable applied on its own
     uint32_t subtable;
     uint64_t offset; // in its chain
     uint32_t length;
     uint32_t coverage;
     uint32_t subFeatureFlags;
-    uint32_t chainFlags;
+    uint32_t chainFlags; // a subtable applied on its own: 0xFFFFFFFF, any sub-feature flag enables it
     uint8_t type;
     int32_t lookupFormat; // -1: not read (another type, or no room for it)
     SubtableOutcome outcome;
@@ -117,12 +125,28 @@ public:
     virtual void checkFinding(const MorxFinding &finding);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
+    // A requested OpenType feature whose AAT setting (and fallback) no
+    // chain has, or, with a null `mapping`, one that no AAT feature maps
+    // to: not a fault.
+    virtual void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping);
 };
 
 // Applies the 'morx' table `morx` to `glyphs`. Does nothing when `success`
 // holds a failure on entry.
 ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer = nullptr);
+
+// One subtable's step, as the chain walk takes it: reads the lookup
+// format, runs the subtable when its sub-feature flags meet
+// `info.chainFlags` and its coverage allows the text direction, and tells
+// the observer what became of it (`subtable`), with its faults. The caller
+// has read the header into `info` (chain, subtable, offset, length,
+// coverage, flags, type); `subtable` views its `info.length` bytes.
+// `info.outcome` and `info.lookupFormat` come out set. Does nothing when
+// `success` holds a failure on entry.
+ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                      const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                                      MorxObserver *observer = nullptr);
 
 // Finds font `fontIndex` of a font file or collection, and applies its
 // 'morx' table, with the glyph count from its 'maxp' unless the settings
@@ -132,6 +156,26 @@ ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &s
 ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
                    FontFileFault *fontFault = nullptr);
+
+// One feature entry of a chain, as listMorxFeatures gives it.
+struct MorxFeatureEntry {
+    uint32_t chain;
+    uint16_t type;
+    uint16_t setting;
+    uint32_t enableFlags;
+    uint32_t disableFlags;
+    bool onByDefault; // the entry leaves its chain's default flags as they are
+};
+
+// The feature entries of every chain of the 'morx' table `morx`, in chain
+// order: writes the first `capacity` of them to `entries` and gives how
+// many there are, so that a caller may ask again with room for all. A
+// chain whose structure is broken ends the list with
+// LE_OUT_OF_BOUNDS_ERROR; the entries before it are given. Allocates
+// nothing. OpenType tags and registry names are in FeatureTags.h and
+// FeatureNames.h.
+ZEMBRI_EXPORT uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
+                                        LEErrorCode &success);
 
 } // namespace zembri_48
 

@@ -1,5 +1,8 @@
 #include "morph/StateMachineProcessor2.h"
 
+#include "common/ReportFault.h"
+#include "morph/ContextualGlyphInsertionProcessor2.h"
+#include "morph/LigatureSubstitutionProcessor2.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
@@ -29,12 +32,24 @@ StateMachineProcessor2 *StateMachineProcessor2::createInstance(const LEReference
                                                                uint32_t glyphCount, LEErrorCode &success,
                                                                StateTableFault &fault)
 {
-    // Each type's processor joins here as it is written.
-    (void)subtable;
-    (void)glyphCount;
-    (void)success;
-    (void)fault;
-    return nullptr;
+    if (U_FAILURE(success) || subtable.isEmpty()) {
+        return nullptr;
+    }
+    StateMachineProcessor2 *processor = nullptr;
+    switch (subtable->getType()) {
+    case mstLigatureSubstitution:
+        processor = new LigatureSubstitutionProcessor2(subtable, glyphCount, success, fault);
+        break;
+    case mstContextualGlyphInsertion:
+        processor = new ContextualGlyphInsertionProcessor2(subtable, glyphCount, success, fault);
+        break;
+    default:
+        return nullptr;
+    }
+    if (processor == nullptr) {
+        reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
+    }
+    return processor;
 }
 
 } // namespace zembri_48

@@ -1,6 +1,5 @@
 #include "tables/ExtendedStateTable.h"
 
-#include "common/ReportFault.h"
 #include "tables/LookupValue.h"
 #include "tables/TableSlice.h"
 
@@ -16,10 +15,7 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     LEErrorCode headStatus = LE_NO_ERROR;
     const LEReferenceTo<STXHeader> header(body, headStatus);
     if (U_FAILURE(headStatus) || header.isEmpty()) {
-        fault.kind = StateTableFault::header;
-        fault.size = sizeof(STXHeader);
-        fault.available = body.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), body.length, success);
         return;
     }
     const uint32_t nClasses = header->nClasses.get();
@@ -27,19 +23,12 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     // Four predefined classes come first; a row wider than 32 bits of
     // bytes would be a table no font can hold.
     if (nClasses < 4 || uint64_t{nClasses} * 2 > 0xFFFFFFFFu) {
-        fault.kind = StateTableFault::header;
-        fault.index = nClasses;
-        fault.available = body.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::header, nClasses, 0, 0, body.length, success);
         return;
     }
     LETableReference classLookup(nullptr, 0);
     if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < 2) {
-        fault.kind = StateTableFault::classLookup;
-        fault.offset = classTable;
-        fault.size = 2;
-        fault.available = body.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::classLookup, 0, classTable, 2, body.length, success);
         return;
     }
     body_ = body;
@@ -58,11 +47,9 @@ uint32_t ExtendedStateTable::classOf(uint32_t glyph, LEErrorCode &success, State
     LEErrorCode lookupStatus = LE_NO_ERROR;
     const bool found = lookupGlyphValue(classLookup_, glyph, glyphCount_, value, lookupStatus);
     if (U_FAILURE(lookupStatus)) {
-        fault.kind = StateTableFault::classLookup;
-        fault.offset = reinterpret_cast<uintptr_t>(classLookup_.start) - reinterpret_cast<uintptr_t>(body_.start);
-        fault.index = glyph & 0xFFFFu;
-        fault.available = body_.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::classLookup, glyph & 0xFFFFu,
+                     reinterpret_cast<uintptr_t>(classLookup_.start) - reinterpret_cast<uintptr_t>(body_.start), 0,
+                     body_.length, success);
         return kClassOutOfBounds;
     }
     if (!found || value >= nClasses_) {
@@ -92,26 +79,16 @@ const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LE
     const uint64_t cell = stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
     const uint8_t *cellBytes = bytesAt(cell, 2);
     if (cellBytes == nullptr) {
-        fault.kind = StateTableFault::stateArray;
+        fault.report(StateTableFault::stateArray, glyphClass, cell, 2, body_.length, success);
         fault.state = state;
-        fault.index = glyphClass;
-        fault.offset = cell;
-        fault.size = 2;
-        fault.available = body_.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return nullptr;
     }
     const uint32_t index = readBigEndianWord(cellBytes);
     const uint64_t at = entryTable_ + uint64_t{index} * entrySize_;
     const uint8_t *entryBytes = bytesAt(at, entrySize_);
     if (entryBytes == nullptr) {
-        fault.kind = StateTableFault::entryTable;
+        fault.report(StateTableFault::entryTable, index, at, entrySize_, body_.length, success);
         fault.state = state;
-        fault.index = index;
-        fault.offset = at;
-        fault.size = entrySize_;
-        fault.available = body_.length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return nullptr;
     }
     return entryBytes;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
+#include "common/ReportFault.h"
 #include "common/ZembriExport.h"
 #include "tables/BigEndianWords.h"
 #include "tables/LETableReference.h"
@@ -61,6 +62,19 @@ struct StateTableFault {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t available = 0; // the body's length
+
+    // Says what the machine wanted and where, and writes
+    // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
+    // are the driver's to fill.
+    void report(Kind what, int64_t wanted, uint64_t at, uint64_t bytes, uint64_t held, LEErrorCode &success)
+    {
+        kind = what;
+        index = wanted;
+        offset = at;
+        size = bytes;
+        available = held;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+    }
 };
 
 class ZEMBRI_EXPORT ExtendedStateTable {

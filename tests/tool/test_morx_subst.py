@@ -82,6 +82,34 @@ class RawSubtable(Case):
                     stderr_has=["short-subtable.bin: subtable: construction failed with LE_OUT_OF_BOUNDS_ERROR: "
                                 "its 20 bytes"])
 
+    def test_a_short_subtable_is_one_record_alone_and_inside_a_font(self):
+        """--subtable takes the driver's own step: a subtable too short for
+        its lookup table gives the same record and fault as in a chain."""
+        mf = make_fixtures
+        for length, fault in [(12, "12 bytes hold no lookup table"), (13, "13 bytes hold no lookup table"),
+                              (14, "construction failed"), (15, "construction failed"), (23, "construction failed")]:
+            subtable = (mf.u32(length) + mf.u32(mf.NONCONTEXTUAL) + mf.u32(1) + mf.u16(4) + b"\0" * 12)[:length]
+            font = mf.sfnt({"morx": mf.morx([mf.chain(0x1, [], [subtable])])})
+            with self.subTest(length=length), tempfile.TemporaryDirectory() as out:
+                reports = []
+                for option, data in (("--subtable", subtable), ("--font", font)):
+                    path = os.path.join(out, "input.bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    code, stdout, _ = run(option, path, "--json", "10")
+                    self.assertEqual(code, 1, option)
+                    reports.append(json.loads(stdout))
+                alone, in_font = reports
+                self.assertEqual(len(alone["subtables"]), 1, alone)
+                record = dict(alone["subtables"][0], chain=0)
+                self.assertEqual(record, in_font["subtables"][0])
+                self.assertEqual(record["outcome"], "fault")
+                self.assertEqual(record["lookupFormat"], 4 if length >= 14 else -1)
+                self.assertEqual([m.split(": ", 2)[2] for m in alone["faults"]],
+                                 [m.split(": ", 2)[2] for m in in_font["faults"]])
+                self.assertIn(fault, alone["faults"][0])
+                self.assertEqual(alone["output"], [10])
+
     def test_a_value_too_wide_is_one_fault(self):
         # Glyph 10's value does not fit 16 bits; glyph 11 lies just past the array.
         out, err = self.expect(["--subtable", fixture("format-10-too-wide.bin"), "10", "11"], 1, "10 11\n",
@@ -130,6 +158,8 @@ class Font(Case):
         self.assertEqual(out.splitlines(), [
             "'morx' version 2, 2 chains, 318 bytes",
             "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 186 bytes",
+            "  feature 0:1 allTypographicFeatures: allTypeFeaturesOff, flags +0x00000001 &0xFFFFFFFE, on by default",
+            "  feature 1:0 ligatures: requiredLigaturesOn (rlig), flags +0x00000002 &0xFFFFFFFD, off by default",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 30 bytes, "
@@ -139,11 +169,31 @@ class Font(Case):
             "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
             "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 124 bytes",
+            "  feature 0:1 allTypographicFeatures: allTypeFeaturesOff, flags +0x00000003 &0x00000000, on by default",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 48 bytes, "
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 48 bytes, "
             "lookup format 4: applied",
         ])
+
+    def test_features_by_opentype_tag_or_aat_setting(self):
+        # 1:0 (rlig) turns flag 0x2 on in chain 0: subtable 3 maps 10..12 to
+        # 900..902 after subtable 0, so 12 -> 102 stays and 10 is taken first.
+        font = fixture("two-chains.ttf")
+        plain = run("--font", font, "10", "12", "300")[1]
+        for features in ("1:0", "rlig", "+rlig", "rlig=1", "smcp=0,rlig"):
+            with self.subTest(features=features):
+                out, err = run("--font", font, "--features", features, "--list")[1:]
+                self.assertIn("with the features asked for 0x00000003", out)
+        for features, note in [("-rlig", None), ("kern", "no AAT feature maps to the OpenType feature 'kern'"),
+                               ("smcp", "the font has no feature smcp (37:1 or 3:3); it changes nothing"),
+                               ("-smcp", "the font has no feature -smcp (37:0 or 3:0)"),
+                               ("99:1", "the font has no feature 99:1")]:
+            with self.subTest(features=features):
+                code, out, err = run("--font", font, "--features", features, "10", "12", "300")
+                self.assertEqual((code, out), (0, plain))
+                if note:
+                    self.assertIn(note, err)
 
     def test_morx_version_3(self):
         self.expect(["--font", fixture("morx-v3.ttf"), "12"], 0, "102\n")
@@ -180,7 +230,10 @@ class UsageErrors(Case):
             (["4294967296"], "'4294967296' is not a glyph value"),
             (["0x"], "'0x' is not a glyph value"),
             (["--font", font, "gid0x10"], "'gid0x10' is not a glyph value"),
-            (["--font", font, "--features", "1:2,", "10"], "--features '1:2,' is not a list of TYPE:SETTING pairs"),
+            (["--font", font, "--features", "1:2,", "10"], "--features '1:2,': an empty item"),
+            (["--font", font, "--features", "smcp,small", "10"], "--features 'smcp,small': 'small' is neither "
+                                                                 "TYPE:SETTING (16-bit numbers) nor an OpenType tag"),
+            (["--font", font, "--features", "1:70000", "10"], "'1:70000' is neither"),
             (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index 2: the collection holds 2 fonts"),
             (["--font", font, "--index", "1", "10"], "--index 1: not a font collection"),
         ]

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "morph/FeatureNames.h"
+#include "morph/FeatureTags.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
 #include "tables/LookupTables.h"
@@ -84,6 +86,27 @@ bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t f
 
 } // namespace
 
+namespace {
+
+// "feature 37:1 lowerCase: lowerCaseSmallCaps (smcp), flags ..., off by default".
+std::string describeFeature(const MorxFeatureEntry &e)
+{
+    const char *type = featureTypeName(e.type);
+    const char *setting = featureSettingName(e.type, e.setting);
+    std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
+                                  type != nullptr ? type : formatText("type %u", e.type).c_str(),
+                                  setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
+    bool on = false;
+    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+    if (tag != 0) {
+        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    }
+    return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
+                             e.onByDefault ? "on" : "off");
+}
+
+} // namespace
+
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {
     // A name stands only for a plain glyph index: upper bits set keep the number.
@@ -100,7 +123,7 @@ std::string TextReport::formatGlyph(uint32_t glyph) const
 
 std::string TextReport::label(const MorxSubtableInfo &info) const
 {
-    return info.chain == UINT32_MAX ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
+    return info.chain == kNoChain ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
 }
 
 void TextReport::table(uint16_t version, uint32_t nChains, uint32_t length)
@@ -123,6 +146,11 @@ void TextReport::chain(const MorxChainInfo &info)
     lines.push_back(formatText("chain %u: %s, %u feature %s, %u %s, %u bytes", info.chain, flags.c_str(),
                                info.nFeatureEntries, plural(info.nFeatureEntries, "entry", "entries").c_str(),
                                info.nSubtables, plural(info.nSubtables, "subtable", "subtables").c_str(), info.length));
+    for (const MorxFeatureEntry &e : featureEntries_) {
+        if (e.chain == info.chain) {
+            lines.push_back("  " + describeFeature(e));
+        }
+    }
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
@@ -342,6 +370,21 @@ void TextReport::featureNotFound(const MorxFeature &feature)
 {
     addNote(formatText("the font has no feature %u:%u (type:setting); it changes nothing", feature.type,
                        feature.setting));
+}
+
+void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping)
+{
+    const std::string tag = tagText(feature.tag).text;
+    if (mapping == nullptr) {
+        addNote("no AAT feature maps to the OpenType feature '" + tag + "'; it changes nothing");
+        return;
+    }
+    std::string settings = formatText("%u:%u", mapping->type, requestedSetting(*mapping, feature, false));
+    if (mapping->fallbackType != kNoFeatureSetting && requestedSetting(*mapping, feature, true) != kNoFeatureSetting) {
+        settings += formatText(" or %u:%u", mapping->fallbackType, requestedSetting(*mapping, feature, true));
+    }
+    addNote(formatText("the font has no feature %s%s (%s); it changes nothing", feature.value != 0 ? "" : "-",
+                       tag.c_str(), settings.c_str()));
 }
 
 void TextReport::fontFault(const FontFileFault &f)
@@ -604,7 +647,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += std::string(i == 0 ? "\n" : ",\n") +
                formatText("    {\"chain\": %d, \"subtable\": %u, \"type\": %u, \"lookupFormat\": %d, \"coverage\": %u, "
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
-                          s.chain == UINT32_MAX ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
+                          s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
                jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
@@ -619,7 +662,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             const Change &change = list[c];
             out += (c == 0 ? "" : ", ") +
                    formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
-                              change.chain == UINT32_MAX ? -1 : static_cast<int>(change.chain), change.subtable,
+                              change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
                               change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
                    jsonString(change.record) + "}";
         }

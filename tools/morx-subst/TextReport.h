@@ -47,6 +47,9 @@ public:
     void checkFinding(const MorxFinding &finding) override;
     // --check's output: every fault, then every note, a line each.
     std::string checkText() const;
+    void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping) override;
+    // The feature entries that --list shows under their chains.
+    void setFeatureEntries(std::vector<MorxFeatureEntry> entries) { featureEntries_ = std::move(entries); }
 
     // A fault of the font file; a missing 'morx' table is only a note.
     void fontFault(const FontFileFault &fault);
@@ -82,6 +85,7 @@ private:
     std::vector<SubtableRecord> subtableRecords_;
     std::vector<std::vector<Change>> changes_; // by glyph index
     const GlyphNames *names_ = nullptr;
+    std::vector<MorxFeatureEntry> featureEntries_;
 
     std::string source_;
     ReportSettings settings_;

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -42,8 +42,10 @@ constexpr const char *kUsage =
     "                     (default: unsigned, from the lookup table, as fonts\n"
     "                     store it) or 'subtable' (signed, from the morph\n"
     "                     subtable's first byte, 0 substitutes nothing)\n"
-    "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
-    "                     default flags\n"
+    "  --features F,..    features to apply to each chain's default flags: AAT\n"
+    "                     TYPE:SETTING, or OpenType tags as hb-shape takes them\n"
+    "                     (smcp, +smcp, -liga, smcp=0), mapped to AAT settings\n"
+    "                     as Apple's feature registry maps them\n"
     "  --direction h|v    the text direction (default h): subtables for the\n"
     "                     other direction only are skipped\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
@@ -53,7 +55,8 @@ constexpr const char *kUsage =
     "  --explain          a line per glyph and subtable: the record found, the\n"
     "                     entry's byte offset from the subtable's first byte, and\n"
     "                     the result or why the glyph was left alone\n"
-    "  --list             the font's chains and subtables and which a run uses\n"
+    "  --list             the font's chains, their features (with registry names\n"
+    "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --check            check the whole 'morx' table, applying nothing: every\n"
     "                     fault a line, then notes of harmless oddities; exit 1\n"
     "                     if there is a fault\n"
@@ -170,6 +173,7 @@ struct Options {
     uint32_t index = 0;
     ReportSettings report;
     std::vector<MorxFeature> features;
+    std::vector<OpenTypeFeature> openTypeFeatures;
     TextDirection direction = TextDirection::horizontal;
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
@@ -177,19 +181,24 @@ struct Options {
     std::string text;
 };
 
-bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
+// A comma-separated list of AAT TYPE:SETTING pairs and OpenType tags in
+// hb-shape's forms; false with the bad item in `bad`.
+bool parseFeatures(const std::string &text, Options &options, std::string &bad)
 {
     size_t at = 0;
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
         const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        const size_t colon = item.find(':');
-        uint64_t type, setting;
-        if (colon == std::string::npos || !parseNumber(item.substr(0, colon), 0xFFFF, type) ||
-            !parseNumber(item.substr(colon + 1), 0xFFFF, setting)) {
+        FeatureRequest request;
+        if (!parseFeatureRequest(item.data(), item.size(), request)) {
+            bad = item;
             return false;
         }
-        features.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(setting)});
+        if (request.isOpenType) {
+            options.openTypeFeatures.push_back(request.openType);
+        } else {
+            options.features.push_back({request.type, request.setting});
+        }
         if (comma == std::string::npos) {
             break;
         }
@@ -226,7 +235,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
-                            : arg == "--features"                  ? "TYPE:SETTING[,...]"
+                            : arg == "--features"                  ? "FEATURE[,...]"
                             : arg == "--direction"                 ? "'h' or 'v'"
                             : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
@@ -267,8 +276,12 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             }
             options.report.offsets = value == "lookup" ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
         } else if (arg == "--features") {
-            if (!parseFeatures(value, options.features)) {
-                usage = "--features '" + value + "' is not a list of TYPE:SETTING pairs (16-bit numbers)";
+            std::string bad;
+            if (!parseFeatures(value, options, bad)) {
+                usage = "--features '" + value + "': " +
+                        (bad.empty() ? std::string("an empty item")
+                                     : "'" + bad + "' is neither TYPE:SETTING (16-bit numbers) nor an OpenType tag "
+                                                   "(smcp, +smcp, -liga, smcp=0)");
                 return false;
             }
         } else if (arg == "--direction") {
@@ -419,9 +432,9 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
     return report.faults.empty() ? 0 : 1;
 }
 
-// One raw subtable, outside any chain: type 4 and a lookup format that a
-// processor reads, or a fault.
-void applyRawSubtable(const LETableReference &bytes, const ReportSettings &settings, std::vector<uint32_t> &glyphs,
+// One raw subtable, outside any chain, through the driver's own step;
+// one that nothing could apply is a fault.
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, std::vector<uint32_t> &glyphs,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -430,40 +443,15 @@ void applyRawSubtable(const LETableReference &bytes, const ReportSettings &setti
         report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
         return;
     }
-    MorxSubtableInfo info{UINT32_MAX, 0, 0, subtable.length, subtable->coverage.get(),
-                          subtable->subtableFeatures.get(), 0, subtable->getType(), -1, SubtableOutcome::applied};
-    if (info.type != mstNonContextualGlyphSubstitution) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
-        return;
-    }
-    const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
-    if (U_SUCCESS(success)) {
-        info.lookupFormat = header->table.format.get();
-    }
-    success = LE_NO_ERROR;
-    NonContextualGlyphSubstitutionProcessor2 *processor =
-        NonContextualGlyphSubstitutionProcessor2::createInstance(subtable, success, settings.offsets);
-    if (processor == nullptr && U_SUCCESS(success)) {
-        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
-        return;
-    }
-    if (U_FAILURE(success)) {
-        delete processor;
-        report.fault({MorxFault::construction, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-        return;
-    }
+    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied};
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    SegmentOffsetSuspect suspect;
-    if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
-        report.offsetBaseSuspect(info, suspect);
+    applyMorphSubtable(subtable, info, settings, storage, success, &report);
+    if (info.outcome == SubtableOutcome::notNonContextual) {
+        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+    } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
+        report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
     }
-    report.subtableStarting(info, subtable, storage);
-    processor->process(storage, success);
-    delete processor;
-    if (U_FAILURE(success)) {
-        report.fault({MorxFault::pass, UINT32_MAX, 0, 0, 0, 0, 0, subtable.length});
-    }
-    report.subtable(info);
 }
 
 int usageError(const std::string &usage)
@@ -521,6 +509,17 @@ int run(int argc, char **argv)
         report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(glyphCount);
+    if (options.report.list && fontRead) {
+        // The chains' feature entries, which the listing shows under each chain.
+        LEErrorCode listStatus = LE_NO_ERROR;
+        const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        if (!morx.isEmpty()) {
+            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus));
+            listStatus = LE_NO_ERROR;
+            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
+            report.setFeatureEntries(std::move(entries));
+        }
+    }
     report.setGlyphNames(&names);
 
     std::vector<uint32_t> glyphs;
@@ -554,11 +553,6 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
-    if (!haveFont) {
-        applyRawSubtable(file, options.report, glyphs, report);
-        return finish(report, input, &glyphs, options.report.json);
-    }
-
     if (options.report.check) {
         MorxSettings checkSettings;
         checkSettings.offsets = options.report.offsets;
@@ -575,8 +569,15 @@ int run(int argc, char **argv)
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
+    settings.openTypeFeatures = options.openTypeFeatures.data();
+    settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    if (!haveFont) {
+        applyRawSubtable(file, settings, glyphs, report);
+        return finish(report, input, &glyphs, options.report.json);
+    }
+
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;

@@ -1,0 +1,668 @@
+// The library's 'morx' application against HarfBuzz's, in ns per glyph, on
+// Debian fonts converted to AAT by FontForge (scripts/make-aat-fonts.py;
+// the directory comes from ZEMBRI_BENCH_AAT_FONTS) and English prose, the
+// GPL-3 text from base-files: its words wrapped at 50 columns (718 lines of
+// about 47 characters) and at 1000 columns (long runs), each line a run.
+//
+// Per row (a font, a feature set, a kind of run), over the same runs:
+//   hb+morx, hb-morx  hb_shape on the font, and on a copy whose 'morx' is
+//                     renamed 'xrom'; same features, same buffer setup;
+//   hb cost           their difference: what applying 'morx' costs HarfBuzz;
+//   ours              applyFontMorx on the glyphs the font's 'cmap' gives for
+//                     the text, mapped once before timing;
+//   plan              the library's prepared plan (not there yet: "-");
+//   floor             one flat 65536-entry table composed of the subtables
+//                     that applied, made by running every glyph id through
+//                     the library once.
+// The row's "(k)" is the number of subtables that ours applies; "(k of n)"
+// says that the font enables n, of which the library does not read the
+// others yet, and HarfBuzz applies all n. While that is so, a "/cut" row
+// follows, on the font with those subtables taken out of its 'morx' (every
+// other byte kept), so that both sides do the same work.
+//
+// Before timing, every row checks that ours and the floor give the same
+// glyphs (where every subtable applied is a per-glyph one) and that ours
+// gives HarfBuzz's glyphs where both apply the same subtables; a
+// disagreement ends the benchmark with a message and exit status 1.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "morph/MorxDriver.h"
+#include "sfnt/CharacterMap.h"
+#include "sfnt/FontFile.h"
+
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+#include <hb.h>
+#endif
+
+using namespace zembri_48;
+
+namespace {
+
+using zembri_bench::GlyphRun;
+
+// The converted fonts, one of each Debian package the comparison names.
+const char *const kFontNames[] = {"LinLibertine_R", "FreeSerif", "DejaVuSans", "KacstBook"};
+
+// A feature set as HarfBuzz is asked for it (OpenType tags) and as the
+// library is (the AAT type and setting that HarfBuzz maps each tag to, for
+// fonts without a lower-case feature: smcp is letter case, small caps).
+struct FeatureSet {
+    std::string label;
+    std::vector<std::string> tags;
+    std::vector<MorxFeature> aat;
+};
+
+const std::vector<FeatureSet> &featureSets()
+{
+    static const std::vector<FeatureSet> sets = {
+        {"default", {}, {}},
+        {"smcp+onum+sups", {"smcp", "onum", "sups"}, {{3, 3}, {21, 0}, {10, 1}}},
+    };
+    return sets;
+}
+
+// ---- the text
+
+std::vector<std::string> wrapWords(const std::string &text, size_t columns)
+{
+    std::istringstream words(text);
+    std::vector<std::string> lines;
+    std::string word, line;
+    while (words >> word) {
+        if (line.empty()) {
+            line = word;
+        } else if (line.size() + 1 + word.size() <= columns) {
+            line += ' ';
+            line += word;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::string &proseText()
+{
+    static const std::string text = [] {
+        const char *path = "/usr/share/common-licenses/GPL-3";
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) {
+            std::fprintf(stderr, "benchmark: %s is missing; it gives the prose\n", path);
+            std::exit(1);
+        }
+        return bytes;
+    }();
+    return text;
+}
+
+struct RunKind {
+    std::string label;
+    size_t columns;
+};
+
+const std::vector<RunKind> &runKinds()
+{
+    static const std::vector<RunKind> kinds = {{"lines", 50}, {"long", 1000}};
+    return kinds;
+}
+
+std::vector<uint32_t> codePoints(const std::string &utf8)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+        const uint8_t lead = static_cast<uint8_t>(utf8[i]);
+        const size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (size_t k = 1; k <= extra && i + k < utf8.size(); k += 1) {
+            cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3Fu);
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+// ---- font bytes
+
+uint32_t readU32(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+uint16_t readU16(const std::vector<uint8_t> &b, size_t at)
+{
+    return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
+}
+
+void writeU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k += 1) {
+        b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (24 - 8 * k));
+    }
+}
+
+// The offset of the directory record of `tag` in a single font, or 0.
+size_t tableRecord(const std::vector<uint8_t> &font, uint32_t tag)
+{
+    const uint16_t numTables = readU16(font, 4);
+    for (size_t k = 0; k < numTables; k += 1) {
+        if (readU32(font, 12 + 16 * k) == tag) {
+            return 12 + 16 * k;
+        }
+    }
+    return 0;
+}
+
+// The font with its 'morx' renamed 'xrom', the directory sorted again.
+std::vector<uint8_t> withoutMorx(std::vector<uint8_t> font)
+{
+    writeU32(font, tableRecord(font, makeTag('m', 'o', 'r', 'x')), makeTag('x', 'r', 'o', 'm'));
+    const size_t numTables = readU16(font, 4);
+    std::vector<std::array<uint8_t, 16>> records(numTables);
+    for (size_t k = 0; k < numTables; k += 1) {
+        std::memcpy(records[k].data(), &font[12 + 16 * k], 16);
+    }
+    std::sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
+        return std::memcmp(a.data(), b.data(), 4) < 0;
+    });
+    for (size_t k = 0; k < numTables; k += 1) {
+        std::memcpy(&font[12 + 16 * k], records[k].data(), 16);
+    }
+    return font;
+}
+
+// The font with its 'morx' replaced by `morx`, appended at the end.
+std::vector<uint8_t> withMorx(std::vector<uint8_t> font, const std::vector<uint8_t> &morx)
+{
+    font.resize((font.size() + 3) & ~size_t{3});
+    const size_t record = tableRecord(font, makeTag('m', 'o', 'r', 'x'));
+    writeU32(font, record + 8, static_cast<uint32_t>(font.size()));
+    writeU32(font, record + 12, static_cast<uint32_t>(morx.size()));
+    font.insert(font.end(), morx.begin(), morx.end());
+    return font;
+}
+
+// What the driver says of a table's chains and subtables.
+class Census : public MorxObserver {
+public:
+    void chain(const MorxChainInfo &info) override { chains.push_back(info); }
+    void subtable(const MorxSubtableInfo &info) override { subtables.push_back(info); }
+    void fault(const MorxFault &) override { faults += 1; }
+
+    // Whether the flags and the direction enable the subtable, whatever
+    // its type.
+    static bool enabled(const MorxSubtableInfo &s)
+    {
+        const bool direction = (s.coverage & kCoverageAllDirections) != 0 || (s.coverage & kCoverageVertical) == 0;
+        return (s.subFeatureFlags & s.chainFlags) != 0 && direction;
+    }
+    // Whether the library skipped it for what it is, not for its flags.
+    static bool unread(const MorxSubtableInfo &s)
+    {
+        return s.outcome == SubtableOutcome::notNonContextual || s.outcome == SubtableOutcome::unknownLookupFormat;
+    }
+    int count(bool (*test)(const MorxSubtableInfo &)) const
+    {
+        return static_cast<int>(std::count_if(subtables.begin(), subtables.end(), test));
+    }
+
+    std::vector<MorxChainInfo> chains;
+    std::vector<MorxSubtableInfo> subtables;
+    int faults = 0;
+};
+
+// The 'morx' table without the subtables the library does not read; the
+// rest byte for byte, chain headers adjusted.
+std::vector<uint8_t> withoutUnread(const LETableReference &morx, const Census &census)
+{
+    const uint8_t *bytes = morx.start;
+    std::vector<uint8_t> out(bytes, bytes + 8);
+    for (const MorxChainInfo &chain : census.chains) {
+        const uint8_t *at = bytes + chain.offset;
+        const size_t head = 16 + 12 * size_t{chain.nFeatureEntries};
+        std::vector<uint8_t> kept(at, at + head);
+        uint32_t nKept = 0;
+        for (const MorxSubtableInfo &s : census.subtables) {
+            if (s.chain == chain.chain && !Census::unread(s)) {
+                kept.insert(kept.end(), at + s.offset, at + s.offset + s.length);
+                nKept += 1;
+            }
+        }
+        writeU32(kept, 4, static_cast<uint32_t>(kept.size()));
+        writeU32(kept, 12, nKept);
+        out.insert(out.end(), kept.begin(), kept.end());
+    }
+    return out;
+}
+
+// ---- rows
+
+// A font as the benchmark shapes it: its bytes, the same with 'morx'
+// renamed, and HarfBuzz's objects for both.
+struct Face {
+    std::string label;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> renamed;
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    hb_font_t *withMorx = nullptr;
+    hb_font_t *withoutMorx = nullptr;
+#endif
+    LETableReference file() const { return LETableReference(bytes.data(), static_cast<uint32_t>(bytes.size())); }
+};
+
+struct Row {
+    const Face *face;
+    const FeatureSet *features;
+    std::string kind;
+    std::vector<std::string> texts;
+    std::vector<GlyphRun> runs;
+    size_t glyphs = 0; // in all runs
+    MorxSettings settings;
+    std::vector<uint32_t> floor; // 65536 entries
+    int applied = 0;             // subtables that ours applies
+    int enabled = 0;             // subtables that the flags and direction enable
+    bool perGlyph = true;        // every subtable applied is non-contextual
+    std::string label;
+};
+
+std::vector<std::unique_ptr<Face>> gFaces;
+std::vector<std::unique_ptr<Row>> gRows;
+
+// Processes every run of a row once; with `out`, keeps what each gives.
+using Strategy = std::function<void(std::vector<GlyphRun> *out)>;
+
+Strategy oursOf(const Row &row)
+{
+    const Row *r = &row;
+    return [r, scratch = GlyphRun()](std::vector<GlyphRun> *out) mutable {
+        const LETableReference file = r->face->file();
+        for (const GlyphRun &run : r->runs) {
+            scratch.assign(run.begin(), run.end());
+            LEGlyphStorage storage(scratch.data(), static_cast<int32_t>(scratch.size()));
+            LEErrorCode success = LE_NO_ERROR;
+            applyFontMorx(file, 0, r->settings, storage, success);
+            if (out != nullptr) {
+                out->push_back(U_SUCCESS(success) ? scratch : GlyphRun());
+            }
+        }
+        benchmark::DoNotOptimize(scratch.data());
+        benchmark::ClobberMemory();
+    };
+}
+
+// Where the library's prepared plan goes once it is there: make it from
+// the row's font, features and direction here, outside the timing, and
+// return a strategy that applies it to each run as oursOf does with
+// applyFontMorx. The "plan" columns fill in from that alone.
+Strategy planOf(const Row &)
+{
+    return nullptr;
+}
+
+Strategy floorOf(const Row &row)
+{
+    const Row *r = &row;
+    return [r, scratch = GlyphRun()](std::vector<GlyphRun> *out) mutable {
+        const uint32_t *table = r->floor.data();
+        for (const GlyphRun &run : r->runs) {
+            scratch.assign(run.begin(), run.end());
+            for (uint32_t &g : scratch) {
+                g = table[g & 0xFFFF];
+            }
+            if (out != nullptr) {
+                out->push_back(scratch);
+            }
+        }
+        benchmark::DoNotOptimize(scratch.data());
+        benchmark::ClobberMemory();
+    };
+}
+
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+Strategy harfBuzzOf(const Row &row, bool morx)
+{
+    const Row *r = &row;
+    hb_font_t *font = morx ? row.face->withMorx : row.face->withoutMorx;
+    std::vector<hb_feature_t> features;
+    for (const std::string &tag : row.features->tags) {
+        hb_feature_t feature;
+        hb_feature_from_string(tag.c_str(), -1, &feature);
+        features.push_back(feature);
+    }
+    std::shared_ptr<hb_buffer_t> buffer(hb_buffer_create(), hb_buffer_destroy);
+    const hb_language_t english = hb_language_from_string("en", -1);
+    return [r, font, features, buffer, english](std::vector<GlyphRun> *out) {
+        hb_buffer_t *b = buffer.get();
+        for (const std::string &text : r->texts) {
+            hb_buffer_clear_contents(b);
+            hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+            hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+            hb_buffer_set_script(b, HB_SCRIPT_LATIN);
+            hb_buffer_set_language(b, english);
+            hb_shape(font, b, features.data(), static_cast<unsigned>(features.size()));
+            if (out != nullptr) {
+                unsigned count = 0;
+                const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &count);
+                GlyphRun glyphs;
+                for (unsigned i = 0; i < count; i += 1) {
+                    glyphs.push_back(info[i].codepoint);
+                }
+                out->push_back(glyphs);
+            }
+        }
+    };
+}
+
+hb_font_t *harfBuzzFont(const std::vector<uint8_t> &bytes)
+{
+    hb_blob_t *blob = hb_blob_create(reinterpret_cast<const char *>(bytes.data()),
+                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t *face = hb_face_create(blob, 0);
+    hb_font_t *font = hb_font_create(face);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return font;
+}
+#endif
+
+std::vector<std::pair<std::string, Strategy>> strategiesOf(const Row &row)
+{
+    std::vector<std::pair<std::string, Strategy>> strategies = {
+        {"ours", oursOf(row)}, {"plan", planOf(row)}, {"floor", floorOf(row)}};
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    strategies.emplace_back("hb+morx", harfBuzzOf(row, true));
+    strategies.emplace_back("hb-morx", harfBuzzOf(row, false));
+#endif
+    return strategies;
+}
+
+std::string benchmarkName(const Row &row, const std::string &strategy)
+{
+    return "harfbuzz/" + row.label + "/" + strategy;
+}
+
+std::vector<GlyphRun> outputOf(const Strategy &strategy)
+{
+    std::vector<GlyphRun> out;
+    strategy(&out);
+    return out;
+}
+
+std::vector<GlyphRun> withoutDeleted(std::vector<GlyphRun> runs)
+{
+    for (GlyphRun &run : runs) {
+        run.erase(std::remove(run.begin(), run.end(), 0xFFFFu), run.end());
+    }
+    return runs;
+}
+
+void fail(const Row &row, const std::string &what)
+{
+    std::fprintf(stderr, "benchmark: %s: %s\n", row.label.c_str(), what.c_str());
+    std::exit(1);
+}
+
+// The check of a row before it is timed; see the top of the file.
+void checkRow(const Row &row)
+{
+    const std::vector<GlyphRun> ours = outputOf(oursOf(row));
+    for (size_t i = 0; i < ours.size(); i += 1) {
+        if (ours[i].size() != row.runs[i].size()) {
+            fail(row, "applyFontMorx reported a fault on run " + std::to_string(i));
+        }
+    }
+    std::string said = "ours";
+    if (row.perGlyph) {
+        if (outputOf(floorOf(row)) != ours) {
+            fail(row, "the floor's table and applyFontMorx give different glyphs");
+        }
+        said += " = floor";
+    }
+    if (const Strategy plan = planOf(row)) {
+        if (outputOf(plan) != ours) {
+            fail(row, "the plan and applyFontMorx give different glyphs");
+        }
+        said += " = plan";
+    }
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    if (row.applied == row.enabled) {
+        const std::vector<GlyphRun> hb = outputOf(harfBuzzOf(row, true));
+        const std::vector<GlyphRun> mine = withoutDeleted(ours);
+        for (size_t i = 0; i < hb.size(); i += 1) {
+            if (hb[i] != mine[i]) {
+                fail(row, "HarfBuzz and applyFontMorx give different glyphs for \"" + row.texts[i] + "\"");
+            }
+        }
+        said += " = HarfBuzz";
+    } else {
+        said += "; HarfBuzz not compared: it applies " + std::to_string(row.enabled - row.applied) + " more";
+    }
+#endif
+    bool changed = false;
+    for (size_t i = 0; i < ours.size() && !changed; i += 1) {
+        changed = ours[i] != row.runs[i];
+    }
+    std::printf("check: %s: %s, %zu runs, %zu glyphs%s\n", row.label.c_str(), said.c_str(), row.runs.size(),
+                row.glyphs, changed ? "" : ", none changed");
+}
+
+std::vector<uint8_t> readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const Face *addFace(const std::string &label, std::vector<uint8_t> bytes)
+{
+    auto face = std::make_unique<Face>();
+    face->label = label;
+    face->bytes = std::move(bytes);
+    face->renamed = withoutMorx(face->bytes);
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    face->withMorx = harfBuzzFont(face->bytes);
+    face->withoutMorx = harfBuzzFont(face->renamed);
+#endif
+    gFaces.push_back(std::move(face));
+    return gFaces.back().get();
+}
+
+MorxSettings settingsOf(const FeatureSet &features)
+{
+    MorxSettings settings;
+    settings.features = features.aat.data();
+    settings.featureCount = static_cast<uint32_t>(features.aat.size());
+    settings.offsets = SegmentOffsetBase::lookupTable; // FontForge writes format 4 the AAT way
+    return settings;
+}
+
+Census censusOf(const Face &face, const MorxSettings &settings)
+{
+    Census census;
+    GlyphRun none;
+    LEGlyphStorage empty(none.data(), 0);
+    LEErrorCode success = LE_NO_ERROR;
+    applyFontMorx(face.file(), 0, settings, empty, success, &census);
+    if (U_FAILURE(success) || census.faults != 0) {
+        std::fprintf(stderr, "benchmark: %s: the library reports a fault in the font\n", face.label.c_str());
+        std::exit(1);
+    }
+    return census;
+}
+
+// Which subtables the flags and direction enable, in table order.
+std::vector<bool> enabledOf(const Census &census)
+{
+    std::vector<bool> enabled;
+    for (const MorxSubtableInfo &s : census.subtables) {
+        enabled.push_back(Census::enabled(s));
+    }
+    return enabled;
+}
+
+// The rows of a face and a feature set, one per kind of run.
+void addRows(const Face &face, const FeatureSet &features, const Census &census)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    const FontFile font(face.file(), 0, success);
+    const LETableReference cmap = font.getTable(makeTag('c', 'm', 'a', 'p'), success);
+    const CharacterMap characters(cmap, success);
+    const MorxSettings settings = settingsOf(features);
+
+    // The floor: each glyph id once through the library, alone.
+    std::vector<uint32_t> floor(0x10000);
+    for (uint32_t g = 0; g < floor.size(); g += 1) {
+        uint32_t glyph = g;
+        LEGlyphStorage one(&glyph, 1);
+        applyFontMorx(face.file(), 0, settings, one, success);
+        floor[g] = glyph;
+    }
+
+    for (const RunKind &kind : runKinds()) {
+        auto row = std::make_unique<Row>();
+        row->face = &face;
+        row->features = &features;
+        row->kind = kind.label;
+        row->settings = settings;
+        row->floor = floor;
+        row->texts = wrapWords(proseText(), kind.columns);
+        for (const std::string &text : row->texts) {
+            GlyphRun glyphs;
+            for (uint32_t cp : codePoints(text)) {
+                glyphs.push_back(characters.glyphFor(cp, success));
+            }
+            row->glyphs += glyphs.size();
+            row->runs.push_back(std::move(glyphs));
+        }
+        for (const MorxSubtableInfo &s : census.subtables) {
+            if (s.outcome == SubtableOutcome::applied) {
+                row->applied += 1;
+                row->perGlyph = row->perGlyph && s.type == mstNonContextualGlyphSubstitution;
+            }
+            row->enabled += Census::enabled(s) ? 1 : 0;
+        }
+        row->label = face.label + " " + features.label + " " + kind.label + " (" + std::to_string(row->applied) +
+                     (row->applied == row->enabled ? "" : " of " + std::to_string(row->enabled)) + ")";
+        if (U_FAILURE(success)) {
+            std::fprintf(stderr, "benchmark: %s: the 'cmap' reports a fault\n", face.label.c_str());
+            std::exit(1);
+        }
+        gRows.push_back(std::move(row));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    std::printf("HarfBuzz %s\n", hb_version_string());
+#else
+    std::printf("benchmark: built without libharfbuzz (pkg-config found no harfbuzz): the HarfBuzz columns are "
+                "skipped\n");
+#endif
+    const char *directory = std::getenv("ZEMBRI_BENCH_AAT_FONTS");
+    if (directory == nullptr) {
+        std::printf("benchmark: ZEMBRI_BENCH_AAT_FONTS names no directory of converted fonts "
+                    "(scripts/make-aat-fonts.py makes one): every row is skipped\n");
+    }
+    for (const char *name : kFontNames) {
+        if (directory == nullptr) {
+            break;
+        }
+        const std::string path = std::string(directory) + "/" + name + ".ttf";
+        std::vector<uint8_t> bytes = readFile(path);
+        if (bytes.size() < 12 || tableRecord(bytes, makeTag('m', 'o', 'r', 'x')) == 0) {
+            std::printf("benchmark: %s is missing or has no 'morx': its rows are skipped\n", path.c_str());
+            continue;
+        }
+        const Face *face = addFace(name, bytes);
+        const std::vector<bool> byDefault = enabledOf(censusOf(*face, settingsOf(featureSets().front())));
+        for (const FeatureSet &features : featureSets()) {
+            const Census census = censusOf(*face, settingsOf(features));
+            if (&features != &featureSets().front() && enabledOf(census) == byDefault) {
+                std::printf("benchmark: %s: %s enable no subtable more than the default features: no rows\n", name,
+                            features.label.c_str());
+                continue;
+            }
+            addRows(*face, features, census);
+            if (census.count(Census::unread) == 0) {
+                continue;
+            }
+            LEErrorCode success = LE_NO_ERROR;
+            const FontFile font(face->file(), 0, success);
+            const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success);
+            const Face *cut = addFace(std::string(name) + "/cut", withMorx(face->bytes, withoutUnread(morx, census)));
+            addRows(*cut, features, censusOf(*cut, settingsOf(features)));
+        }
+    }
+    for (const auto &row : gRows) {
+        checkRow(*row);
+        for (const auto &strategy : strategiesOf(*row)) {
+            if (!strategy.second) {
+                continue;
+            }
+            const Strategy work = strategy.second;
+            const double glyphs = static_cast<double>(row->glyphs);
+            benchmark::RegisterBenchmark(benchmarkName(*row, strategy.first).c_str(),
+                                         [work, glyphs](benchmark::State &state) {
+                                             for (auto _ : state) {
+                                                 work(nullptr);
+                                             }
+                                             state.counters["ns/glyph"] = benchmark::Counter(
+                                                 static_cast<double>(state.iterations()) * glyphs,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                         });
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    zembri_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    using zembri_bench::fixed;
+    const auto cell = [](double v) { return v > 0 ? fixed(v) : std::string("-"); };
+    const auto ratio = [](double a, double b) { return a > 0 && b > 0 ? fixed(a / b) : std::string("-"); };
+    std::vector<std::vector<std::string>> times = {
+        {"font features run (subtables)", "hb+morx", "hb-morx", "hb cost", "ours", "plan", "floor"}};
+    std::vector<std::vector<std::string>> ratios = {
+        {"font features run (subtables)", "ours/hb", "plan/hb", "ours/floor", "plan/floor"}};
+    for (const auto &row : gRows) {
+        const auto median = [&](const char *strategy) { return reporter.median(benchmarkName(*row, strategy)); };
+        const double with = median("hb+morx"), without = median("hb-morx");
+        const double hb = with > 0 && without > 0 ? with - without : -1;
+        const double ours = median("ours"), plan = median("plan"), floor = median("floor");
+        if (ours <= 0) {
+            continue; // filtered out
+        }
+        times.push_back({row->label, cell(with), cell(without), with > 0 && without > 0 ? fixed(hb) : "-", cell(ours),
+                         cell(plan), cell(floor)});
+        ratios.push_back({row->label, ratio(ours, hb), ratio(plan, hb), ratio(ours, floor), ratio(plan, floor)});
+    }
+    zembri_bench::emitTable("against HarfBuzz: ns/glyph, medians (hb cost = hb+morx - hb-morx)", times);
+    zembri_bench::emitTable("against HarfBuzz: ratios of the medians", ratios);
+    return 0;
+}

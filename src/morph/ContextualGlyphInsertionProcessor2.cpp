@@ -1,0 +1,129 @@
+#include "morph/ContextualGlyphInsertionProcessor2.h"
+
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+namespace {
+
+class InsertionAction {
+public:
+    explicit InsertionAction(const ContextualGlyphInsertionProcessor2 &processor) : processor_(processor) {}
+
+    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    {
+        const uint16_t flags = step.flags;
+        const uint32_t start = step.position;
+        uint32_t markedCount = 0;
+        const uint16_t markedIndex = readBigEndianWord(step.entry + kInsertionEntryMarkedIndexOffset);
+        if (markedIndex != kInsertionNoGlyphs && insertionMarkedCount(flags) != 0) {
+            markedCount = insertionMarkedCount(flags);
+            // The mark always names a glyph of the run but in an empty one.
+            const bool hasGlyph = mark_ < run.size();
+            const uint32_t at = hasGlyph && (flags & kInsertionMarkedBefore) == 0 ? mark_ + 1 : mark_;
+            if (!insertGlyphs(markedIndex, markedCount, hasGlyph ? at : run.size(), clusterAt(run, mark_), run,
+                              success, fault)) {
+                return false;
+            }
+        }
+        if ((flags & kInsertionSetMark) != 0) {
+            mark_ = start; // CoreText's: the position before the marked insertion
+        }
+        const uint32_t current = start + markedCount;
+        uint32_t currentCount = 0;
+        const uint16_t currentIndex = readBigEndianWord(step.entry + kInsertionEntryCurrentIndexOffset);
+        if (currentIndex != kInsertionNoGlyphs && insertionCurrentCount(flags) != 0) {
+            currentCount = insertionCurrentCount(flags);
+            uint32_t at = current;
+            if (step.endOfText) {
+                at = run.size(); // after the last glyph, before or after alike
+            } else if ((flags & kInsertionCurrentBefore) == 0) {
+                at = current + 1;
+            }
+            if (!insertGlyphs(currentIndex, currentCount, at, clusterAt(run, current), run, success, fault)) {
+                return false;
+            }
+        }
+        step.next = step.dontAdvance ? current : current + currentCount + 1;
+        return true;
+    }
+
+private:
+    // The cluster of the glyph at `position`, or at end of text the last
+    // glyph's (0 in an empty run).
+    static uint32_t clusterAt(const GlyphRun &run, uint32_t position)
+    {
+        if (position < run.size()) {
+            return run.cluster(position);
+        }
+        return run.isEmpty() ? 0 : run.cluster(run.size() - 1);
+    }
+
+    bool insertGlyphs(uint16_t index, uint32_t count, uint32_t at, uint32_t cluster, GlyphRun &run,
+                      LEErrorCode &success, StateTableFault &fault) const
+    {
+        const LETableReference &body = processor_.stateTable().body();
+        const uint64_t offset = uint64_t{processor_.glyphsOffset()} + 2 * uint64_t{index};
+        const uint8_t *glyphs = processor_.stateTable().bytesAt(offset, 2 * uint64_t{count});
+        if (glyphs == nullptr) {
+            fault.report(StateTableFault::insertionGlyphs, index, offset, count, body.length, success);
+            return false;
+        }
+        if (!run.insert(at, count, cluster, success)) {
+            fault.kind = StateTableFault::runLimit;
+            fault.index = run.bound();
+            fault.offset = at;
+            fault.size = uint64_t{run.size()} + count;
+            fault.available = body.length;
+            return false;
+        }
+        for (uint32_t g = 0; g < count; g += 1) {
+            run.setGlyph(at + g, readBigEndianWord(glyphs + 2 * g));
+        }
+        return true;
+    }
+
+    const ContextualGlyphInsertionProcessor2 &processor_;
+    uint32_t mark_ = 0; // before any setMark, the first glyph
+};
+
+} // namespace
+
+ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
+    const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount, LEErrorCode &success,
+    StateTableFault &fault)
+    : StateMachineProcessor2(subtable, kInsertionEntrySize, glyphCount, success, fault)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    const LETableReference &body = table_.body();
+    if (!longAt(body, kInsertionGlyphsOffsetField, glyphsOffset_)) {
+        fault.report(StateTableFault::header, 0, 0, kInsertionHeaderSize, body.length, success);
+        table_ = ExtendedStateTable();
+    }
+}
+
+ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}
+
+UClassID ContextualGlyphInsertionProcessor2::getStaticClassID()
+{
+    static char classID = 0;
+    return static_cast<UClassID>(&classID);
+}
+
+UClassID ContextualGlyphInsertionProcessor2::getDynamicClassID() const
+{
+    return getStaticClassID();
+}
+
+void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+{
+    if (run.isEmpty()) {
+        return; // no text, nothing to insert at
+    }
+    InsertionAction action(*this);
+    driveStateMachine(table_, run, action, success, fault);
+}
+
+} // namespace zembri_48

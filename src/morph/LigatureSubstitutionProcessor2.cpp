@@ -1,0 +1,176 @@
+#include "morph/LigatureSubstitutionProcessor2.h"
+
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+namespace {
+
+// The positions setComponent pushed: a ring of the most recent
+// kLigatureStackDepth, newest on top.
+class ComponentStack {
+public:
+    bool isEmpty() const { return count_ == 0; }
+
+    void push(uint32_t position)
+    {
+        if (count_ != 0 && slots_[(top_ + kLigatureStackDepth - 1) % kLigatureStackDepth] == position) {
+            return; // the same glyph again, after a dontAdvance step
+        }
+        slots_[top_] = position;
+        top_ = (top_ + 1) % kLigatureStackDepth;
+        count_ += count_ < kLigatureStackDepth ? 1 : 0;
+    }
+
+    bool pop(uint32_t &position)
+    {
+        if (count_ == 0) {
+            return false;
+        }
+        top_ = (top_ + kLigatureStackDepth - 1) % kLigatureStackDepth;
+        count_ -= 1;
+        position = slots_[top_];
+        return true;
+    }
+
+private:
+    uint32_t slots_[kLigatureStackDepth];
+    uint32_t top_ = 0;
+    uint32_t count_ = 0;
+};
+
+class LigatureAction {
+public:
+    explicit LigatureAction(const LigatureSubstitutionProcessor2 &processor) : processor_(processor) {}
+
+    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    {
+        if (step.endOfText) {
+            return true; // no current glyph: nothing to push or act on
+        }
+        if ((step.flags & kLigatureSetComponent) != 0) {
+            stack_.push(step.position);
+        }
+        if ((step.flags & kLigaturePerformAction) == 0 || stack_.isEmpty()) {
+            return true;
+        }
+        return performList(readBigEndianWord(step.entry + kLigatureEntryActionIndexOffset), run, success, fault);
+    }
+
+private:
+    bool failWith(StateTableFault::Kind kind, int64_t index, uint64_t offset, uint64_t size, LEErrorCode &success,
+                  StateTableFault &fault) const
+    {
+        fault.report(kind, index, offset, size, processor_.stateTable().body().length, success);
+        return false;
+    }
+
+    bool performList(uint32_t actionIndex, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    {
+        const LETableReference &body = processor_.stateTable().body();
+        // Positions popped since the last store, and the stored ligatures,
+        // both in popping order (positions going down). A list pops at most
+        // what the stack holds.
+        uint32_t popped[kLigatureStackDepth];
+        uint32_t poppedCount = 0;
+        uint32_t stored[kLigatureStackDepth];
+        uint32_t storedCount = 0;
+        uint32_t firstPopped = 0;
+        uint64_t accumulator = 0;
+        for (uint64_t k = actionIndex;; k += 1) {
+            uint32_t position = 0;
+            if (!stack_.pop(position)) {
+                return failWith(StateTableFault::stackUnderflow, static_cast<int64_t>(k), 0, 0, success, fault);
+            }
+            if (poppedCount + storedCount == 0) {
+                firstPopped = position;
+            }
+            const uint64_t actionAt = uint64_t{processor_.actionOffset()} + 4 * k;
+            uint32_t action = 0;
+            if (!longAt(body, actionAt, action)) {
+                return failWith(StateTableFault::ligatureAction, static_cast<int64_t>(k), actionAt, 4, success,
+                                fault);
+            }
+            const int64_t component = int64_t{run.glyph(position) & 0xFFFFu} + ligatureActionOffset(action);
+            const uint64_t componentAt = uint64_t{processor_.componentOffset()} + 2 * static_cast<uint64_t>(component);
+            uint16_t componentValue = 0;
+            if (component < 0 || !wordAt(body, componentAt, componentValue)) {
+                return failWith(StateTableFault::componentIndex, component, component < 0 ? 0 : componentAt, 2,
+                                success, fault);
+            }
+            accumulator += componentValue;
+            if ((action & (kLigatureActionStore | kLigatureActionLast)) == 0) {
+                popped[poppedCount++] = position;
+                continue;
+            }
+            const uint64_t ligatureAt = uint64_t{processor_.ligatureOffset()} + 2 * accumulator;
+            uint16_t ligature = 0;
+            if (!wordAt(body, ligatureAt, ligature)) {
+                return failWith(StateTableFault::ligatureIndex, static_cast<int64_t>(accumulator), ligatureAt, 2,
+                                success, fault);
+            }
+            // The store is whole from here on: the ligature over the popped
+            // glyph, the components before it deleted, one cluster from the
+            // ligature to the last component.
+            run.setGlyph(position, (run.glyph(position) & 0xFFFF0000u) | ligature);
+            for (uint32_t c = 0; c < poppedCount; c += 1) {
+                run.setGlyph(popped[c], (run.glyph(popped[c]) & 0xFFFF0000u) | GlyphRun::kDeletedGlyph);
+            }
+            run.mergeClusters(position, firstPopped + 1);
+            poppedCount = 0;
+            stored[storedCount++] = position;
+            if ((action & kLigatureActionLast) != 0) {
+                break;
+            }
+        }
+        // Each ligature goes back on the stack, lowest position first, so
+        // that it may become a component of a longer one.
+        while (storedCount != 0) {
+            stack_.push(stored[--storedCount]);
+        }
+        return true;
+    }
+
+    const LigatureSubstitutionProcessor2 &processor_;
+    ComponentStack stack_;
+};
+
+} // namespace
+
+LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                               uint32_t glyphCount, LEErrorCode &success,
+                                                               StateTableFault &fault)
+    : StateMachineProcessor2(subtable, kLigatureEntrySize, glyphCount, success, fault)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    const LETableReference &body = table_.body();
+    if (!longAt(body, kLigatureActionOffsetField, actionOffset_) ||
+        !longAt(body, kLigatureComponentOffsetField, componentOffset_) ||
+        !longAt(body, kLigatureLigatureOffsetField, ligatureOffset_)) {
+        fault.report(StateTableFault::header, 0, 0, kLigatureHeaderSize, body.length, success);
+        table_ = ExtendedStateTable();
+    }
+}
+
+LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
+
+UClassID LigatureSubstitutionProcessor2::getStaticClassID()
+{
+    static char classID = 0;
+    return static_cast<UClassID>(&classID);
+}
+
+UClassID LigatureSubstitutionProcessor2::getDynamicClassID() const
+{
+    return getStaticClassID();
+}
+
+void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+{
+    LigatureAction action(*this);
+    driveStateMachine(table_, run, action, success, fault);
+}
+
+} // namespace zembri_48
