@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LEErrorCode quietStatus = LE_NO_ERROR;
         LEErrorCode observedStatus = LE_NO_ERROR;
         CountingObserver observer;
-        const bool quietFound = applyFontMorx(file, index, settings, quietStorage, quietStatus);
-        const bool observedFound = applyFontMorx(file, index, settings, observedStorage, observedStatus, &observer);
+        const bool quietFound = applyFontMorx(file, index, settings, quietStorage, quietStatus) == FontMorx::applied;
+        const bool observedFound =
+            applyFontMorx(file, index, settings, observedStorage, observedStatus, &observer) == FontMorx::applied;
         // A report changes nothing of the result, and every fault is told.
         if (quiet != observed || quietStatus != observedStatus || quietFound != observedFound ||
             (observer.faults > 0) != (U_FAILURE(observedStatus) && observedFound)) {

@@ -371,16 +371,16 @@ MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &sett
     return result;
 }
 
-bool checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                   MorxCheckResult &result, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+FontMorx checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                       MorxCheckResult &result, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
-    if (!findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount)) {
-        return false;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    if (found == FontMorx::applied) {
+        result = checkMorx(morx, withCount, observer);
     }
-    result = checkMorx(morx, withCount, observer);
-    return true;
+    return found;
 }
 
 } // namespace zembri_48

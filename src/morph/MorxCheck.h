@@ -80,12 +80,12 @@ ZEMBRI_EXPORT MorxCheckResult checkMorx(const LETableReference &morx, const Morx
                                         MorxObserver *observer = nullptr);
 
 // Finds font `fontIndex` of a font file and checks its 'morx' table, with
-// the glyph count from 'maxp' unless the settings give one. False when the
-// font has no 'morx' table or cannot be read (`success` and `fontFault` say
-// which).
-ZEMBRI_EXPORT bool checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                                 MorxCheckResult &result, LEErrorCode &success, MorxObserver *observer = nullptr,
-                                 FontFileFault *fontFault = nullptr);
+// the glyph count from 'maxp' unless the settings give one. What it found
+// as applyFontMorx says it (FontMorx::applied: the table was checked); a
+// fault in the file sets `success` and `fontFault`.
+ZEMBRI_EXPORT FontMorx checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                                     MorxCheckResult &result, LEErrorCode &success,
+                                     MorxObserver *observer = nullptr, FontFileFault *fontFault = nullptr);
 
 } // namespace zembri_48
 

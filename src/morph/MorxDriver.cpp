@@ -282,16 +282,17 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
     }
 }
 
-bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                       LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
-    if (!findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount)) {
-        return false;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    if (found != FontMorx::applied) {
+        return found;
     }
     applyMorx(morx, withCount, glyphs, success, observer);
-    return true;
+    return FontMorx::applied;
 }
 
 uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,

@@ -148,12 +148,20 @@ ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> 
                                       const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
                                       MorxObserver *observer = nullptr);
 
+// What applyFontMorx found.
+enum class FontMorx : uint8_t {
+    applied,   // the font's 'morx' table was applied (its own faults are in the status)
+    noMorx,    // the font has no 'morx' table: the run is as it was, and that is no fault
+    unreadable // the file, the font or its 'morx' table record could not be read: a fault
+};
+
 // Finds font `fontIndex` of a font file or collection, and applies its
 // 'morx' table, with the glyph count from its 'maxp' unless the settings
-// give one. False when the font has no 'morx' table: the run is left as it
-// was, and that is no fault. A fault in the file sets `success` and, if
-// given, `fontFault`.
-ZEMBRI_EXPORT bool applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+// give one. A fault in the file (a table record running past its end
+// among them) sets `success` and, if given, `fontFault`, and gives
+// FontMorx::unreadable; a status that holds a failure on entry gives it
+// too, and nothing is read.
+ZEMBRI_EXPORT FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
                    FontFileFault *fontFault = nullptr);
 

@@ -179,25 +179,28 @@ inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &ch
 }
 
 // The 'morx' table of font `fontIndex` of a font file, and the settings
-// with the font's glyph count from 'maxp' unless they give one; false when
-// the font has no 'morx' table or cannot be read (`success` says which).
-inline bool findFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                         LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
-                         MorxSettings &withCount)
+// with the font's glyph count from 'maxp' unless they give one: what
+// applyFontMorx says of the font, FontMorx::applied when `morx` is found.
+inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                             LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
+                             MorxSettings &withCount)
 {
     if (U_FAILURE(success)) {
-        return false;
+        return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);
     morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success) || morx.isEmpty()) {
-        return false;
+    if (U_FAILURE(success)) {
+        return FontMorx::unreadable;
+    }
+    if (morx.isEmpty()) {
+        return FontMorx::noMorx;
     }
     withCount = settings;
     if (withCount.glyphCount == kUnknownGlyphCount) {
         withCount.glyphCount = font.getGlyphCount();
     }
-    return true;
+    return FontMorx::applied;
 }
 
 } // namespace morx_walk

@@ -581,7 +581,8 @@ int run(int argc, char **argv)
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
-    const bool hasMorx = applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault);
+    const bool hasMorx =
+        applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault) == FontMorx::applied;
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
     const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
