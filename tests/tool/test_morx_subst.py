@@ -234,8 +234,8 @@ class UsageErrors(Case):
             (["--font", font, "--features", "smcp,small", "10"], "--features 'smcp,small': 'small' is neither "
                                                                  "TYPE:SETTING (16-bit numbers) nor an OpenType tag"),
             (["--font", font, "--features", "1:70000", "10"], "'1:70000' is neither"),
-            (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index 2: the collection holds 2 fonts"),
-            (["--font", font, "--index", "1", "10"], "--index 1: not a font collection"),
+            (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index: font index 2 is past the collection, which holds 2 fonts"),
+            (["--font", font, "--index", "1", "10"], "--index: font index 1 is past the file, which holds one font and is no collection"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -573,7 +573,7 @@ class Conventions(Case):
         dfont = fixture("two-fonts.dfont")
         self.expect(["--font", dfont, "--offsets", "lookup", "--text", "ab", "--names"], 0, "a.sc b.sc\n")
         self.expect(["--font", dfont, "--index", "1", "10", "11"], 0, "200 501\n")
-        self.expect(["--font", dfont, "--index", "2", "10"], 2, "", stderr_has=["--index 2: the collection holds 2 fonts"])
+        self.expect(["--font", dfont, "--index", "2", "10"], 2, "", stderr_has=["--index: font index 2 is past the collection, which holds 2 fonts"])
 
 
 class Fixtures(unittest.TestCase):

@@ -5,8 +5,10 @@
 
 #include "morph/FeatureNames.h"
 #include "morph/FeatureTags.h"
+#include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
+#include "sfnt/FontFileFaultText.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
@@ -104,6 +106,22 @@ std::string describeFeature(const MorxFeatureEntry &e)
     return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
                              e.onByDefault ? "on" : "off");
 }
+
+} // namespace
+
+namespace {
+
+// The library's sentence for a fault, however long.
+template <class Fault, class Describe>
+std::string describe(const Fault &fault, Describe describer)
+{
+    std::string text(describer(fault, nullptr, 0), '\0');
+    describer(fault, &text[0], text.size() + 1);
+    return text;
+}
+
+std::string faultText(const MorxFault &fault) { return describe(fault, describeMorxFault); }
+std::string faultText(const FontFileFault &fault) { return describe(fault, describeFontFileFault); }
 
 } // namespace
 
@@ -321,49 +339,9 @@ void TextReport::subtable(const MorxSubtableInfo &info)
 
 void TextReport::fault(const MorxFault &f)
 {
-    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault};
-    const std::string at = label(where);
-    switch (f.kind) {
-    case MorxFault::morxHeader:
-        addFault(formatText("'morx' header needs 8 bytes, the table holds %llu", ull(f.available)));
-        break;
-    case MorxFault::morxVersion:
-        addFault(formatText("'morx' version %u is not supported (2 and 3 are)", f.value));
-        break;
-    case MorxFault::chainHeader:
-        addFault(formatText("chain %u: header (16 bytes at offset %llu) runs past the 'morx' table (%llu bytes)", f.chain,
-                            ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::chainLength:
-        addFault(formatText("chain %u: length %u at offset %llu runs past the 'morx' table (%llu bytes left)%s", f.chain,
-                            f.value, ull(f.offset), ull(f.available),
-                            f.value < 16 ? " or is shorter than its 16-byte header" : ""));
-        break;
-    case MorxFault::featureEntries:
-        addFault(formatText("chain %u: %u feature entries (%llu bytes at offset 16) run past the chain (%llu bytes)",
-                            f.chain, f.count, ull(f.size), ull(f.available)));
-        break;
-    case MorxFault::subtableHeader:
-        addFault(formatText("%s: header (12 bytes at offset %llu of the chain) runs past the chain (%llu bytes)",
-                            at.c_str(), ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::subtableLength:
-        addFault(formatText("%s: length %u at offset %llu of the chain %s (%llu bytes left)", at.c_str(), f.value,
-                            ull(f.offset), f.value < 12 ? "is shorter than its 12-byte header" : "runs past the chain",
-                            ull(f.available)));
-        break;
-    case MorxFault::lookupFormat:
-        addFault(formatText("%s: %u bytes hold no lookup table", at.c_str(), f.value));
-        break;
-    case MorxFault::construction:
-        addFault(formatText("%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
-                            "and the lookup table's head",
-                            at.c_str(), f.value));
-        break;
-    case MorxFault::pass:
-        addFault(formatText("%s: the pass reported LE_OUT_OF_BOUNDS_ERROR%s", at.c_str(), passDetail_.c_str()));
-        break;
-    }
+    // The pass's own fault comes with what the tool's view of each glyph
+    // found wrong.
+    addFault(faultText(f) + (f.kind == MorxFault::pass ? passDetail_ : std::string()));
 }
 
 void TextReport::featureNotFound(const MorxFeature &feature)
@@ -389,49 +367,17 @@ void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const F
 
 void TextReport::fontFault(const FontFileFault &f)
 {
-    switch (f.kind) {
-    case FontFileFault::none: break;
-    case FontFileFault::collectionHeader:
-        addFault(formatText("collection header needs 12 bytes, the file holds %u", f.fileLength));
-        break;
-    case FontFileFault::fontIndex:
+    if (f.kind == FontFileFault::none) {
+        return;
+    }
+    const std::string text = faultText(f);
+    if (f.kind == FontFileFault::tableMissing) {
+        addNote(text + ": the run is unchanged");
+    } else if (f.kind == FontFileFault::fontIndex) {
         usageFault = true;
-        if (f.inCollection) {
-            addFault(formatText("--index %u: the collection holds %u %s", f.index, f.count,
-                                plural(f.count, "font", "fonts").c_str()));
-        } else {
-            addFault(formatText("--index %u: not a font collection, it holds one font", f.index));
-        }
-        break;
-    case FontFileFault::collectionOffsets:
-        addFault(formatText("collection offsets of %u fonts (%llu bytes at offset 12) run past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), f.fileLength));
-        break;
-    case FontFileFault::fontHeader:
-        addFault(formatText("font header (12 bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::notAFont:
-        addFault(formatText("not a TrueType/OpenType font or collection (it begins with 0x%08X)", f.word));
-        break;
-    case FontFileFault::directory:
-        addFault(formatText("table directory of %u tables (%llu bytes at offset %llu) runs past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::tableMissing:
-        addNote(formatText("no 'morx' table (the font has %u %s): the run is unchanged", f.count,
-                           plural(f.count, "table", "tables").c_str()));
-        break;
-    case FontFileFault::resourceMap:
-        addFault(formatText("resource fork: its map or 'sfnt' resource %u runs past the end of the file (%u bytes)",
-                            f.index, f.fileLength));
-        break;
-    case FontFileFault::tableOutside:
-        addFault(formatText("'morx' table (%llu bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.size), ull(f.offset), f.fileLength));
-        break;
+        addFault("--index: " + text);
+    } else {
+        addFault(text);
     }
 }
 
