@@ -32,10 +32,14 @@ public:
     void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
                uint64_t available, uint32_t count, uint32_t value)
     {
-        reportFault(status_, LE_OUT_OF_BOUNDS_ERROR);
+        fault({kind, chain, subtable, offset, size, available, count, value, StateTableFault(), LE_OUT_OF_BOUNDS_ERROR});
+    }
+    void fault(const MorxFault &fault)
+    {
+        reportFault(status_, fault.status);
         faults_ += 1;
         if (observer_ != nullptr) {
-            observer_->fault({kind, chain, subtable, offset, size, available, count, value});
+            observer_->fault(fault);
         }
     }
     MorxObserver *observer() const { return observer_; }
@@ -169,7 +173,9 @@ inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &ch
             chainInfo.flags,
             header->getType(),
             -1,
-            SubtableOutcome::applied};
+            SubtableOutcome::applied,
+            false,
+            StateTableShape()};
     if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
         reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length, bytesLeft(chain, offset),
                        0, info.length);

@@ -137,7 +137,7 @@ class Font(Case):
         self.assertEqual(lines, [
             "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
             "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
-            "chain 0, subtable 2: skipped, type 1 is not non-contextual",
+            "chain 0, subtable 2: contextual: 101 -> 101",
             "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 32, entry at byte 46)",
             "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 30, entry at byte 42)",
@@ -156,16 +156,16 @@ class Font(Case):
     def test_list(self):
         out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list"], 0)
         self.assertEqual(out.splitlines(), [
-            "'morx' version 2, 2 chains, 318 bytes",
-            "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 186 bytes",
+            "'morx' version 2, 2 chains, 392 bytes",
+            "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 260 bytes",
             "  feature 0:1 allTypographicFeatures: allTypeFeaturesOff, flags +0x00000001 &0xFFFFFFFE, on by default",
             "  feature 1:0 ligatures: requiredLigaturesOn (rlig), flags +0x00000002 &0xFFFFFFFD, off by default",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 30 bytes, "
             "lookup format 2: applied",
-            "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 32 bytes, "
-            "lookup format -: skipped, type 1 is not non-contextual",
+            "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 106 bytes, "
+            "5 classes (lookup format 2), 1 state, 2 entries: applied",
             "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
             "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 124 bytes",
@@ -267,24 +267,24 @@ class MalformedFonts(Case):
                                                 "(8 bytes)"),
         ("truncated-directory.ttf", [], None, "table directory of 2 tables (32 bytes at offset 12) runs past the end "
                                               "of the file (32 bytes)"),
-        ("truncated-morx-header.ttf", [], None, "'morx' table (318 bytes at offset 100) runs past the end of the file "
+        ("truncated-morx-header.ttf", [], None, "'morx' table (392 bytes at offset 100) runs past the end of the file "
                                                 "(104 bytes)"),
         ("truncated-chain-header.ttf", [], None, "runs past the end of the file (116 bytes)"),
         ("truncated-subtable.ttf", [], None, "runs past the end of the file (166 bytes)"),
-        ("truncated-second-chain.ttf", [], None, "runs past the end of the file (314 bytes)"),
+        ("truncated-second-chain.ttf", [], None, "runs past the end of the file (388 bytes)"),
         ("morx-length-morx-header.ttf", [], "10 11 12 13", "'morx' header needs 8 bytes, the table holds 4"),
         ("morx-length-chain-header.ttf", [], "10 11 12 13", "chain 0: header (16 bytes at offset 8) runs past the "
                                                             "'morx' table (16 bytes)"),
-        ("morx-length-features.ttf", [], "10 11 12 13", "chain 0: length 186 at offset 8 runs past the 'morx' table "
+        ("morx-length-features.ttf", [], "10 11 12 13", "chain 0: length 260 at offset 8 runs past the 'morx' table "
                                                         "(22 bytes left)"),
         ("morx-length-subtable-header.ttf", [], "10 11 12 13", "(46 bytes left)"),
         ("morx-length-lookup-head.ttf", [], "10 11 12 13", "(60 bytes left)"),
         ("lie-num-tables.ttf", [], None, "table directory of 200 tables (3200 bytes at offset 12) runs past the end "
-                                         "of the file (420 bytes)"),
-        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 520) runs past the end of the file "
-                                          "(420 bytes)"),
-        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 318) runs past the 'morx' "
-                                                    "table (318 bytes)"),
+                                         "of the file (492 bytes)"),
+        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 592) runs past the end of the file "
+                                          "(492 bytes)"),
+        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 392) runs past the 'morx' "
+                                                    "table (392 bytes)"),
         ("lie-chain-length.ttf", [], "10 11 12 13", "chain 0: length 65536 at offset 8 runs past the 'morx' table "
                                                     "(70 bytes left)"),
         ("lie-n-features.ttf", [], "10 11 12 13", "chain 0: 1000 feature entries (12000 bytes at offset 16) run past "
@@ -299,9 +299,9 @@ class MalformedFonts(Case):
                                                   "lookup table claims 32767 records of 6 bytes, 18 bytes lie inside "
                                                   "the subtable"),
         ("lie-ttc-num-fonts.ttc", [], None, "collection offsets of 5000 fonts (20000 bytes at offset 12) run past the "
-                                            "end of the file (404 bytes)"),
-        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 444) runs past the end of the "
-                                                       "file (404 bytes)"),
+                                            "end of the file (476 bytes)"),
+        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 516) runs past the end of the "
+                                                       "file (476 bytes)"),
     ]
 
     def test_every_malformed_fixture(self):

@@ -39,7 +39,7 @@ public:
     void table(uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
     void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                          const LEGlyphStorage &glyphs) override;
+                          const GlyphRun &run) override;
     void subtable(const MorxSubtableInfo &info) override;
     void fault(const MorxFault &fault) override;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
@@ -95,7 +95,8 @@ private:
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;
     std::string passDetail_;
-    const LEGlyphStorage *glyphs_ = nullptr;
+    const GlyphRun *run_ = nullptr;
+    bool stateMachine_ = false; // the subtable being applied is a state machine
 };
 
 } // namespace zembri_48
