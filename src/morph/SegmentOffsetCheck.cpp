@@ -56,6 +56,9 @@ bool findSegmentOffsetSuspect(const LEReferenceTo<MorphSubtableHeader2> &subtabl
         const LookupSegment &segment = segments[i];
         const uint16_t first = segment.firstGlyph.get();
         const uint16_t last = segment.lastGlyph.get();
+        if (isLookupTerminator(segment)) {
+            break; // a terminator before the last record: what an nUnits too large counts past it is no segment
+        }
         if (first > last) {
             continue; // a record no glyph can match
         }

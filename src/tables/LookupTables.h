@@ -268,6 +268,9 @@ struct ZEMBRI_EXPORT ExtendedTrimmedArrayLookupTable : LookupTable {
                              LEErrorCode &success) const;
 };
 
+// The value sizes format 10 may have: 1, 2, 4 or 8 bytes.
+inline bool isLookupValueSize(uint32_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
 // Bytes of the value that findValue locates: 2 in every format but 10.
 template <class Table>
 inline uint32_t lookupValueSize(const Table &) { return 2; }

@@ -117,7 +117,7 @@ LookupValueArray ExtendedTrimmedArrayLookupTable::valueArray(const LETableRefere
         return LookupValueArray();
     }
     const uint32_t size = unitSize.get();
-    if (size != 1 && size != 2 && size != 4 && size != 8) {
+    if (!isLookupValueSize(size)) {
         return everyGlyphFaults();
     }
     return arrayOf(base, this, sizeof *this, firstGlyph.get(), glyphCount.get(), size);

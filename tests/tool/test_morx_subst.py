@@ -435,6 +435,105 @@ class TextNamesJson(Case):
         ])
 
 
+class Check(Case):
+    """--check: every fault of the whole 'morx' table, whatever the run."""
+    # (fixture, extra arguments, exit status, what the lines say)
+    CASES = [
+        ("check-array-outside.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 112 "
+                                            "to 115) lies outside the subtable's 36 bytes"]),
+        ("check-past-terminator.ttf", [], 1, ["the lookup's nUnits 3 counts records past its terminator, record 1 "
+                                              "(byte 30)"]),
+        ("check-n-units-past.ttf", [], 1, ["the lookup's 9 records of 6 bytes (bytes 24 to 77) run past the "
+                                           "subtable's 36 bytes",
+                                           "the lookup's nUnits 9 counts records past its terminator, record 1"]),
+        ("check-unit-size-past.ttf", [], 1, ["the lookup's 2 records of 40 bytes (bytes 24 to 103) run past the "
+                                             "subtable's 70 bytes"]),
+        ("check-unit-size-small.ttf", [], 1, ["the lookup's unitSize 2 is below its 4-byte record: a search finds "
+                                              "nothing"]),
+        ("check-inverted.ttf", [], 1, ["the lookup's record 0 (byte 24): its first glyph 12 is above its last "
+                                       "glyph 10"]),
+        ("check-overlapping.ttf", [], 1, ["the lookup's record 1 (byte 30): glyph 12 does not come after glyph 15 of "
+                                          "the record before: records out of order or overlapping"]),
+        ("check-out-of-order.ttf", [], 1, ["the lookup's record 1 (byte 28): glyph 3 does not come after glyph 7"]),
+        ("check-format-8-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 18 to 27) run past the "
+                                             "subtable's 22 bytes"]),
+        ("check-format-10-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 20 to 29) run past the "
+                                              "subtable's 24 bytes"]),
+        ("check-format-0-short.ttf", [], 1, ["the lookup's format-0 array holds 20 values, fewer than the font's 100 "
+                                             "glyphs"]),
+        ("check-format-10-unit-size.ttf", [], 1, ["the lookup's unitSize 3 is not 1, 2, 4 or 8"]),
+        ("check-format-10-too-wide.ttf", [], 1, ["the lookup's value for glyph 10 (bytes 20 to 23) does not fit 16 "
+                                                 "bits"]),
+        ("check-format-8-past-0xffff.ttf", [], 1, ["the lookup covers 3 glyphs from glyph 65534, past glyph 65535"]),
+        ("check-lookup-format.ttf", [], 1, ["the lookup's format 3 (byte 12) is no lookup format"]),
+        ("check-lookup-head.ttf", [], 1, ["the lookup's head (12 bytes at byte 12) runs past the subtable's 16 bytes"]),
+        ("check-state-header.ttf", [], 1, ["its state table's header needs 16 bytes, its body holds 8"]),
+        ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
+                                           "table's 28 bytes"]),
+        # Read the other way, a font written for this library's base.
+        ("text-subtable-offsets.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 48 "
+                                              "to 57) lies outside the subtable's 46 bytes",
+                                              "chain 0, subtable 0: segment 10..14's glyph array (bytes 48 to 57) is "
+                                              "misplaced, and every glyph array lies clear under the other reading of "
+                                              "segment values: try --offsets subtable (note)"]),
+        # The walk's own faults, as a run reports them.
+        ("lie-n-subtables.ttf", [], 1, ["chain 0, subtable 1: header (12 bytes at offset 58 of the chain) runs past "
+                                        "the chain (58 bytes)"]),
+        ("check-note-search-fields.ttf", [], 0, ["the lookup's searchRange 0, entrySelector and rangeShift disagree "
+                                                 "with unitSize 6 and nUnits 2 (they are not used) (note)"]),
+        ("check-note-coverage.ttf", [], 0, ["coverage bits 0x01000000 are reserved (note)"]),
+        ("check-note-type.ttf", [], 0, ["chain 0, subtable 0: type 7 is none that 'morx' defines (note)"]),
+    ]
+
+    def test_each_fault_and_note(self):
+        for name, extra, code, messages in self.CASES:
+            with self.subTest(fixture=name):
+                got, out, err = run("--font", fixture(name), "--check", *extra)
+                self.assertEqual(got, code, out + err)
+                lines = out.splitlines()
+                self.assertEqual(len(lines), len(messages), out)
+                for line, message in zip(lines, messages):
+                    self.assertTrue(line.startswith(fixture(name) + ": "), line)
+                    self.assertIn(message, line)
+                self.assertEqual(err, "")
+
+    def test_every_check_fixture_is_covered(self):
+        covered = {name for name, _, _, _ in self.CASES}
+        for name in os.listdir(FIXTURES):
+            if name.startswith("check-"):
+                self.assertIn(name, covered)
+
+    def test_well_formed_fonts_check_clean(self):
+        for name, extra in [("two-chains.ttf", []), ("text-aat.ttf", []), ("morx-v3.ttf", []),
+                            ("collection.ttc", []), ("collection.ttc", ["--index", "1"]), ("two-fonts.dfont", []),
+                            ("two-fonts.dfont", ["--index", "1"]),
+                            ("text-subtable-offsets.ttf", ["--offsets", "subtable"])]:
+            with self.subTest(fixture=name, extra=extra):
+                self.expect(["--font", fixture(name), "--check", *extra], 0, "")
+
+    def test_the_terminator_ends_the_records_a_run_warns_about(self):
+        # nUnits counts a record past the terminator whose value, read as an
+        # array offset, points at the lookup's own head: no offset warning.
+        self.expect(["--font", fixture("check-past-terminator.ttf"), "10", "11"], 0, "20 21\n")
+
+    def test_json(self):
+        code, document, err = run("--font", fixture("check-n-units-past.ttf"), "--check", "--json")
+        self.assertEqual((code, err), (1, ""))
+        report = json.loads(document)
+        self.assertEqual(len(report["faults"]), 2)
+        self.assertEqual(report["notes"], [])
+        self.assertNotIn("output", report)
+        code, document, _ = run("--font", fixture("two-chains.ttf"), "--check", "--json")
+        self.assertEqual(code, 0)
+        self.assertEqual((json.loads(document)["faults"], json.loads(document)["notes"]), ([], []))
+
+    def test_usage(self):
+        for args in (["--check"], ["--font", fixture("two-chains.ttf"), "--check", "10"],
+                     ["--font", fixture("two-chains.ttf"), "--check", "--list"]):
+            with self.subTest(args=args):
+                self.expect(args, 2, "", stderr_has=["--check needs --font and takes no glyphs"])
+
+
 class Conventions(Case):
     def test_pipes_and_dev_stdin(self):
         with open(fixture("two-chains.ttf"), "rb") as f:

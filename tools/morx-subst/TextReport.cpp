@@ -490,10 +490,17 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         }
         return out + "]";
     };
+    const auto messages = [&]() {
+        return "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
+               ",\n  \"notes\": " + strings(notes) + "\n}\n";
+    };
     std::string out = "{\n";
     out += "  \"source\": " + jsonString(source_) + ",\n";
     out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
            ",\n";
+    if (settings_.check) {
+        return out + messages(); // --check applies nothing: there is no run
+    }
     out += "  \"input\": " + glyphList(input) + ",\n";
     out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
     if (settings_.names) {
@@ -535,10 +542,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += "]}";
     }
     out += input.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"faults\": " + strings(faults) + ",\n";
-    out += "  \"warnings\": " + strings(warnings) + ",\n";
-    out += "  \"notes\": " + strings(notes) + "\n";
-    return out + "}\n";
+    return out + messages();
 }
 
 } // namespace zembri_48

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
@@ -25,6 +26,7 @@ constexpr const char *kVersion = "morx-subst 0.2.0";
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
+    "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
     "\n"
     "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
     "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
@@ -57,6 +59,9 @@ constexpr const char *kUsage =
     "                     the result or why the glyph was left alone\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
+    "  --check            check the whole 'morx' table, applying nothing: every\n"
+    "                     fault a line, then notes of harmless oddities; exit 1\n"
+    "                     if there is a fault\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -319,6 +324,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.hex = true;
         } else if (arg == "--list") {
             options.report.list = true;
+        } else if (arg == "--check") {
+            options.report.check = true;
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -339,6 +346,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
                                 options.report.json)) {
         usage = "--list takes no glyphs, --text, --explain or --json";
+        return false;
+    }
+    if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
+                                 options.report.list || options.report.explain || options.report.dump)) {
+        usage = "--check needs --font and takes no glyphs, --text, --list, --explain or --dump";
         return false;
     }
     if (options.hasText && options.font.empty()) {
@@ -479,7 +491,7 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.glyphsGiven && !options.hasText) {
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
         readTokensFromInput(options.tokens);
     }
 
@@ -560,6 +572,19 @@ int run(int argc, char **argv)
         }
     }
     const std::vector<uint32_t> input = glyphs;
+
+    if (options.report.check) {
+        MorxSettings checkSettings;
+        checkSettings.offsets = options.report.offsets;
+        MorxCheckResult result;
+        LEErrorCode checkStatus = LE_NO_ERROR;
+        FontFileFault checkFault;
+        checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
+        report.fontFault(checkFault);
+        std::cout << (options.report.json ? report.json(input, nullptr) : report.checkText());
+        std::cout.flush();
+        return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
+    }
 
     MorxSettings settings;
     settings.features = options.features.data();
