@@ -53,7 +53,8 @@ using namespace zembri_48;
 
 namespace {
 
-using zembri_bench::GlyphRun;
+// A run of glyph values (the library's own GlyphRun is another thing).
+using Glyphs = std::vector<uint32_t>;
 
 // The converted fonts, one of each Debian package the comparison names.
 const char *const kFontNames[] = {"LinLibertine_R", "FreeSerif", "DejaVuSans", "KacstBook"};
@@ -219,7 +220,7 @@ public:
     // Whether the library skipped it for what it is, not for its flags.
     static bool unread(const MorxSubtableInfo &s)
     {
-        return s.outcome == SubtableOutcome::notNonContextual || s.outcome == SubtableOutcome::unknownLookupFormat;
+        return s.outcome == SubtableOutcome::unsupportedType || s.outcome == SubtableOutcome::unknownLookupFormat;
     }
     int count(bool (*test)(const MorxSubtableInfo &)) const
     {
@@ -275,7 +276,7 @@ struct Row {
     const FeatureSet *features;
     std::string kind;
     std::vector<std::string> texts;
-    std::vector<GlyphRun> runs;
+    std::vector<Glyphs> runs;
     size_t glyphs = 0; // in all runs
     MorxSettings settings;
     std::vector<uint32_t> floor; // 65536 entries
@@ -289,20 +290,29 @@ std::vector<std::unique_ptr<Face>> gFaces;
 std::vector<std::unique_ptr<Row>> gRows;
 
 // Processes every run of a row once; with `out`, keeps what each gives.
-using Strategy = std::function<void(std::vector<GlyphRun> *out)>;
+using Strategy = std::function<void(std::vector<Glyphs> *out)>;
+
+void fail(const Row &row, const std::string &what)
+{
+    std::fprintf(stderr, "benchmark: %s: %s\n", row.label.c_str(), what.c_str());
+    std::exit(1);
+}
 
 Strategy oursOf(const Row &row)
 {
     const Row *r = &row;
-    return [r, scratch = GlyphRun()](std::vector<GlyphRun> *out) mutable {
+    return [r, scratch = Glyphs()](std::vector<Glyphs> *out) mutable {
         const LETableReference file = r->face->file();
-        for (const GlyphRun &run : r->runs) {
+        for (const Glyphs &run : r->runs) {
             scratch.assign(run.begin(), run.end());
             LEGlyphStorage storage(scratch.data(), static_cast<int32_t>(scratch.size()));
             LEErrorCode success = LE_NO_ERROR;
             applyFontMorx(file, 0, r->settings, storage, success);
             if (out != nullptr) {
-                out->push_back(U_SUCCESS(success) ? scratch : GlyphRun());
+                if (U_FAILURE(success)) {
+                    fail(*r, "applyFontMorx reported a fault on \"" + r->texts[out->size()] + "\"");
+                }
+                out->push_back(scratch);
             }
         }
         benchmark::DoNotOptimize(scratch.data());
@@ -322,9 +332,9 @@ Strategy planOf(const Row &)
 Strategy floorOf(const Row &row)
 {
     const Row *r = &row;
-    return [r, scratch = GlyphRun()](std::vector<GlyphRun> *out) mutable {
+    return [r, scratch = Glyphs()](std::vector<Glyphs> *out) mutable {
         const uint32_t *table = r->floor.data();
-        for (const GlyphRun &run : r->runs) {
+        for (const Glyphs &run : r->runs) {
             scratch.assign(run.begin(), run.end());
             for (uint32_t &g : scratch) {
                 g = table[g & 0xFFFF];
@@ -351,7 +361,7 @@ Strategy harfBuzzOf(const Row &row, bool morx)
     }
     std::shared_ptr<hb_buffer_t> buffer(hb_buffer_create(), hb_buffer_destroy);
     const hb_language_t english = hb_language_from_string("en", -1);
-    return [r, font, features, buffer, english](std::vector<GlyphRun> *out) {
+    return [r, font, features, buffer, english](std::vector<Glyphs> *out) {
         hb_buffer_t *b = buffer.get();
         for (const std::string &text : r->texts) {
             hb_buffer_clear_contents(b);
@@ -363,7 +373,7 @@ Strategy harfBuzzOf(const Row &row, bool morx)
             if (out != nullptr) {
                 unsigned count = 0;
                 const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &count);
-                GlyphRun glyphs;
+                Glyphs glyphs;
                 for (unsigned i = 0; i < count; i += 1) {
                     glyphs.push_back(info[i].codepoint);
                 }
@@ -401,36 +411,17 @@ std::string benchmarkName(const Row &row, const std::string &strategy)
     return "harfbuzz/" + row.label + "/" + strategy;
 }
 
-std::vector<GlyphRun> outputOf(const Strategy &strategy)
+std::vector<Glyphs> outputOf(const Strategy &strategy)
 {
-    std::vector<GlyphRun> out;
+    std::vector<Glyphs> out;
     strategy(&out);
     return out;
-}
-
-std::vector<GlyphRun> withoutDeleted(std::vector<GlyphRun> runs)
-{
-    for (GlyphRun &run : runs) {
-        run.erase(std::remove(run.begin(), run.end(), 0xFFFFu), run.end());
-    }
-    return runs;
-}
-
-void fail(const Row &row, const std::string &what)
-{
-    std::fprintf(stderr, "benchmark: %s: %s\n", row.label.c_str(), what.c_str());
-    std::exit(1);
 }
 
 // The check of a row before it is timed; see the top of the file.
 void checkRow(const Row &row)
 {
-    const std::vector<GlyphRun> ours = outputOf(oursOf(row));
-    for (size_t i = 0; i < ours.size(); i += 1) {
-        if (ours[i].size() != row.runs[i].size()) {
-            fail(row, "applyFontMorx reported a fault on run " + std::to_string(i));
-        }
-    }
+    const std::vector<Glyphs> ours = outputOf(oursOf(row));
     std::string said = "ours";
     if (row.perGlyph) {
         if (outputOf(floorOf(row)) != ours) {
@@ -446,8 +437,12 @@ void checkRow(const Row &row)
     }
 #ifdef ZEMBRI_BENCH_HARFBUZZ
     if (row.applied == row.enabled) {
-        const std::vector<GlyphRun> hb = outputOf(harfBuzzOf(row, true));
-        const std::vector<GlyphRun> mine = withoutDeleted(ours);
+        // HarfBuzz removes deleted glyphs; so would a caller of ours.
+        const std::vector<Glyphs> hb = outputOf(harfBuzzOf(row, true));
+        std::vector<Glyphs> mine = ours;
+        for (Glyphs &run : mine) {
+            run.erase(std::remove(run.begin(), run.end(), 0xFFFFu), run.end());
+        }
         for (size_t i = 0; i < hb.size(); i += 1) {
             if (hb[i] != mine[i]) {
                 fail(row, "HarfBuzz and applyFontMorx give different glyphs for \"" + row.texts[i] + "\"");
@@ -498,7 +493,7 @@ MorxSettings settingsOf(const FeatureSet &features)
 Census censusOf(const Face &face, const MorxSettings &settings)
 {
     Census census;
-    GlyphRun none;
+    Glyphs none;
     LEGlyphStorage empty(none.data(), 0);
     LEErrorCode success = LE_NO_ERROR;
     applyFontMorx(face.file(), 0, settings, empty, success, &census);
@@ -546,7 +541,7 @@ void addRows(const Face &face, const FeatureSet &features, const Census &census)
         row->floor = floor;
         row->texts = wrapWords(proseText(), kind.columns);
         for (const std::string &text : row->texts) {
-            GlyphRun glyphs;
+            Glyphs glyphs;
             for (uint32_t cp : codePoints(text)) {
                 glyphs.push_back(characters.glyphFor(cp, success));
             }

@@ -37,7 +37,7 @@ constexpr uint32_t kInsertionHeaderSize = 20;
 
 // An insertion entry: newState, flags, currentInsertIndex, markedInsertIndex
 // (indices into the glyph table; 0xFFFF: none).
-constexpr uint32_t kInsertionEntrySize = 8;
+// Its size, kInsertionEntrySize, is in StateMachineProcessor2.h with every type's.
 constexpr uint32_t kInsertionEntryCurrentIndexOffset = 4;
 constexpr uint32_t kInsertionEntryMarkedIndexOffset = 6;
 constexpr uint16_t kInsertionNoGlyphs = 0xFFFF;

@@ -46,7 +46,8 @@ struct StateTableFault {
         classLookup,        // the class lookup runs past the body
         stateArray,         // the cell of (`state`, `index` = class) lies outside the body
         entryTable,         // entry `index` lies outside the body
-        substitutionLookup, // contextual: per-glyph lookup `index`, or its offset, lies outside the body
+        substitutionLookup, // contextual: per-glyph lookup `index` (its offset at `offset`, or its table there) lies outside the body
+        wideSubstitute,     // contextual: per-glyph lookup `index` at `offset` gives `size`, wider than a glyph index
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
@@ -78,6 +79,18 @@ struct StateTableFault {
     }
 };
 
+// What a listing says of a state table. The font stores no count of
+// states or entries: these are the rows a machine can reach from state 0
+// and the entries those rows name, found by following every cell and
+// every entry's newState until nothing new turns up.
+struct StateTableShape {
+    uint32_t classes = 0;
+    int32_t classLookupFormat = -1;
+    uint32_t states = 0;  // one past the highest state reached
+    uint32_t entries = 0; // one past the highest entry named
+    StateTableFault fault; // kind none when every reachable cell and entry lies inside the body
+};
+
 class ZEMBRI_EXPORT ExtendedStateTable {
 public:
     // A table that holds nothing: every read fails.
@@ -106,6 +119,9 @@ public:
     // with the fault reported when the cell or the entry lies outside the
     // body.
     const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const;
+
+    // The table's classes, reachable states and entries (above).
+    StateTableShape shape() const;
 
     // `size` bytes at `offset` of the body, or null when they do not lie
     // inside it: for the tables a type adds after the header.

@@ -7,8 +7,8 @@ cannot drift from the code.
     test_readme_examples.py README CXX "FLAGS" INCLUDE_DIR LIBRARY FIXTURES [EMULATOR...]
 
 A marked example is a ```cpp block after a line `<!-- readme-example -->`
-(or `<!-- readme-example: FIXTURE -->`, run with that fixture's path); the
-next ```text block is its expected output.
+(or `<!-- readme-example: FIXTURE ARGUMENT... -->`, run with that fixture's
+path and the arguments); the next ```text block is its expected output.
 """
 import os
 import re
@@ -19,8 +19,9 @@ import tempfile
 
 
 def examples(text):
-    pattern = re.compile(r"<!-- readme-example(?:: (\S+))? -->\s*```cpp\n(.*?)```.*?```text\n(.*?)```", re.S)
-    return [(m.group(1), m.group(2), m.group(3)) for m in pattern.finditer(text)]
+    """(fixture and arguments, code, expected output) of each marked example."""
+    pattern = re.compile(r"<!-- readme-example(?:: ([^>]+?))? -->\s*```cpp\n(.*?)```.*?```text\n(.*?)```", re.S)
+    return [((m.group(1) or "").split(), m.group(2), m.group(3)) for m in pattern.finditer(text)]
 
 
 def main():
@@ -41,7 +42,7 @@ def main():
                 print("FAIL: example %d does not compile:\n%s" % (n, build.stderr))
                 failures += 1
                 continue
-            args = [os.path.join(fixtures, fixture)] if fixture else []
+            args = [os.path.join(fixtures, fixture[0]), *fixture[1:]] if fixture else []
             done = subprocess.run([*emulator, program, *args], capture_output=True, text=True, timeout=60)
             ok = done.returncode == 0 and done.stdout == expected
             failures += 0 if ok else 1

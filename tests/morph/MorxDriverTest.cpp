@@ -315,8 +315,8 @@ TEST(FontFile, TableBounds)
         FontFileFault fault;
         uint32_t glyph = 10;
         LEGlyphStorage storage(&glyph, 1);
-        const bool applied = applyFontMorx(file, 0, MorxSettings(), storage, success, nullptr, &fault);
-        EXPECT_EQ(applied, c.found);
+        const FontMorx found = applyFontMorx(file, 0, MorxSettings(), storage, success, nullptr, &fault);
+        EXPECT_EQ(found, c.found ? FontMorx::applied : FontMorx::unreadable);
         EXPECT_EQ(glyph, c.found ? 100u : 10u);
         EXPECT_EQ(success, c.found ? LE_NO_ERROR : LE_OUT_OF_BOUNDS_ERROR);
         EXPECT_EQ(fault.kind, c.found ? FontFileFault::none : FontFileFault::tableOutside);
@@ -328,10 +328,16 @@ TEST(FontFile, TableBounds)
     FontFileFault fault;
     uint32_t glyph = 10;
     LEGlyphStorage storage(&glyph, 1);
-    EXPECT_FALSE(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success,
-                               nullptr, &fault));
+    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success,
+                            nullptr, &fault),
+              FontMorx::noMorx);
     EXPECT_EQ(success, LE_NO_ERROR);
     EXPECT_EQ(fault.kind, FontFileFault::tableMissing);
+
+    // A status that holds a failure reads nothing.
+    success = LE_OUT_OF_BOUNDS_ERROR;
+    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success),
+              FontMorx::unreadable);
 }
 
 } // namespace

@@ -5,18 +5,26 @@ with a 'morx' table (FontForge writes format-4 lookups the AAT way).
 
     test_fontforge_fonts.py FONTFORGE FONT_DIR [EMULATOR...] PATH_TO_MORX_SUBST
 
+With ZEMBRI_README_EXAMPLE="README|CXX|FLAGS|INCLUDE_DIR|LIBRARY" in the
+environment, the README's whole-font example is also compiled and run on
+each font with small capitals and compared with hb-shape.
+
 Each converted font is cut down to what the comparison is about: the
 'morx' chain keeps only its non-contextual subtables, byte for byte as
 FontForge wrote them, and the OpenType layout tables go, so that hb-shape
 shapes through 'morx' too. Then
-  - each subtable, read with --offsets lookup, must give every glyph of the
-    font the substitute that fontTools' lookup reader gives;
+  - each subtable, read with the tool's default offset reading, must give
+    every glyph of the font the substitute that fontTools' lookup reader
+    gives;
   - text shaped with the default features and with small capitals and
-    old-style or lining figures must come out as the same glyph ids from
-    morx-subst and from hb-shape.
+    old-style or lining figures, asked for by OpenType tag as hb-shape is
+    and by AAT setting, must come out as the same glyph ids from morx-subst
+    and from hb-shape.
 """
 import io
+import json
 import os
+import shlex
 import struct
 import subprocess
 import sys
@@ -29,14 +37,17 @@ from fontTools.ttLib import TTFont  # noqa: E402
 
 FONTS = ["LinBiolinum_R.otf", "LinLibertine_R.otf"]
 TEXT = "Hello, World! Quick brown fox 0123456789 jumps; affine office"
-# (name, hb-shape features, morx-subst features): HarfBuzz maps 'smcp' to
-# the AAT letter-case small capitals (3:3) where the font has no
-# lower-case feature, 'onum' and 'lnum' to number case (21:0, 21:1).
+# (name, hb-shape features, morx-subst features). Libertine has small
+# capitals only as the deprecated letterCase:smallCaps (3:3), which 'smcp'
+# falls back to where the font has no lowerCase:lowerCaseSmallCaps (37:1);
+# 'onum' and 'lnum' are number case (21:0, 21:1).
 FEATURES = [
     ("default", [], []),
-    ("small capitals", ["--features=smcp"], ["--features", "3:3"]),
-    ("old-style figures", ["--features=onum"], ["--features", "21:0"]),
-    ("lining figures", ["--features=lnum"], ["--features", "21:1"]),
+    ("small capitals", ["--features=smcp"], ["--features", "smcp"]),
+    ("small capitals as AAT 3:3", ["--features=smcp"], ["--features", "3:3"]),
+    ("old-style figures", ["--features=onum"], ["--features", "+onum"]),
+    ("lining figures", ["--features=lnum"], ["--features", "lnum=1"]),
+    ("small capitals off", ["--features=-smcp"], ["--features", "smcp=0"]),
 ]
 
 
@@ -65,12 +76,45 @@ def non_contextual_only(data):
     return mf.sfnt(tables), subtables
 
 
+def build_readme_example(work):
+    """The README's whole-font example, compiled; None when not asked for."""
+    setting = os.environ.get("ZEMBRI_README_EXAMPLE")
+    if not setting:
+        return None
+    readme, cxx, flags, include, library = setting.split("|")
+    sys.path.insert(0, os.path.join(HERE, "..", "docs"))
+    import test_readme_examples  # noqa: E402
+    with open(readme, encoding="utf-8") as f:
+        whole_font = [code for fixture, code, _ in test_readme_examples.examples(f.read()) if fixture]
+    source, program = os.path.join(work, "example.cpp"), os.path.join(work, "example")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(whole_font[0])
+    subprocess.run([cxx, "-std=c++17", *shlex.split(flags), "-I", include, source, library, "-o", program],
+                   check=True)
+    return program
+
+
+def run_readme_example(program, emulator, tool, font, expected):
+    """Runs the example with 'smcp' on the glyphs of TEXT; what differs from
+    `expected` (hb-shape's glyphs), or None."""
+    report = json.loads(subprocess.run([*tool, "--font", font, "--json", "--text", TEXT], capture_output=True,
+                                       text=True, timeout=60).stdout)
+    done = subprocess.run([*emulator, program, font, "smcp", *map(str, report["input"])], capture_output=True,
+                          text=True, timeout=60)
+    last = done.stdout.splitlines()[-1].split() if done.stdout else []
+    got = [int(g) for g in last[:-2] if g != "65535"]
+    if done.returncode != 0 or last[-2:] != ["status", "0"] or got != expected:
+        return "hb-shape %s, the example %r (exit %d)" % (expected, last, done.returncode)
+    return None
+
+
 def main():
     fontforge, font_dir = sys.argv[1:3]
     tool = sys.argv[3:-1] + [os.path.abspath(sys.argv[-1])]
     compared, failures, shaped, checks = 0, [], 0, 0
     outputs = {}
     with tempfile.TemporaryDirectory() as work:
+        example = build_readme_example(work)
         for name in FONTS:
             converted = os.path.join(work, name + ".ttf")
             script = "import fontforge\nf = fontforge.open(%r)\nf.generate(%r, flags=('apple', 'opentype'))\n" % (
@@ -90,7 +134,7 @@ def main():
                 sub_path = os.path.join(work, "subtable.bin")
                 with open(sub_path, "wb") as f:
                     f.write(raw)
-                done = subprocess.run([*tool, "--subtable", sub_path, "--offsets", "lookup"], input=glyphs,
+                done = subprocess.run([*tool, "--subtable", sub_path], input=glyphs,
                                       capture_output=True, text=True, timeout=60)
                 got = [int(g) for g in done.stdout.split()]
                 compared += num_glyphs
@@ -103,7 +147,7 @@ def main():
                 hb = subprocess.run(["hb-shape", "--no-positions", "--no-clusters", "--no-glyph-names", *hb_features,
                                      path, TEXT], capture_output=True, text=True, timeout=60)
                 expected = [int(g) for g in hb.stdout.strip().strip("[]").split("|")]
-                ours = subprocess.run([*tool, "--font", path, "--offsets", "lookup", *our_features, "--text", TEXT],
+                ours = subprocess.run([*tool, "--font", path, *our_features, "--text", TEXT],
                                       capture_output=True, text=True, timeout=60)
                 got = [int(g) for g in ours.stdout.split() if g != "65535"]
                 shaped += 1
@@ -111,6 +155,13 @@ def main():
                 outputs[(name, label)] = got
                 if ours.returncode != 0 or got != expected:
                     failures.append("%s, %s: hb-shape %s, morx-subst %s" % (name, label, expected, got))
+            if example is not None:
+                checks += 1
+                problem = run_readme_example(example, tool[:-1], tool, path, outputs[(name, "small capitals")])
+                if problem:
+                    failures.append("%s, the README's whole-font example: %s" % (name, problem))
+                else:
+                    print("%s: the README's whole-font example with smcp gives hb-shape's glyphs" % name)
             print("%s: %d non-contextual subtables compared with fontTools, %d feature settings with hb-shape" %
                   (name, len(subtables), len(FEATURES)))
     # The features must change something, or the comparison shows nothing.

@@ -88,6 +88,9 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("rearrangement-dont-advance", "ACBE", "A B C E"),
     # A dontAdvance loop that rotates the range A B for ever: must end.
     case("rearrangement-dont-advance", "ACBL", None),
+    # markFirst with dontAdvance moves the start of the range from A to F:
+    # verb 1 then moves F, not A.
+    case("rearrangement-dont-advance", "AFCHG", "A C H F G"),
     # The mark (M) and the current glyph (X) through lookups 0 and 1.
     case("contextual", "MX", "m x"),
     case("contextual", "X", "x"),
@@ -108,8 +111,10 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("contextual", "AEB", "A=0 e=1 b=2"),
     # End of text with no mark set does nothing at all.
     case("contextual", "AF", "A F"),
-    # W becomes the deleted glyph, which goes; its cluster joins A's.
-    case("contextual", "AWB", "A=0 B=2"),
+    # W becomes the deleted glyph, which goes; its cluster joins A's. The
+    # next subtable sees it as class 2 and changes the B after it.
+    case("contextual", "AWB", "A=0 b=2"),
+    case("contextual", "AB", "A B"),
     # Three-component ligatures.
     case("ligature-three", "AEB", "A_E_B=0"),
     case("ligature-three", "AEC", "A_E_C"),
@@ -163,8 +168,15 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("insertion", "Au", "A u E"),
     # An inserted deleted glyph (X, 0xFFFF, Y at end of text) goes.
     case("insertion", "Av", "A v X Y"),
+    # A right-to-left run, processed in layout order (reversed): after the
+    # current glyph in processing order is before it in the text.
+    case("insertion", "\u05d2", "S N I gimel", "rtl"),
+    case("insertion", "\u05d2\u05d0", "S=0 N=0 I=0 gimel=0 alef=1", "rtl"),
     # Ten chained subtables, each multiplying the a by ten: must end.
     case("insertion-billion-laughs", "a", None),
+    # One subtable of each type in one chain: rearrangement, contextual,
+    # ligature, non-contextual, insertion.
+    case("every-type", "ABCEFGX", "B=0 A=0 D=2 E_F=3 H=5 X=6 Y=6"),
 ] + [
     # After A the next B changes and after B the next A, in processing
     # order; the run is compared in logical order.

@@ -1,10 +1,16 @@
 #include "tools/morx-subst/TextReport.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 
+#include "morph/FeatureNames.h"
+#include "morph/FeatureTags.h"
+#include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
+#include "morph/StateMachineProcessor2.h"
+#include "sfnt/FontFileFaultText.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
@@ -40,6 +46,24 @@ const char *typeName(uint8_t type)
 }
 
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// A state machine's line in --list: its classes and what a machine can
+// reach from state 0.
+std::string stateTableText(const StateTableShape &shape)
+{
+    if (shape.classes == 0) {
+        return "no state table";
+    }
+    std::string text = formatText("%u classes (lookup format %d), %u %s, %u %s", shape.classes, shape.classLookupFormat,
+                                  shape.states, shape.states == 1 ? "state" : "states", shape.entries,
+                                  shape.entries == 1 ? "entry" : "entries");
+    if (shape.fault.kind == StateTableFault::stateArray) {
+        text += formatText(" (state %u's row runs past the subtable)", shape.fault.state);
+    } else if (shape.fault.kind == StateTableFault::entryTable) {
+        text += formatText(" (entry %lld lies past the subtable)", static_cast<long long>(shape.fault.index));
+    }
+    return text;
+}
 
 std::string plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
 
@@ -84,6 +108,43 @@ bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t f
 
 } // namespace
 
+namespace {
+
+// "feature 37:1 lowerCase: lowerCaseSmallCaps (smcp), flags ..., off by default".
+std::string describeFeature(const MorxFeatureEntry &e)
+{
+    const char *type = featureTypeName(e.type);
+    const char *setting = featureSettingName(e.type, e.setting);
+    std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
+                                  type != nullptr ? type : formatText("type %u", e.type).c_str(),
+                                  setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
+    bool on = false;
+    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+    if (tag != 0) {
+        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    }
+    return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
+                             e.onByDefault ? "on" : "off");
+}
+
+} // namespace
+
+namespace {
+
+// The library's sentence for a fault, however long.
+template <class Fault, class Describe>
+std::string describe(const Fault &fault, Describe describer)
+{
+    std::string text(describer(fault, nullptr, 0), '\0');
+    describer(fault, &text[0], text.size() + 1);
+    return text;
+}
+
+std::string faultText(const MorxFault &fault) { return describe(fault, describeMorxFault); }
+std::string faultText(const FontFileFault &fault) { return describe(fault, describeFontFileFault); }
+
+} // namespace
+
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {
     // A name stands only for a plain glyph index: upper bits set keep the number.
@@ -123,17 +184,29 @@ void TextReport::chain(const MorxChainInfo &info)
     lines.push_back(formatText("chain %u: %s, %u feature %s, %u %s, %u bytes", info.chain, flags.c_str(),
                                info.nFeatureEntries, plural(info.nFeatureEntries, "entry", "entries").c_str(),
                                info.nSubtables, plural(info.nSubtables, "subtable", "subtables").c_str(), info.length));
+    for (const MorxFeatureEntry &e : featureEntries_) {
+        if (e.chain == info.chain) {
+            lines.push_back("  " + describeFeature(e));
+        }
+    }
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                  const LEGlyphStorage &glyphs)
+                                  const GlyphRun &run)
 {
-    glyphs_ = &glyphs;
-    const int32_t count = glyphs.getGlyphCount();
-    before_.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    run_ = &run;
+    before_.assign(run.glyphs(), run.glyphs() + run.size());
     why_.assign(before_.size(), std::string());
     substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    stateMachine_ = info.type != mstNonContextualGlyphSubstitution;
+    if (stateMachine_) {
+        // The run in its stored order, as the caller sees it before and after.
+        if (info.backward) {
+            std::reverse(before_.begin(), before_.end());
+        }
+        return;
+    }
     if (settings_.dump) {
         dumpLookup(info, subtable);
     }
@@ -144,8 +217,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     LEErrorCode searchStatus = LE_NO_ERROR;
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
-        const uint32_t glyph = glyphs[static_cast<int32_t>(i)];
-        before_[i] = glyph;
+        const uint32_t glyph = before_[i];
         std::string &why = why_[i];
         const uint32_t glyphCount = settings_.glyphCount;
         switch (info.lookupFormat) {
@@ -233,7 +305,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     std::string skipped;
     switch (info.outcome) {
     case SubtableOutcome::applied: break;
-    case SubtableOutcome::notNonContextual: skipped = formatText("type %u is not non-contextual", info.type); break;
+    case SubtableOutcome::unsupportedType: skipped = formatText("type %u has no processor", info.type); break;
     case SubtableOutcome::flagsOff:
         skipped = formatText("sub-feature flags 0x%08X miss the chain's flags 0x%08X", info.subFeatureFlags,
                              info.chainFlags);
@@ -246,37 +318,58 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         skipped = formatText("lookup format %d has no processor", info.lookupFormat);
         break;
     case SubtableOutcome::fault:
-        skipped = info.lookupFormat < 0 ? formatText("%u bytes hold no lookup format", info.length)
-                                        : std::string("its lookup table does not fit");
+        skipped = stateMachineEntrySize(info.type) != 0 ? std::string("its state table's heads do not fit")
+                  : info.lookupFormat < 0               ? formatText("%u bytes hold no lookup format", info.length)
+                                                        : std::string("its lookup table does not fit");
         break;
     }
     subtableRecords_.push_back({info, skipped});
-    if (skipped.empty() && glyphs_ != nullptr) {
+    const bool isMachine = stateMachineEntrySize(info.type) != 0;
+    if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
             if (substitutes_[i]) {
-                changes_[i].push_back({info.chain, info.subtable, before_[i], (*glyphs_)[static_cast<int32_t>(i)], why_[i]});
+                changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
         }
     }
-    const std::string format = info.lookupFormat < 0 ? std::string("-") : formatText("%d", info.lookupFormat);
     if (settings_.list) {
-        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, lookup format "
-                                   "%s: %s",
+        const std::string what = isMachine ? stateTableText(info.stateTable)
+                                 : info.lookupFormat < 0
+                                     ? std::string("lookup format -")
+                                     : formatText("lookup format %d", info.lookupFormat);
+        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, %s: %s",
                                    info.subtable, info.type, typeName(info.type), info.coverage, info.subFeatureFlags,
-                                   info.length, format.c_str(),
+                                   info.length, what.c_str(),
                                    skipped.empty() ? "applied" : ("skipped, " + skipped).c_str()));
         return;
     }
     if (!settings_.explain) {
         return;
     }
+    if (skipped.empty() && isMachine && run_ != nullptr) {
+        // What the machine made of the whole run, in stored order.
+        std::string before, after;
+        for (size_t i = 0; i < before_.size(); i += 1) {
+            before += (i == 0 ? "" : " ") + formatGlyph(before_[i]);
+        }
+        for (uint32_t i = 0; i < run_->size(); i += 1) {
+            after += (i == 0 ? "" : " ") + formatGlyph(run_->glyph(i));
+        }
+        std::string line = label(info) + ": " + typeName(info.type) + (info.backward ? ", run backward" : "") + ": " +
+                           before + " -> " + after;
+        if (run_->size() != before_.size()) {
+            line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        }
+        lines.push_back(line);
+        return;
+    }
     if (!skipped.empty()) {
         lines.push_back(label(info) + ": skipped, " + skipped);
         return;
     }
-    for (size_t i = 0; i < before_.size() && glyphs_ != nullptr; i += 1) {
-        const uint32_t after = (*glyphs_)[static_cast<int32_t>(i)];
+    for (size_t i = 0; i < before_.size() && run_ != nullptr; i += 1) {
+        const uint32_t after = run_->glyph(static_cast<uint32_t>(i));
         std::string result = "unchanged";
         if (substitutes_[i] && after != before_[i]) {
             result = "-> " + formatGlyph(after);
@@ -293,49 +386,9 @@ void TextReport::subtable(const MorxSubtableInfo &info)
 
 void TextReport::fault(const MorxFault &f)
 {
-    const MorxSubtableInfo where{f.chain, f.subtable, 0, 0, 0, 0, 0, 0, -1, SubtableOutcome::fault};
-    const std::string at = label(where);
-    switch (f.kind) {
-    case MorxFault::morxHeader:
-        addFault(formatText("'morx' header needs 8 bytes, the table holds %llu", ull(f.available)));
-        break;
-    case MorxFault::morxVersion:
-        addFault(formatText("'morx' version %u is not supported (2 and 3 are)", f.value));
-        break;
-    case MorxFault::chainHeader:
-        addFault(formatText("chain %u: header (16 bytes at offset %llu) runs past the 'morx' table (%llu bytes)", f.chain,
-                            ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::chainLength:
-        addFault(formatText("chain %u: length %u at offset %llu runs past the 'morx' table (%llu bytes left)%s", f.chain,
-                            f.value, ull(f.offset), ull(f.available),
-                            f.value < 16 ? " or is shorter than its 16-byte header" : ""));
-        break;
-    case MorxFault::featureEntries:
-        addFault(formatText("chain %u: %u feature entries (%llu bytes at offset 16) run past the chain (%llu bytes)",
-                            f.chain, f.count, ull(f.size), ull(f.available)));
-        break;
-    case MorxFault::subtableHeader:
-        addFault(formatText("%s: header (12 bytes at offset %llu of the chain) runs past the chain (%llu bytes)",
-                            at.c_str(), ull(f.offset), ull(f.available)));
-        break;
-    case MorxFault::subtableLength:
-        addFault(formatText("%s: length %u at offset %llu of the chain %s (%llu bytes left)", at.c_str(), f.value,
-                            ull(f.offset), f.value < 12 ? "is shorter than its 12-byte header" : "runs past the chain",
-                            ull(f.available)));
-        break;
-    case MorxFault::lookupFormat:
-        addFault(formatText("%s: %u bytes hold no lookup table", at.c_str(), f.value));
-        break;
-    case MorxFault::construction:
-        addFault(formatText("%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
-                            "and the lookup table's head",
-                            at.c_str(), f.value));
-        break;
-    case MorxFault::pass:
-        addFault(formatText("%s: the pass reported LE_OUT_OF_BOUNDS_ERROR%s", at.c_str(), passDetail_.c_str()));
-        break;
-    }
+    // The pass's own fault comes with what the tool's view of each glyph
+    // found wrong.
+    addFault(faultText(f) + (f.kind == MorxFault::pass ? passDetail_ : std::string()));
 }
 
 void TextReport::featureNotFound(const MorxFeature &feature)
@@ -344,51 +397,34 @@ void TextReport::featureNotFound(const MorxFeature &feature)
                        feature.setting));
 }
 
+void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping)
+{
+    const std::string tag = tagText(feature.tag).text;
+    if (mapping == nullptr) {
+        addNote("no AAT feature maps to the OpenType feature '" + tag + "'; it changes nothing");
+        return;
+    }
+    std::string settings = formatText("%u:%u", mapping->type, requestedSetting(*mapping, feature, false));
+    if (mapping->fallbackType != kNoFeatureSetting && requestedSetting(*mapping, feature, true) != kNoFeatureSetting) {
+        settings += formatText(" or %u:%u", mapping->fallbackType, requestedSetting(*mapping, feature, true));
+    }
+    addNote(formatText("the font has no feature %s%s (%s); it changes nothing", feature.value != 0 ? "" : "-",
+                       tag.c_str(), settings.c_str()));
+}
+
 void TextReport::fontFault(const FontFileFault &f)
 {
-    switch (f.kind) {
-    case FontFileFault::none: break;
-    case FontFileFault::collectionHeader:
-        addFault(formatText("collection header needs 12 bytes, the file holds %u", f.fileLength));
-        break;
-    case FontFileFault::fontIndex:
+    if (f.kind == FontFileFault::none) {
+        return;
+    }
+    const std::string text = faultText(f);
+    if (f.kind == FontFileFault::tableMissing) {
+        addNote(text + ": the run is unchanged");
+    } else if (f.kind == FontFileFault::fontIndex) {
         usageFault = true;
-        if (f.inCollection) {
-            addFault(formatText("--index %u: the collection holds %u %s", f.index, f.count,
-                                plural(f.count, "font", "fonts").c_str()));
-        } else {
-            addFault(formatText("--index %u: not a font collection, it holds one font", f.index));
-        }
-        break;
-    case FontFileFault::collectionOffsets:
-        addFault(formatText("collection offsets of %u fonts (%llu bytes at offset 12) run past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), f.fileLength));
-        break;
-    case FontFileFault::fontHeader:
-        addFault(formatText("font header (12 bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::notAFont:
-        addFault(formatText("not a TrueType/OpenType font or collection (it begins with 0x%08X)", f.word));
-        break;
-    case FontFileFault::directory:
-        addFault(formatText("table directory of %u tables (%llu bytes at offset %llu) runs past the end of the file "
-                            "(%u bytes)",
-                            f.count, ull(f.size), ull(f.offset), f.fileLength));
-        break;
-    case FontFileFault::tableMissing:
-        addNote(formatText("no 'morx' table (the font has %u %s): the run is unchanged", f.count,
-                           plural(f.count, "table", "tables").c_str()));
-        break;
-    case FontFileFault::resourceMap:
-        addFault(formatText("resource fork: its map or 'sfnt' resource %u runs past the end of the file (%u bytes)",
-                            f.index, f.fileLength));
-        break;
-    case FontFileFault::tableOutside:
-        addFault(formatText("'morx' table (%llu bytes at offset %llu) runs past the end of the file (%u bytes)",
-                            ull(f.size), ull(f.offset), f.fileLength));
-        break;
+        addFault("--index: " + text);
+    } else {
+        addFault(text);
     }
 }
 
@@ -444,7 +480,7 @@ const char *outcomeName(SubtableOutcome outcome)
 {
     switch (outcome) {
     case SubtableOutcome::applied: return "applied";
-    case SubtableOutcome::notNonContextual: return "not non-contextual";
+    case SubtableOutcome::unsupportedType: return "unsupported type";
     case SubtableOutcome::flagsOff: return "flags off";
     case SubtableOutcome::directionOff: return "direction off";
     case SubtableOutcome::unknownLookupFormat: return "unknown lookup format";
@@ -581,10 +617,17 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         }
         return out + "]";
     };
+    const auto messages = [&]() {
+        return "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
+               ",\n  \"notes\": " + strings(notes) + "\n}\n";
+    };
     std::string out = "{\n";
     out += "  \"source\": " + jsonString(source_) + ",\n";
     out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
            ",\n";
+    if (settings_.check) {
+        return out + messages(); // --check applies nothing: there is no run
+    }
     out += "  \"input\": " + glyphList(input) + ",\n";
     out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
     if (settings_.names) {
@@ -599,7 +642,14 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
                           s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
-               jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
+               jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
+               ", \"stateTable\": " +
+               (s.stateTable.classes == 0
+                    ? std::string("null")
+                    : formatText("{\"classes\": %u, \"classLookupFormat\": %d, \"states\": %u, \"entries\": %u}",
+                                 s.stateTable.classes, s.stateTable.classLookupFormat, s.stateTable.states,
+                                 s.stateTable.entries)) +
+               ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
     }
     out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";
@@ -619,10 +669,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += "]}";
     }
     out += input.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"faults\": " + strings(faults) + ",\n";
-    out += "  \"warnings\": " + strings(warnings) + ",\n";
-    out += "  \"notes\": " + strings(notes) + "\n";
-    return out + "}\n";
+    return out + messages();
 }
 
 } // namespace zembri_48

@@ -7,8 +7,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
@@ -24,6 +26,7 @@ constexpr const char *kVersion = "morx-subst 0.2.0";
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
+    "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
     "\n"
     "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
     "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
@@ -39,10 +42,14 @@ constexpr const char *kUsage =
     "                     (default: unsigned, from the lookup table, as fonts\n"
     "                     store it) or 'subtable' (signed, from the morph\n"
     "                     subtable's first byte, 0 substitutes nothing)\n"
-    "  --features T:S,..  AAT features (type:setting) to apply to each chain's\n"
-    "                     default flags\n"
-    "  --direction h|v    the text direction (default h): subtables for the\n"
-    "                     other direction only are skipped\n"
+    "  --features F,..    features to apply to each chain's default flags: AAT\n"
+    "                     TYPE:SETTING, or OpenType tags as hb-shape takes them\n"
+    "                     (smcp, +smcp, -liga, smcp=0), mapped to AAT settings\n"
+    "                     as Apple's feature registry maps them\n"
+    "  --direction DIR    the text direction: ltr (default), rtl, ttb or btt\n"
+    "                     (h and v stand for ltr and ttb); subtables for the\n"
+    "                     other orientation only are skipped, and state machines\n"
+    "                     run over the run reversed where their coverage says\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
     "  --json             one JSON document: runs, subtables, changes, faults\n"
@@ -50,7 +57,11 @@ constexpr const char *kUsage =
     "  --explain          a line per glyph and subtable: the record found, the\n"
     "                     entry's byte offset from the subtable's first byte, and\n"
     "                     the result or why the glyph was left alone\n"
-    "  --list             the font's chains and subtables and which a run uses\n"
+    "  --list             the font's chains, their features (with registry names\n"
+    "                     and OpenType tags) and subtables, and which a run uses\n"
+    "  --check            check the whole 'morx' table, applying nothing: every\n"
+    "                     fault a line, then notes of harmless oddities; exit 1\n"
+    "                     if there is a fault\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -164,26 +175,50 @@ struct Options {
     uint32_t index = 0;
     ReportSettings report;
     std::vector<MorxFeature> features;
-    TextDirection direction = TextDirection::horizontal;
+    std::vector<OpenTypeFeature> openTypeFeatures;
+    TextDirection direction = TextDirection::ltr;
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
     bool hasText = false;
     std::string text;
 };
 
-bool parseFeatures(const std::string &text, std::vector<MorxFeature> &features)
+// hb-shape's names, and h and v, the names of the two directions before
+// there were four.
+bool parseDirection(const std::string &text, TextDirection &direction)
+{
+    const struct {
+        const char *name;
+        TextDirection direction;
+    } names[] = {{"ltr", TextDirection::ltr}, {"rtl", TextDirection::rtl}, {"ttb", TextDirection::ttb},
+                 {"btt", TextDirection::btt}, {"h", TextDirection::ltr},   {"v", TextDirection::ttb}};
+    for (const auto &name : names) {
+        if (text == name.name) {
+            direction = name.direction;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A comma-separated list of AAT TYPE:SETTING pairs and OpenType tags in
+// hb-shape's forms; false with the bad item in `bad`.
+bool parseFeatures(const std::string &text, Options &options, std::string &bad)
 {
     size_t at = 0;
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
         const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        const size_t colon = item.find(':');
-        uint64_t type, setting;
-        if (colon == std::string::npos || !parseNumber(item.substr(0, colon), 0xFFFF, type) ||
-            !parseNumber(item.substr(colon + 1), 0xFFFF, setting)) {
+        FeatureRequest request;
+        if (!parseFeatureRequest(item.data(), item.size(), request)) {
+            bad = item;
             return false;
         }
-        features.push_back({static_cast<uint16_t>(type), static_cast<uint16_t>(setting)});
+        if (request.isOpenType) {
+            options.openTypeFeatures.push_back(request.openType);
+        } else {
+            options.features.push_back({request.type, request.setting});
+        }
         if (comma == std::string::npos) {
             break;
         }
@@ -220,8 +255,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
-                            : arg == "--features"                  ? "TYPE:SETTING[,...]"
-                            : arg == "--direction"                 ? "'h' or 'v'"
+                            : arg == "--features"                  ? "FEATURE[,...]"
+                            : arg == "--direction"                 ? "ltr, rtl, ttb or btt"
                             : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
@@ -261,16 +296,19 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             }
             options.report.offsets = value == "lookup" ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
         } else if (arg == "--features") {
-            if (!parseFeatures(value, options.features)) {
-                usage = "--features '" + value + "' is not a list of TYPE:SETTING pairs (16-bit numbers)";
+            std::string bad;
+            if (!parseFeatures(value, options, bad)) {
+                usage = "--features '" + value + "': " +
+                        (bad.empty() ? std::string("an empty item")
+                                     : "'" + bad + "' is neither TYPE:SETTING (16-bit numbers) nor an OpenType tag "
+                                                   "(smcp, +smcp, -liga, smcp=0)");
                 return false;
             }
         } else if (arg == "--direction") {
-            if (value != "h" && value != "v") {
-                usage = "--direction '" + value + "' is neither 'h' nor 'v'";
+            if (!parseDirection(value, options.direction)) {
+                usage = "--direction '" + value + "' is not ltr, rtl, ttb or btt (or h, v)";
                 return false;
             }
-            options.direction = value == "v" ? TextDirection::vertical : TextDirection::horizontal;
         } else if (arg == "--text") {
             options.hasText = true;
             options.text = value;
@@ -286,6 +324,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.hex = true;
         } else if (arg == "--list") {
             options.report.list = true;
+        } else if (arg == "--check") {
+            options.report.check = true;
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -306,6 +346,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
                                 options.report.json)) {
         usage = "--list takes no glyphs, --text, --explain or --json";
+        return false;
+    }
+    if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
+                                 options.report.list || options.report.explain || options.report.dump)) {
+        usage = "--check needs --font and takes no glyphs, --text, --list, --explain or --dump";
         return false;
     }
     if (options.hasText && options.font.empty()) {
@@ -408,7 +453,7 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
 
 // One raw subtable, outside any chain, through the driver's own step;
 // one that nothing could apply is a fault.
-void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, std::vector<uint32_t> &glyphs,
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, GlyphRun &run,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -418,13 +463,14 @@ void applyRawSubtable(const LETableReference &bytes, const MorxSettings &setting
         return;
     }
     MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
-                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied};
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    applyMorphSubtable(subtable, info, settings, storage, success, &report);
-    if (info.outcome == SubtableOutcome::notNonContextual) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied, false, StateTableShape()};
+    applyMorphSubtable(subtable, info, settings, run, success, &report);
+    if (info.outcome == SubtableOutcome::unsupportedType) {
+        report.addFault(formatText("subtable type %u has no processor", info.type));
     } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
         report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
+    } else if (info.outcome == SubtableOutcome::directionOff) {
+        report.addNote("its coverage rules out the direction: the run is unchanged");
     }
 }
 
@@ -445,7 +491,7 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.glyphsGiven && !options.hasText) {
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
         readTokensFromInput(options.tokens);
     }
 
@@ -483,6 +529,17 @@ int run(int argc, char **argv)
         report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(glyphCount);
+    if (options.report.list && fontRead) {
+        // The chains' feature entries, which the listing shows under each chain.
+        LEErrorCode listStatus = LE_NO_ERROR;
+        const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        if (!morx.isEmpty()) {
+            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus));
+            listStatus = LE_NO_ERROR;
+            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
+            report.setFeatureEntries(std::move(entries));
+        }
+    }
     report.setGlyphNames(&names);
 
     std::vector<uint32_t> glyphs;
@@ -516,20 +573,44 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
+    if (options.report.check) {
+        MorxSettings checkSettings;
+        checkSettings.offsets = options.report.offsets;
+        MorxCheckResult result;
+        LEErrorCode checkStatus = LE_NO_ERROR;
+        FontFileFault checkFault;
+        checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
+        report.fontFault(checkFault);
+        std::cout << (options.report.json ? report.json(input, nullptr) : report.checkText());
+        std::cout.flush();
+        return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
+    }
+
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
+    settings.openTypeFeatures = options.openTypeFeatures.data();
+    settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    GlyphRun run;
+    LEErrorCode success = LE_NO_ERROR;
+    run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+    if (U_FAILURE(success)) {
+        report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
+        return finish(report, input, nullptr, options.report.json);
+    }
+
     if (!haveFont) {
-        applyRawSubtable(file, settings, glyphs, report);
+        applyRawSubtable(file, settings, run, report);
+        glyphs.assign(run.glyphs(), run.glyphs() + run.size());
         return finish(report, input, &glyphs, options.report.json);
     }
 
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
-    const bool hasMorx = applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault);
+    const bool hasMorx =
+        applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
+    glyphs.assign(run.glyphs(), run.glyphs() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
     const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);

@@ -1,0 +1,270 @@
+// OpenType feature tags: their text forms, the registry's mapping to AAT
+// settings with its fallback, the driver's use of both, the feature list
+// and the registry's names.
+#include "morph/FeatureTags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "morph/FeatureNames.h"
+#include "morph/MorxDriver.h"
+#include "support/LookupFixture.h"
+#include "support/SubtableFixture.h"
+
+namespace zembri_48 {
+namespace {
+
+using namespace zembri_test;
+
+constexpr uint32_t tag(const char (&t)[5])
+{
+    return (uint32_t{static_cast<uint8_t>(t[0])} << 24) | (uint32_t{static_cast<uint8_t>(t[1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(t[2])} << 8) | uint32_t{static_cast<uint8_t>(t[3])};
+}
+
+TEST(FeatureTags, ParsesTheFormsEnginesAndHbShapeWrite)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        bool isOpenType;
+        uint32_t tagOrType;
+        uint32_t valueOrSetting;
+    };
+    const Case cases[] = {
+        {"smcp", true, true, tag("smcp"), 1},
+        {"+smcp", true, true, tag("smcp"), 1},
+        {"-liga", true, true, tag("liga"), 0},
+        {"smcp=0", true, true, tag("smcp"), 0},
+        {"aalt=2", true, true, tag("aalt"), 2},
+        {"ss01=1", true, true, tag("ss01"), 1},
+        {"cv1", true, true, tag("cv1 "), 1},
+        {"37:1", true, false, 37, 1},
+        {"0x25:0x1", true, false, 37, 1},
+        {"65535:65535", true, false, 65535, 65535},
+        {"", false, false, 0, 0},
+        {"+", false, false, 0, 0},
+        {"small", false, false, 0, 0},
+        {"sm p", false, false, 0, 0},
+        {"smcp=", false, false, 0, 0},
+        {"smcp=x", false, false, 0, 0},
+        {"=1", false, false, 0, 0},
+        {"1:", false, false, 0, 0},
+        {":1", false, false, 0, 0},
+        {"65536:1", false, false, 0, 0},
+        {"1:2:3", false, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        FeatureRequest r;
+        ASSERT_EQ(parseFeatureRequest(c.text, std::strlen(c.text), r), c.ok);
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_EQ(r.isOpenType, c.isOpenType);
+        EXPECT_EQ(c.isOpenType ? r.openType.tag : r.type, c.tagOrType);
+        EXPECT_EQ(c.isOpenType ? r.openType.value : r.setting, c.valueOrSetting);
+    }
+}
+
+TEST(FeatureTags, RegistryMappingBothWays)
+{
+    struct Case {
+        uint32_t tag;
+        uint16_t type, on, off, fallbackType, fallbackOn;
+    };
+    const uint16_t no = kNoFeatureSetting;
+    const Case cases[] = {
+        {tag("afrc"), 11, 1, 0, no, no}, // the table's first tag
+        {tag("liga"), 1, 2, 3, no, no},
+        {tag("dlig"), 1, 4, 5, no, no},
+        {tag("smcp"), 37, 1, 0, 3, 3},
+        {tag("c2sc"), 38, 1, 0, no, no},
+        {tag("onum"), 21, 0, no, no, no},
+        {tag("lnum"), 21, 1, no, no, no},
+        {tag("ss01"), 35, 2, 3, no, no},
+        {tag("ss20"), 35, 40, 41, no, no},
+        {tag("vert"), 4, 0, 1, no, no},
+        {tag("zero"), 14, 4, 5, no, no}, // the last
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(tagText(c.tag).text);
+        const FeatureMapping *m = findFeatureMapping(c.tag);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type, c.type);
+        EXPECT_EQ(m->onSetting, c.on);
+        EXPECT_EQ(m->offSetting, c.off);
+        EXPECT_EQ(m->fallbackType, c.fallbackType);
+        EXPECT_EQ(m->fallbackOnSetting, c.fallbackOn);
+        bool on = false;
+        if (c.tag != tag("hlig")) {
+            EXPECT_EQ(openTypeTagFor(c.type, c.on, on), c.tag);
+            EXPECT_TRUE(on);
+        }
+    }
+    for (const uint32_t unmapped : {tag("kern"), tag("aalt"), tag("mark"), 0u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(findFeatureMapping(unmapped), nullptr) << tagText(unmapped).text;
+    }
+    bool on = true;
+    EXPECT_EQ(openTypeTagFor(1, 3, on), tag("liga"));
+    EXPECT_FALSE(on);
+    EXPECT_EQ(openTypeTagFor(3, 3, on), tag("smcp"));
+    EXPECT_TRUE(on);
+    EXPECT_EQ(openTypeTagFor(200, 0, on), 0u);
+    EXPECT_STREQ(tagText(tag("cv1 ")).text, "cv1");
+}
+
+TEST(FeatureNames, RegistryNames)
+{
+    EXPECT_STREQ(featureTypeName(1), "ligatures");
+    EXPECT_STREQ(featureTypeName(37), "lowerCase");
+    EXPECT_STREQ(featureTypeName(103), "CJKRomanSpacing");
+    EXPECT_EQ(featureTypeName(7), nullptr);
+    EXPECT_EQ(featureTypeName(200), nullptr);
+    EXPECT_STREQ(featureSettingName(1, 2), "commonLigaturesOn");
+    EXPECT_STREQ(featureSettingName(3, 3), "smallCaps");
+    EXPECT_STREQ(featureSettingName(37, 1), "lowerCaseSmallCaps");
+    EXPECT_STREQ(featureSettingName(35, 40), "stylisticAltTwentyOn");
+    EXPECT_EQ(featureSettingName(35, 1), nullptr);
+    EXPECT_EQ(featureSettingName(35, 42), nullptr);
+    EXPECT_EQ(featureSettingName(17, 5), nullptr); // a font's own alternates
+}
+
+// A 'morx' table of one chain (default flags 0x1) whose feature entries
+// each turn on one flag, and subtables mapping glyph 10 + k to 100 + k
+// under flag 1 << k.
+Bytes table(const std::vector<MorxFeature> &features, uint32_t chainLength = 0)
+{
+    Bytes body;
+    uint32_t flag = 0x2;
+    for (const MorxFeature &f : features) {
+        body.u16(f.type).u16(f.setting).u32(flag).u32(~0u);
+        flag <<= 1;
+    }
+    for (uint32_t k = 0; k <= features.size(); k += 1) {
+        const Bytes lookup = segmentLookup(2, {{static_cast<uint16_t>(10 + k), static_cast<uint16_t>(10 + k),
+                                                static_cast<uint16_t>(100 + k)},
+                                               {0xFFFF, 0xFFFF, 0}});
+        body.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1u << k).append(lookup.bytes());
+    }
+    Bytes b;
+    b.u16(2).u16(0).u32(1);
+    b.u32(1).u32(chainLength != 0 ? chainLength : static_cast<uint32_t>(16 + body.size()))
+        .u32(static_cast<uint32_t>(features.size()))
+        .u32(static_cast<uint32_t>(features.size() + 1))
+        .append(body.bytes());
+    return b;
+}
+
+struct Missing : MorxObserver {
+    void featureNotFound(const MorxFeature &f) override { aat.push_back(f); }
+    void openTypeFeatureNotFound(const OpenTypeFeature &f, const FeatureMapping *m) override
+    {
+        openType.push_back(tagText(f.tag).text + std::string(m == nullptr ? " unmapped" : ""));
+    }
+    std::vector<MorxFeature> aat;
+    std::vector<std::string> openType;
+};
+
+TEST(FeatureTags, DriverMapsTagsWithTheFallbackOnlyWhereThePrimaryIsMissing)
+{
+    const Bytes both = table({{37, 1}, {3, 3}, {37, 0}, {1, 2}});
+    const Bytes deprecatedOnly = table({{3, 3}, {3, 0}});
+    struct Case {
+        std::string name;
+        const Bytes &morx;
+        std::vector<OpenTypeFeature> features;
+        std::vector<uint32_t> expected; // the run 10..14
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"smcp takes lowerCaseSmallCaps where the font has it", both, {{tag("smcp"), 1}}, {100, 101, 12, 13, 14}, {}},
+        {"smcp=0 asks for defaultLowerCase", both, {{tag("smcp"), 0}}, {100, 11, 12, 103, 14}, {}},
+        {"liga", both, {{tag("liga"), 1}}, {100, 11, 12, 13, 104}, {}},
+        {"smcp falls back to letterCase:smallCaps", deprecatedOnly, {{tag("smcp"), 1}}, {100, 101, 12, 13, 14}, {}},
+        {"-smcp falls back to upperAndLowerCase", deprecatedOnly, {{tag("smcp"), 0}}, {100, 11, 102, 13, 14}, {}},
+        {"a mapped tag the font lacks", deprecatedOnly, {{tag("onum"), 1}}, {100, 11, 12, 13, 14}, {"onum"}},
+        {"lnum off has no setting: nothing asked", deprecatedOnly, {{tag("lnum"), 0}}, {100, 11, 12, 13, 14}, {}},
+        {"an unmapped tag", deprecatedOnly, {{tag("kern"), 1}}, {100, 11, 12, 13, 14}, {"kern unmapped"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedBytes bytes(c.morx.bytes());
+        MorxSettings settings;
+        settings.openTypeFeatures = c.features.data();
+        settings.openTypeFeatureCount = static_cast<uint32_t>(c.features.size());
+        std::vector<uint32_t> glyphs = {10, 11, 12, 13, 14};
+        LEGlyphStorage run(glyphs.data(), 5);
+        Missing missing;
+        LEErrorCode success = LE_NO_ERROR;
+        applyMorx(LETableReference(bytes.data(), bytes.size()), settings, run, success, &missing);
+        EXPECT_EQ(success, LE_NO_ERROR);
+        EXPECT_EQ(glyphs, c.expected);
+        EXPECT_EQ(missing.openType, c.missing);
+    }
+}
+
+TEST(FeatureTags, NoFeatureIsCalledMissingWhereABrokenChainMayHoldIt)
+{
+    // The table claims two chains; the second runs past the table.
+    Bytes broken = table({{1, 2}});
+    std::vector<uint8_t> bytes = broken.bytes();
+    bytes[7] = 2;
+    Bytes b;
+    b.append(bytes).u32(1).u32(4096).u32(0).u32(0);
+    PlacedBytes placed(b.bytes());
+    const MorxFeature asked[] = {{99, 1}, {1, 2}};
+    const OpenTypeFeature tags[] = {{tag("onum"), 1}};
+    MorxSettings settings;
+    settings.features = asked;
+    settings.featureCount = 2;
+    settings.openTypeFeatures = tags;
+    settings.openTypeFeatureCount = 1;
+    std::vector<uint32_t> glyphs = {10, 11};
+    LEGlyphStorage run(glyphs.data(), 2);
+    Missing missing;
+    LEErrorCode success = LE_NO_ERROR;
+    applyMorx(LETableReference(placed.data(), placed.size()), settings, run, success, &missing);
+    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(glyphs, (std::vector<uint32_t>{100, 101}));
+    EXPECT_TRUE(missing.aat.empty());
+    EXPECT_TRUE(missing.openType.empty());
+}
+
+TEST(MorxFeatureList, EntriesInChainOrderWithTheirDefaults)
+{
+    const Bytes morx = table({{37, 1}, {0, 1}, {1, 2}});
+    PlacedBytes bytes(morx.bytes());
+    const LETableReference ref(bytes.data(), bytes.size());
+    LEErrorCode success = LE_NO_ERROR;
+    EXPECT_EQ(listMorxFeatures(ref, nullptr, 0, success), 3u);
+    MorxFeatureEntry entries[2];
+    EXPECT_EQ(listMorxFeatures(ref, entries, 2, success), 3u);
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(entries[0].type, 37);
+    EXPECT_EQ(entries[0].setting, 1);
+    EXPECT_EQ(entries[0].enableFlags, 0x2u);
+    EXPECT_FALSE(entries[0].onByDefault);
+    EXPECT_EQ(entries[1].chain, 0u);
+
+    // An entry whose flags leave the defaults alone is on by default.
+    std::vector<uint8_t> raw = morx.bytes();
+    raw[8 + 16 + 12 + 7] = 0x1; // the second entry enables 0x1, the chain's default
+    PlacedBytes onByDefault(raw);
+    MorxFeatureEntry all[3];
+    EXPECT_EQ(listMorxFeatures(LETableReference(onByDefault.data(), onByDefault.size()), all, 3, success), 3u);
+    EXPECT_FALSE(all[0].onByDefault);
+    EXPECT_TRUE(all[1].onByDefault);
+
+    // A chain that runs past the table ends the list with a fault.
+    const Bytes broken = table({{1, 2}}, 4096);
+    PlacedBytes cut(broken.bytes());
+    EXPECT_EQ(listMorxFeatures(LETableReference(cut.data(), cut.size()), all, 3, success), 0u);
+    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+}
+
+} // namespace
+} // namespace zembri_48
