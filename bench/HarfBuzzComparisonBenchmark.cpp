@@ -220,7 +220,7 @@ public:
     // Whether the library skipped it for what it is, not for its flags.
     static bool unread(const MorxSubtableInfo &s)
     {
-        return s.outcome == SubtableOutcome::notNonContextual || s.outcome == SubtableOutcome::unknownLookupFormat;
+        return s.outcome == SubtableOutcome::unsupportedType || s.outcome == SubtableOutcome::unknownLookupFormat;
     }
     int count(bool (*test)(const MorxSubtableInfo &)) const
     {

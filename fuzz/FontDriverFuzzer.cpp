@@ -4,6 +4,7 @@
 // also choose the settings: a feature (type and setting, one byte each),
 // the text direction and the format-4 offset base, so that every path of
 // the walk is reached from the corpus.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ namespace {
 class CountingObserver : public MorxObserver {
 public:
     void subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                          const LEGlyphStorage &) override
+                          const GlyphRun &) override
     {
         if (subtable.isEmpty()) {
             std::abort(); // the driver hands on only subtables it has proved
@@ -52,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         feature = {data[size - 4], data[size - 3]};
         settings.features = &feature;
         settings.featureCount = 1;
-        settings.direction = (data[size - 1] & 1) != 0 ? TextDirection::vertical : TextDirection::horizontal;
+        // Bit 0 vertical, bit 2 backward: ltr, ttb, rtl, btt.
+        const bool vertical = (data[size - 1] & 1) != 0;
+        const bool backward = (data[size - 1] & 4) != 0;
+        settings.direction = vertical ? (backward ? TextDirection::btt : TextDirection::ttb)
+                                      : (backward ? TextDirection::rtl : TextDirection::ltr);
         settings.offsets = (data[size - 1] & 2) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
     }
 
@@ -81,19 +86,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         // Glyphs around the ones fixtures use, and both ends of the range.
         const std::vector<uint32_t> input = {0, 1, 10, 11, 12, 13, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
-        std::vector<uint32_t> quiet = input;
-        std::vector<uint32_t> observed = input;
-        LEGlyphStorage quietStorage(quiet.data(), static_cast<int32_t>(quiet.size()));
-        LEGlyphStorage observedStorage(observed.data(), static_cast<int32_t>(observed.size()));
         LEErrorCode quietStatus = LE_NO_ERROR;
         LEErrorCode observedStatus = LE_NO_ERROR;
+        GlyphRun quiet;
+        GlyphRun observed;
+        quiet.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), quietStatus);
+        observed.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), observedStatus);
         CountingObserver observer;
-        const bool quietFound = applyFontMorx(file, index, settings, quietStorage, quietStatus) == FontMorx::applied;
+        const bool quietFound = applyFontMorx(file, index, settings, quiet, quietStatus) == FontMorx::applied;
         const bool observedFound =
-            applyFontMorx(file, index, settings, observedStorage, observedStatus, &observer) == FontMorx::applied;
+            applyFontMorx(file, index, settings, observed, observedStatus, &observer) == FontMorx::applied;
         // A report changes nothing of the result, and every fault is told.
-        if (quiet != observed || quietStatus != observedStatus || quietFound != observedFound ||
+        const bool same = quiet.size() == observed.size() &&
+                          std::equal(quiet.glyphs(), quiet.glyphs() + quiet.size(), observed.glyphs()) &&
+                          std::equal(quiet.clusters(), quiet.clusters() + quiet.size(), observed.clusters());
+        if (!same || quietStatus != observedStatus || quietFound != observedFound ||
             (observer.faults > 0) != (U_FAILURE(observedStatus) && observedFound)) {
+            std::abort();
+        }
+
+        // A fixed array gives the same glyphs, wherever no subtable would
+        // lengthen the run.
+        std::vector<uint32_t> fixed = input;
+        LEGlyphStorage storage(fixed.data(), static_cast<int32_t>(fixed.size()));
+        LEErrorCode fixedStatus = LE_NO_ERROR;
+        applyFontMorx(file, index, settings, storage, fixedStatus);
+        if (quietStatus == LE_NO_ERROR && fixedStatus == LE_NO_ERROR && quiet.size() == fixed.size() &&
+            !std::equal(fixed.begin(), fixed.end(), quiet.glyphs())) {
             std::abort();
         }
     }

@@ -156,9 +156,14 @@ void GlyphRun::erase(uint32_t at, uint32_t count)
     size_ -= count;
 }
 
-void GlyphRun::reverse()
+void GlyphRun::reverse() { reverse(0, size_); }
+
+void GlyphRun::reverse(uint32_t begin, uint32_t end)
 {
-    for (uint32_t i = 0, j = size_; i + 1 < j; i += 1, j -= 1) {
+    if (end > size_) {
+        end = size_;
+    }
+    for (uint32_t i = begin, j = end; i + 1 < j; i += 1, j -= 1) {
         const uint32_t glyph = glyphs_[i];
         glyphs_[i] = glyphs_[j - 1];
         glyphs_[j - 1] = glyph;

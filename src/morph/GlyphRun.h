@@ -80,8 +80,10 @@ public:
     // Removes `count` glyphs from position `at`; the range must lie inside.
     void erase(uint32_t at, uint32_t count);
 
-    // Reverses the run, each glyph keeping its cluster.
+    // Reverses the run, or glyphs `begin` to `end` − 1 of it (`end` is
+    // clamped to the run), each glyph keeping its cluster.
     void reverse();
+    void reverse(uint32_t begin, uint32_t end);
 
     // Glyphs `begin` to `end` − 1 join one cluster, the lowest among them,
     // and so does every glyph beside the range that shares a cluster with
@@ -95,6 +97,7 @@ public:
     void removeDeleted();
 
 private:
+    friend class GlyphRunGap;
     bool reserve(uint32_t capacity, LEErrorCode &success);
 
     uint32_t *glyphs_ = nullptr;

@@ -40,7 +40,7 @@ constexpr uint32_t kLigatureLigatureOffsetField = 24;
 constexpr uint32_t kLigatureHeaderSize = 28;
 
 // A ligature entry: newState, flags, ligActionIndex.
-constexpr uint32_t kLigatureEntrySize = 6;
+// Its size, kLigatureEntrySize, is in StateMachineProcessor2.h with every type's.
 constexpr uint32_t kLigatureEntryActionIndexOffset = 4;
 constexpr uint16_t kLigatureSetComponent = 0x8000;
 constexpr uint16_t kLigaturePerformAction = 0x2000;

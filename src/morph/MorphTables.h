@@ -28,7 +28,9 @@ struct MorphSubtableHeader2 {
 
 // Coverage bits of a morph subtable.
 constexpr uint32_t kCoverageVertical = 0x80000000u;      // applies only to vertical text
+constexpr uint32_t kCoverageDescending = 0x40000000u;    // processes the run in reverse of the order bit 28 picks
 constexpr uint32_t kCoverageAllDirections = 0x20000000u; // applies whatever the direction
+constexpr uint32_t kCoverageLogicalOrder = 0x10000000u;  // the order is the characters', not the layout's
 
 // The 'morx' header, versions 2 and 3.
 struct MorphHeader2 {

@@ -1,9 +1,9 @@
 #include "morph/MorxDriver.h"
 
-#include "common/ReportFault.h"
+#include "morph/MorxWalk.h"
 #include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/StateMachineProcessor2.h"
 #include "tables/LookupTables.h"
-#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -11,7 +11,7 @@ MorxObserver::~MorxObserver() {}
 void MorxObserver::table(uint16_t, uint32_t, uint32_t) {}
 void MorxObserver::chain(const MorxChainInfo &) {}
 void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &,
-                                    const LEGlyphStorage &)
+                                    const GlyphRun &)
 {
 }
 void MorxObserver::subtable(const MorxSubtableInfo &) {}
@@ -22,92 +22,9 @@ void MorxObserver::openTypeFeatureNotFound(const OpenTypeFeature &, const Featur
 
 namespace {
 
-constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
-constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
-constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
+using namespace morx_walk;
+
 constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
-
-class Reporter {
-public:
-    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
-
-    void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
-               uint64_t available, uint32_t count, uint32_t value)
-    {
-        reportFault(status_, LE_OUT_OF_BOUNDS_ERROR);
-        if (observer_ != nullptr) {
-            observer_->fault({kind, chain, subtable, offset, size, available, count, value});
-        }
-    }
-    MorxObserver *observer() const { return observer_; }
-
-private:
-    LEErrorCode &status_;
-    MorxObserver *observer_;
-};
-
-// The chains of a 'morx' table, one after another, each checked against
-// the table before its header is read.
-class ChainCursor {
-public:
-    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
-
-    // The next chain, its header read; false at the end, or after a fault
-    // in the chain's structure, which ends the walk.
-    bool next(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
-    {
-        if (index_ >= nChains_) {
-            return false;
-        }
-        const uint32_t c = index_;
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
-            }
-            return false;
-        }
-        LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphChain2> header(head, success);
-        info = {c,
-                offset_,
-                header->chainLength.get(),
-                header->defaultFlags.get(),
-                header->defaultFlags.get(),
-                header->nFeatureEntries.get(),
-                header->nSubtables.get()};
-        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
-                                info.length);
-            }
-            return false;
-        }
-        index_ += 1;
-        offset_ += info.length;
-        return true;
-    }
-
-private:
-    const LETableReference &morx_;
-    uint32_t nChains_;
-    uint32_t index_ = 0;
-    uint64_t offset_ = kMorxHeaderSize;
-};
-
-// Whether the chain's feature entries lie inside it.
-bool featuresFit(const MorxChainInfo &info)
-{
-    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
-}
-
-const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
-{
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<FeatureEntry> entry(chain, success,
-                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
-    return U_SUCCESS(success) ? entry.getAlias() : nullptr;
-}
 
 // Whether the table has feature `type`:`setting`: found, or absent from
 // every chain; unknown when a chain's structure stops the search first
@@ -199,12 +116,50 @@ bool directionAllows(uint32_t coverage, TextDirection direction)
     if ((coverage & kCoverageAllDirections) != 0) {
         return true;
     }
-    return ((coverage & kCoverageVertical) != 0) == (direction == TextDirection::vertical);
+    return ((coverage & kCoverageVertical) != 0) == isVertical(direction);
 }
 
-// Runs one subtable that its chain enables; says what became of it.
-SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                            const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+bool isStateMachine(uint8_t type) { return stateMachineEntrySize(type) != 0; }
+
+// What the walk reads of a subtable before deciding whether it runs: a
+// non-contextual subtable's lookup format, and for a listing, a state
+// machine's shape. A subtable too short for its lookup format is a fault.
+void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                      const MorxSettings &settings, Reporter &reporter)
+{
+    if (info.type == mstNonContextualGlyphSubstitution) {
+        if (info.length < kLookupFormatEnd) {
+            reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+            info.outcome = SubtableOutcome::fault;
+            return;
+        }
+        // The format word alone: a 14- or 15-byte subtable holds it,
+        // though not the header record a processor verifies.
+        LEErrorCode formatStatus = LE_NO_ERROR;
+        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
+    } else if (!isStateMachine(info.type)) {
+        info.outcome = SubtableOutcome::unsupportedType;
+    } else if (reporter.observer() != nullptr) {
+        LETableReference body(nullptr, 0);
+        sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
+        LEErrorCode status = LE_NO_ERROR;
+        StateTableFault fault;
+        info.stateTable = ExtendedStateTable(body, stateMachineEntrySize(info.type), settings.glyphCount, status,
+                                             fault)
+                              .shape();
+    }
+}
+
+MorxFault faultOf(MorxFault::Kind kind, const MorxSubtableInfo &info, const StateTableFault &machine,
+                  LEErrorCode status)
+{
+    return {kind, info.chain, info.subtable, info.offset, 0, 0, 0, info.length, machine, status};
+}
+
+SubtableOutcome runNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                 const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
 {
     LEErrorCode status = LE_NO_ERROR;
     NonContextualProcessorSlot slot;
@@ -224,8 +179,11 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
             reporter.observer()->offsetBaseSuspect(info, suspect);
         }
         info.outcome = SubtableOutcome::applied;
-        reporter.observer()->subtableStarting(info, subtable, glyphs);
+        reporter.observer()->subtableStarting(info, subtable, run);
     }
+    // The pass keeps the run's length and sees each glyph alone: it runs
+    // in the stored order whatever the coverage says.
+    LEGlyphStorage glyphs = run.storage();
     processor->process(glyphs, status);
     NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
     if (U_FAILURE(status)) {
@@ -234,29 +192,70 @@ SubtableOutcome runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable,
     return SubtableOutcome::applied;
 }
 
+SubtableOutcome runStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    StateMachineProcessorSlot slot;
+    StateMachineProcessor2 *processor =
+        StateMachineProcessor2::createInstanceIn(slot, subtable, settings.glyphCount, status, fault);
+    if (processor == nullptr && U_SUCCESS(status)) {
+        return SubtableOutcome::unsupportedType;
+    }
+    if (U_FAILURE(status)) {
+        StateMachineProcessor2::destroyInstanceIn(processor);
+        reporter.fault(faultOf(MorxFault::construction, info, fault, status));
+        return SubtableOutcome::fault;
+    }
+    // The run is stored in logical order; a subtable that processes it
+    // from the end sees it reversed, and the next one sees it restored,
+    // whatever this one did.
+    info.backward = processesBackward(info.coverage, settings.direction);
+    if (info.backward) {
+        run.reverse();
+    }
+    if (reporter.observer() != nullptr) {
+        info.outcome = SubtableOutcome::applied;
+        reporter.observer()->subtableStarting(info, subtable, run);
+    }
+    processor->process(run, status, fault);
+    StateMachineProcessor2::destroyInstanceIn(processor);
+    if (info.backward) {
+        run.reverse();
+    }
+    if (U_FAILURE(status)) {
+        reporter.fault(faultOf(MorxFault::stateMachine, info, fault, status));
+    }
+    return SubtableOutcome::applied;
+}
+
+// Runs one subtable whose flags are on: the direction decides, then its
+// type's processor.
+void runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                 const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+{
+    if (!directionAllows(info.coverage, settings.direction)) {
+        info.outcome = SubtableOutcome::directionOff;
+    } else if (info.type == mstNonContextualGlyphSubstitution) {
+        info.outcome = runNonContextual(subtable, info, settings, run, reporter);
+    } else {
+        info.outcome = runStateMachine(subtable, info, settings, run, reporter);
+    }
+}
+
 // The step of every subtable, in a chain or on its own.
 void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                   const MorxSettings &settings, LEGlyphStorage &glyphs, Reporter &reporter)
+                   const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
 {
-    if (info.type != mstNonContextualGlyphSubstitution) {
-        info.outcome = SubtableOutcome::notNonContextual;
-    } else if (info.length < kLookupFormatEnd) {
-        reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
-        info.outcome = SubtableOutcome::fault;
+    info.outcome = SubtableOutcome::applied;
+    describeSubtable(subtable, info, settings, reporter);
+    if (info.outcome != SubtableOutcome::applied) {
+        // a fault or a type no processor reads, decided above
+    } else if ((info.subFeatureFlags & info.chainFlags) == 0) {
+        info.outcome = SubtableOutcome::flagsOff;
     } else {
-        // The format word alone: a 14- or 15-byte subtable holds it,
-        // though not the header record a processor verifies.
-        LEErrorCode formatStatus = LE_NO_ERROR;
-        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
-        if ((info.subFeatureFlags & info.chainFlags) == 0) {
-            info.outcome = SubtableOutcome::flagsOff;
-        } else if (!directionAllows(info.coverage, settings.direction)) {
-            info.outcome = SubtableOutcome::directionOff;
-        } else {
-            info.outcome = runSubtable(subtable, info, settings, glyphs, reporter);
-        }
+        runSubtable(subtable, info, settings, run, reporter);
     }
     if (reporter.observer() != nullptr) {
         reporter.observer()->subtable(info);
@@ -265,36 +264,18 @@ void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubt
 
 // Walks the chain's subtables; a fault in their layout ends the chain.
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
-                   LEGlyphStorage &glyphs, Reporter &reporter)
+                   GlyphRun &run, Reporter &reporter)
 {
-    uint64_t offset = kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+    uint64_t offset = firstSubtableOffset(chainInfo);
     for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
-            reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length,
-                           0, 0);
+        MorxSubtableInfo info;
+        LETableReference bytes(nullptr, 0);
+        if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
             return;
         }
         LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphSubtableHeader2> header(head, success);
-        MorxSubtableInfo info{chainInfo.chain,
-                              s,
-                              offset,
-                              header->length.get(),
-                              header->coverage.get(),
-                              header->subtableFeatures.get(),
-                              chainInfo.flags,
-                              header->getType(),
-                              -1,
-                              SubtableOutcome::applied};
-        LETableReference bytes(nullptr, 0);
-        if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
-            reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length,
-                           bytesLeft(chain, offset), 0, info.length);
-            return;
-        }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-        applySubtable(subtable, info, settings, glyphs, reporter);
+        applySubtable(subtable, info, settings, run, reporter);
         offset += info.length;
     }
 }
@@ -335,36 +316,27 @@ void reportMissingFeatures(const TableFeatures &table, const MorxSettings &setti
 
 } // namespace
 
-void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
-                        MorxObserver *observer)
+bool processesBackward(uint32_t coverage, TextDirection direction)
 {
-    if (U_FAILURE(success)) {
-        return;
+    const bool descending = (coverage & kCoverageDescending) != 0;
+    if ((coverage & kCoverageLogicalOrder) != 0) {
+        return descending;
     }
-    Reporter reporter(success, observer);
-    applySubtable(subtable, info, settings, glyphs, reporter);
+    return descending != isBackward(direction);
 }
 
-void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
-               LEErrorCode &success, MorxObserver *observer)
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+               MorxObserver *observer)
 {
     if (U_FAILURE(success)) {
         return;
     }
     Reporter reporter(success, observer);
-    LEErrorCode headerStatus = LE_NO_ERROR;
-    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
-    if (U_FAILURE(headerStatus) || header.isEmpty()) {
-        reporter.fault(MorxFault::morxHeader, 0, 0, 0, kMorxHeaderSize, morx.length, 0, 0);
+    uint16_t version;
+    uint32_t nChains;
+    if (!readMorxHeader(morx, reporter, version, nChains)) {
         return;
     }
-    const uint16_t version = header->version.get();
-    if (version != 2 && version != 3) {
-        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
-        return;
-    }
-    const uint32_t nChains = header->nChains.get();
     if (observer != nullptr) {
         observer->table(version, nChains, morx.length);
     }
@@ -381,39 +353,81 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGly
         if (observer != nullptr) {
             observer->chain(info);
         }
-        if (!fits) {
-            reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
-                           uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries,
-                           0);
+        if (!checkFeatures(info, reporter)) {
             continue;
         }
-        walkSubtables(chain, info, settings, glyphs, reporter);
+        walkSubtables(chain, info, settings, run, reporter);
     }
     if (observer != nullptr && (settings.featureCount != 0 || settings.openTypeFeatureCount != 0)) {
         reportMissingFeatures(table, settings, *observer);
     }
 }
 
+namespace {
+
+// A caller's fixed array as a run that cannot grow.
+GlyphRun fixedRun(LEGlyphStorage &glyphs)
+{
+    const int32_t count = glyphs.getGlyphCount();
+    const uint32_t size = count > 0 ? static_cast<uint32_t>(count) : 0;
+    return GlyphRun(size != 0 ? &glyphs[0] : nullptr, nullptr, size, size);
+}
+
+} // namespace
+
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
+               LEErrorCode &success, MorxObserver *observer)
+{
+    GlyphRun run = fixedRun(glyphs);
+    applyMorx(morx, settings, run, success, observer);
+}
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, GlyphRun &run, LEErrorCode &success, MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    applySubtable(subtable, info, settings, run, reporter);
+}
+
+void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                        const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
+                        MorxObserver *observer)
+{
+    GlyphRun run = fixedRun(glyphs);
+    applyMorphSubtable(subtable, info, settings, run, success, observer);
+}
+
+namespace {
+
+template <class Run>
+FontMorx applyFontTable(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, Run &run,
+                    LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+{
+    LETableReference morx(nullptr, 0);
+    MorxSettings withCount;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    if (found != FontMorx::applied) {
+        return found;
+    }
+    applyMorx(morx, withCount, run, success, observer);
+    return FontMorx::applied;
+}
+
+} // namespace
+
+FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, GlyphRun &run,
+                       LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+{
+    return applyFontTable(file, fontIndex, settings, run, success, observer, fontFault);
+}
+
 FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                        LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
-    if (U_FAILURE(success)) {
-        return FontMorx::unreadable;
-    }
-    const FontFile font(file, fontIndex, success, fontFault);
-    const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success)) {
-        return FontMorx::unreadable;
-    }
-    if (morx.isEmpty()) {
-        return FontMorx::noMorx;
-    }
-    MorxSettings withCount = settings;
-    if (withCount.glyphCount == kUnknownGlyphCount) {
-        withCount.glyphCount = font.getGlyphCount();
-    }
-    applyMorx(morx, withCount, glyphs, success, observer);
-    return FontMorx::applied;
+    return applyFontTable(file, fontIndex, settings, glyphs, success, observer, fontFault);
 }
 
 uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,

@@ -1,13 +1,15 @@
-// Applies a font's 'morx' table to a glyph run: every non-contextual
-// subtable that the requested features and the text direction enable, in
-// chain and subtable order, each with the processor for its lookup format.
+// Applies a font's 'morx' table to a glyph run: every subtable that the
+// requested features and the text direction enable, in chain and subtable
+// order, each with the processor for its type (and, for non-contextual
+// subtables, its lookup format).
 //
 // Every chain and subtable is read through a bounded reference after its
 // length has been checked against what holds it. Faults come back through
-// the status (LE_OUT_OF_BOUNDS_ERROR) and, for a caller that asks, as
-// events with the numbers that say where; a fault in one subtable does not
-// stop the later ones unless the chain's own structure is broken. Nothing
-// is allocated and the font bytes are only read.
+// the status and, for a caller that asks, as events with the numbers that
+// say where; a fault in one subtable, a state machine that stops among
+// them, does not stop the later ones unless the chain's own structure is
+// broken. The font bytes are only read; the run allocates only when it
+// grows and owns its storage.
 #ifndef ZEMBRI_MORPH_MORXDRIVER_H
 #define ZEMBRI_MORPH_MORXDRIVER_H
 
@@ -16,11 +18,13 @@
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
 #include "morph/FeatureTags.h"
+#include "morph/GlyphRun.h"
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "morph/SegmentOffsetCheck.h"
 #include "sfnt/FontFile.h"
+#include "tables/ExtendedStateTable.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
@@ -31,7 +35,33 @@ struct MorxFeature {
     uint16_t setting;
 };
 
-enum class TextDirection : uint8_t { horizontal, vertical };
+// The text's direction, by hb-shape's names. The run is always stored in
+// logical order; rtl and btt runs are backward, which decides which state
+// machines see the run reversed.
+enum class TextDirection : uint8_t {
+    ltr,
+    rtl,
+    ttb,
+    btt,
+    horizontal = ltr, // the names of the two directions before there were four
+    vertical = ttb
+};
+
+inline bool isVertical(TextDirection direction)
+{
+    return direction == TextDirection::ttb || direction == TextDirection::btt;
+}
+
+inline bool isBackward(TextDirection direction)
+{
+    return direction == TextDirection::rtl || direction == TextDirection::btt;
+}
+
+// Whether a subtable of `coverage` processes a run of `direction`, stored
+// in logical order, from its end: the descending bit (0x40000000) alone
+// when the subtable asks for logical order (0x10000000), else the
+// descending bit against the run's own direction.
+ZEMBRI_EXPORT bool processesBackward(uint32_t coverage, TextDirection direction);
 
 struct MorxSettings {
     const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
@@ -40,7 +70,7 @@ struct MorxSettings {
     // applied with the AAT ones in each chain's order.
     const OpenTypeFeature *openTypeFeatures = nullptr;
     uint32_t openTypeFeatureCount = 0;
-    TextDirection direction = TextDirection::horizontal;
+    TextDirection direction = TextDirection::ltr;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
 };
@@ -57,7 +87,7 @@ struct MorxChainInfo {
 
 enum class SubtableOutcome : uint8_t {
     applied,
-    notNonContextual,    // another subtable type: rearrangement, contextual, ligature, insertion
+    unsupportedType,     // a type no processor reads (3, or past 5)
     flagsOff,            // its sub-feature flags miss the chain's flags
     directionOff,        // its coverage rules out the text direction
     unknownLookupFormat, // no processor reads its lookup format
@@ -78,6 +108,8 @@ struct MorxSubtableInfo {
     uint8_t type;
     int32_t lookupFormat; // -1: not read (another type, or no room for it)
     SubtableOutcome outcome;
+    bool backward = false;       // a state machine that ran over the run reversed
+    StateTableShape stateTable;  // a state machine's, when an observer is told (classes 0: none read)
 };
 
 struct MorxFault {
@@ -90,8 +122,9 @@ struct MorxFault {
         subtableHeader,  // 12 bytes at `offset` of the chain run past it (`available` bytes)
         subtableLength,  // `value` at `offset` of the chain is under 12 or runs past it (`available` left)
         lookupFormat,    // `value` bytes hold no lookup format
-        construction,    // `value` bytes do not hold the header and lookup head
-        pass             // the pass reported a fault (an entry or records outside the subtable)
+        construction,    // `value` bytes do not hold the header and lookup head, or a state machine's heads (`machine`)
+        pass,            // the pass reported a fault (an entry or records outside the subtable)
+        stateMachine     // a state machine stopped where `machine` says; `status` is what it reported
     };
     Kind kind;
     uint32_t chain;
@@ -101,7 +134,11 @@ struct MorxFault {
     uint64_t available;
     uint32_t count;
     uint32_t value;
+    StateTableFault machine = StateTableFault(); // a state machine's construction or stop
+    LEErrorCode status = LE_OUT_OF_BOUNDS_ERROR;
 };
+
+struct MorxFinding; // what the check finds inside a subtable (morph/MorxCheck.h)
 
 // Told what the driver does, for a caller that wants a report. Every
 // method does nothing by default.
@@ -110,15 +147,18 @@ public:
     virtual ~MorxObserver();
     virtual void table(uint16_t version, uint32_t nChains, uint32_t length);
     virtual void chain(const MorxChainInfo &info);
-    // An enabled subtable, just before its pass.
+    // An enabled subtable, just before its pass; a state machine that runs
+    // backward sees the run here already reversed.
     virtual void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                  const LEGlyphStorage &glyphs);
+                                  const GlyphRun &run);
     // Every subtable, once the driver is done with it.
     virtual void subtable(const MorxSubtableInfo &info);
     virtual void fault(const MorxFault &fault);
     // A format-4 subtable that looks written for the other reading of its
     // segment values, just before its pass: not a fault, the pass still runs.
     virtual void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect);
+    // A fault or a note that checkMorx finds inside a subtable.
+    virtual void checkFinding(const MorxFinding &finding);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
     // A requested OpenType feature whose AAT setting (and fallback) no
@@ -127,10 +167,17 @@ public:
     virtual void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping);
 };
 
-// Applies the 'morx' table `morx` to `glyphs`. Does nothing when `success`
-// holds a failure on entry.
+// Applies the 'morx' table `morx` to `run`, which may grow and shrink.
+// Does nothing when `success` holds a failure on entry.
+ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run,
+                             LEErrorCode &success, MorxObserver *observer = nullptr);
+
+// The same over a caller's fixed array, whose length cannot change: a
+// subtable that would lengthen the run stops with LE_BUFFER_OVERFLOW_ERROR
+// (the run whole, later subtables still run), and deleted glyphs stay in
+// it as 0xFFFF. No cluster is kept.
 ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
-               LEErrorCode &success, MorxObserver *observer = nullptr);
+                             LEErrorCode &success, MorxObserver *observer = nullptr);
 
 // One subtable's step, as the chain walk takes it: reads the lookup
 // format, runs the subtable when its sub-feature flags meet
@@ -138,8 +185,12 @@ ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &s
 // the observer what became of it (`subtable`), with its faults. The caller
 // has read the header into `info` (chain, subtable, offset, length,
 // coverage, flags, type); `subtable` views its `info.length` bytes.
-// `info.outcome` and `info.lookupFormat` come out set. Does nothing when
-// `success` holds a failure on entry.
+// `info.outcome`, `info.lookupFormat` (`info.stateTable` with an
+// observer) and `info.backward` come out set. Does nothing when `success`
+// holds a failure on entry. Over a fixed array, as applyMorx above.
+ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                      const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+                                      MorxObserver *observer = nullptr);
 ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                                       const MorxSettings &settings, LEGlyphStorage &glyphs, LEErrorCode &success,
                                       MorxObserver *observer = nullptr);
@@ -156,10 +207,14 @@ enum class FontMorx : uint8_t {
 // give one. A fault in the file (a table record running past its end
 // among them) sets `success` and, if given, `fontFault`, and gives
 // FontMorx::unreadable; a status that holds a failure on entry gives it
-// too, and nothing is read.
+// too, and nothing is read. Over a run that may change length, or a fixed
+// array as applyMorx above.
 ZEMBRI_EXPORT FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
-                   LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
-                   FontFileFault *fontFault = nullptr);
+                                     GlyphRun &run, LEErrorCode &success, MorxObserver *observer = nullptr,
+                                     FontFileFault *fontFault = nullptr);
+ZEMBRI_EXPORT FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                                     LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr,
+                                     FontFileFault *fontFault = nullptr);
 
 // One feature entry of a chain, as listMorxFeatures gives it.
 struct MorxFeatureEntry {

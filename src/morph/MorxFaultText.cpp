@@ -23,6 +23,74 @@ struct Place {
 
 } // namespace
 
+size_t describeStateTableFault(const StateTableFault &f, char *text, size_t size)
+{
+    const long long index = static_cast<long long>(f.index);
+    int n = 0;
+    switch (f.kind) {
+    case StateTableFault::none: n = std::snprintf(text, size, "no fault"); break;
+    case StateTableFault::header:
+        if (f.size == 0) {
+            n = std::snprintf(text, size,
+                              "nClasses %lld is under the 4 predefined classes, or its row is wider than 32 bits",
+                              index);
+        } else {
+            n = std::snprintf(text, size, "its body holds %llu bytes, its header needs %llu", ull(f.available),
+                              ull(f.size));
+        }
+        break;
+    case StateTableFault::classLookup:
+        n = std::snprintf(text, size, "its class lookup at body byte %llu runs past the body (%llu bytes)",
+                          ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::stateArray:
+        n = std::snprintf(text, size,
+                          "the cell of state %u, class %lld (body byte %llu) lies outside the body's %llu bytes",
+                          f.state, index, ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::entryTable:
+        n = std::snprintf(text, size, "entry %lld (%llu bytes at body byte %llu) lies outside the body's %llu bytes",
+                          index, ull(f.size), ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::substitutionLookup:
+        n = std::snprintf(text, size,
+                          "per-glyph lookup %lld (%llu bytes at body byte %llu) lies outside the body's %llu bytes",
+                          index, ull(f.size), ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::wideSubstitute:
+        n = std::snprintf(text, size, "per-glyph lookup %lld at body byte %llu gives %llu, wider than a glyph index",
+                          index, ull(f.offset), ull(f.size));
+        break;
+    case StateTableFault::ligatureAction:
+        n = std::snprintf(text, size, "ligature action %lld (body byte %llu) lies outside the body's %llu bytes",
+                          index, ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::componentIndex:
+        n = std::snprintf(text, size, "component %lld (body byte %llu) lies outside the body's %llu bytes", index,
+                          ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::ligatureIndex:
+        n = std::snprintf(text, size, "ligature %lld (body byte %llu) lies outside the body's %llu bytes", index,
+                          ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::stackUnderflow:
+        n = std::snprintf(text, size, "an action list wants a component the stack does not hold");
+        break;
+    case StateTableFault::insertionGlyphs:
+        n = std::snprintf(text, size,
+                          "insertion glyphs %lld to %lld (body byte %llu) lie outside the body's %llu bytes", index,
+                          index + static_cast<long long>(f.size) - 1, ull(f.offset), ull(f.available));
+        break;
+    case StateTableFault::stepLimit:
+        n = std::snprintf(text, size, "it took more than %lld dontAdvance steps: the font loops", index);
+        break;
+    case StateTableFault::runLimit:
+        n = std::snprintf(text, size, "an insertion would grow the run past its bound");
+        break;
+    }
+    return n < 0 ? 0 : static_cast<size_t>(n);
+}
+
 size_t describeMorxFault(const MorxFault &f, char *text, size_t size)
 {
     const Place at(f);
@@ -61,6 +129,12 @@ size_t describeMorxFault(const MorxFault &f, char *text, size_t size)
         n = std::snprintf(text, size, "%s: %u bytes hold no lookup table", at.text, f.value);
         break;
     case MorxFault::construction:
+        if (f.machine.kind != StateTableFault::none) {
+            char why[160];
+            describeStateTableFault(f.machine, why, sizeof why);
+            n = std::snprintf(text, size, "%s: construction failed: %s", at.text, why);
+            break;
+        }
         n = std::snprintf(text, size,
                           "%s: construction failed with LE_OUT_OF_BOUNDS_ERROR: its %u bytes do not hold the header "
                           "and the lookup table's head",
@@ -69,6 +143,13 @@ size_t describeMorxFault(const MorxFault &f, char *text, size_t size)
     case MorxFault::pass:
         n = std::snprintf(text, size, "%s: the pass reported LE_OUT_OF_BOUNDS_ERROR", at.text);
         break;
+    case MorxFault::stateMachine: {
+        char why[160];
+        describeStateTableFault(f.machine, why, sizeof why);
+        n = std::snprintf(text, size, "%s: the state machine stopped at glyph %u in state %u: %s", at.text,
+                          f.machine.position, f.machine.state, why);
+        break;
+    }
     }
     return n < 0 ? 0 : static_cast<size_t>(n);
 }

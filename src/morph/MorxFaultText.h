@@ -18,6 +18,10 @@ namespace zembri_48 {
 // "subtable".
 ZEMBRI_EXPORT size_t describeMorxFault(const MorxFault &fault, char *text, size_t size);
 
+// Why a state machine could not be made or where it stopped, the same
+// way; offsets count from the body, the subtable's byte 12.
+ZEMBRI_EXPORT size_t describeStateTableFault(const StateTableFault &fault, char *text, size_t size);
+
 } // namespace zembri_48
 
 #endif

@@ -1,10 +1,8 @@
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 
-#include <new>
-#include <utility>
-
 #include "morph/LookupValueProcessor2.h"
 #include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/ProcessorPlacement.h"
 #include "morph/SegmentArrayLookupOffsetProcessor2.h"
 #include "morph/SegmentArrayProcessor2.h"
 
@@ -21,25 +19,6 @@ NonContextualGlyphSubstitutionProcessor2::NonContextualGlyphSubstitutionProcesso
 NonContextualGlyphSubstitutionProcessor2::~NonContextualGlyphSubstitutionProcessor2() {}
 
 namespace {
-
-struct OnTheHeap {
-    template <class Processor, class... Arguments>
-    NonContextualGlyphSubstitutionProcessor2 *make(Arguments &&...arguments) const
-    {
-        return new Processor(std::forward<Arguments>(arguments)...);
-    }
-};
-
-struct InASlot {
-    NonContextualProcessorSlot &slot;
-    template <class Processor, class... Arguments>
-    NonContextualGlyphSubstitutionProcessor2 *make(Arguments &&...arguments) const
-    {
-        static_assert(sizeof(Processor) <= sizeof slot.bytes && alignof(Processor) <= alignof(NonContextualProcessorSlot),
-                      "the slot holds every processor");
-        return ::new (static_cast<void *>(slot.bytes)) Processor(std::forward<Arguments>(arguments)...);
-    }
-};
 
 // The one choice of processor by lookup format, wherever it is made.
 template <class Place>
@@ -86,14 +65,14 @@ NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcesso
     const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success, SegmentOffsetBase offsets,
     uint32_t glyphCount)
 {
-    return makeProcessor(OnTheHeap{}, morphSubtableHeader, success, offsets, glyphCount);
+    return makeProcessor(OnTheHeap<NonContextualGlyphSubstitutionProcessor2>{}, morphSubtableHeader, success, offsets, glyphCount);
 }
 
 NonContextualGlyphSubstitutionProcessor2 *NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
     NonContextualProcessorSlot &slot, const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
     LEErrorCode &success, SegmentOffsetBase offsets, uint32_t glyphCount)
 {
-    return makeProcessor(InASlot{slot}, morphSubtableHeader, success, offsets, glyphCount);
+    return makeProcessor(InASlot<NonContextualGlyphSubstitutionProcessor2, NonContextualProcessorSlot>{slot}, morphSubtableHeader, success, offsets, glyphCount);
 }
 
 void NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(NonContextualGlyphSubstitutionProcessor2 *processor)

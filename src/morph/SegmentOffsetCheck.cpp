@@ -66,8 +66,11 @@ bool findSegmentOffsetSuspect(const LEReferenceTo<MorphSubtableHeader2> &subtabl
             *reinterpret_cast<const LookupSegment *>(subtable.getAliasRAW() + kRecordsStart + uintptr_t{stride} * i);
         const uint16_t first = segment.firstGlyph.get();
         const uint16_t last = segment.lastGlyph.get();
-        if ((first == 0xFFFF && last == 0xFFFF) || first > last) {
-            continue; // the terminator, or a record no glyph can match
+        if (first == 0xFFFF && last == 0xFFFF) {
+            break; // the terminator: what an nUnits too large counts past it is no segment
+        }
+        if (first > last) {
+            continue; // a record no glyph can match
         }
         if (place(segment, other, recordsEnd, subtable.length).misplaced) {
             return false; // the other reading is no better

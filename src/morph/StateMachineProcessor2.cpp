@@ -2,7 +2,10 @@
 
 #include "common/ReportFault.h"
 #include "morph/ContextualGlyphInsertionProcessor2.h"
+#include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "morph/IndicRearrangementProcessor2.h"
 #include "morph/LigatureSubstitutionProcessor2.h"
+#include "morph/ProcessorPlacement.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
@@ -22,34 +25,70 @@ StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtable
         fault.kind = StateTableFault::header;
         fault.size = sizeof(STXHeader);
         fault.available = 0;
-        success = LE_OUT_OF_BOUNDS_ERROR;
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     table_ = ExtendedStateTable(body, entrySize, glyphCount, success, fault);
 }
 
+namespace {
+
+// The one choice of processor by subtable type, wherever it is made.
+template <class Place>
+StateMachineProcessor2 *makeProcessor(const Place &place, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                      uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault)
+{
+    if (U_FAILURE(success)) {
+        return nullptr;
+    }
+    if (subtable.isEmpty()) {
+        fault.kind = StateTableFault::header;
+        fault.size = sizeof(STXHeader);
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return nullptr;
+    }
+    switch (subtable->getType()) {
+    case mstIndicRearrangement:
+        return place.template make<IndicRearrangementProcessor2>(subtable, glyphCount, success, fault);
+    case mstContextualGlyphSubstitution:
+        return place.template make<ContextualGlyphSubstitutionProcessor2>(subtable, glyphCount, success, fault);
+    case mstLigatureSubstitution:
+        return place.template make<LigatureSubstitutionProcessor2>(subtable, glyphCount, success, fault);
+    case mstContextualGlyphInsertion:
+        return place.template make<ContextualGlyphInsertionProcessor2>(subtable, glyphCount, success, fault);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 StateMachineProcessor2 *StateMachineProcessor2::createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                                uint32_t glyphCount, LEErrorCode &success,
                                                                StateTableFault &fault)
 {
-    if (U_FAILURE(success) || subtable.isEmpty()) {
-        return nullptr;
-    }
-    StateMachineProcessor2 *processor = nullptr;
-    switch (subtable->getType()) {
-    case mstLigatureSubstitution:
-        processor = new LigatureSubstitutionProcessor2(subtable, glyphCount, success, fault);
-        break;
-    case mstContextualGlyphInsertion:
-        processor = new ContextualGlyphInsertionProcessor2(subtable, glyphCount, success, fault);
-        break;
-    default:
-        return nullptr;
-    }
-    if (processor == nullptr) {
+    StateMachineProcessor2 *processor =
+        makeProcessor(OnTheHeap<StateMachineProcessor2>{}, subtable, glyphCount, success, fault);
+    if (processor == nullptr && U_SUCCESS(success) && stateMachineEntrySize(subtable->getType()) != 0) {
         reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
     }
     return processor;
+}
+
+StateMachineProcessor2 *StateMachineProcessor2::createInstanceIn(StateMachineProcessorSlot &slot,
+                                                                 const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                                 uint32_t glyphCount, LEErrorCode &success,
+                                                                 StateTableFault &fault)
+{
+    return makeProcessor(InASlot<StateMachineProcessor2, StateMachineProcessorSlot>{slot}, subtable, glyphCount,
+                         success, fault);
+}
+
+void StateMachineProcessor2::destroyInstanceIn(StateMachineProcessor2 *processor)
+{
+    if (processor != nullptr) {
+        processor->~StateMachineProcessor2();
+    }
 }
 
 } // namespace zembri_48

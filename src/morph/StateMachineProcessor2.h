@@ -10,6 +10,7 @@
 #ifndef ZEMBRI_MORPH_STATEMACHINEPROCESSOR2_H
 #define ZEMBRI_MORPH_STATEMACHINEPROCESSOR2_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
@@ -27,6 +28,29 @@ namespace zembri_48 {
 // The morph subtable's body: its bytes after the 12-byte header.
 constexpr uint32_t kStateMachineBodyOffset = sizeof(MorphSubtableHeader2);
 
+// Each type's entry: newState and flags, then the type's own words.
+constexpr uint32_t kRearrangementEntrySize = 4;
+constexpr uint32_t kContextualEntrySize = 8;
+constexpr uint32_t kLigatureEntrySize = 6;
+constexpr uint32_t kInsertionEntrySize = 8;
+
+// The entry size of a state-machine subtable type (0, 1, 2, 5), or 0 for
+// a type that is no state machine.
+constexpr uint32_t stateMachineEntrySize(uint8_t type)
+{
+    return type == mstIndicRearrangement              ? kRearrangementEntrySize
+           : type == mstContextualGlyphSubstitution   ? kContextualEntrySize
+           : type == mstLigatureSubstitution          ? kLigatureEntrySize
+           : type == mstContextualGlyphInsertion      ? kInsertionEntrySize
+                                                      : 0;
+}
+
+// Room for any processor that createInstance makes, for callers that make
+// processors without the heap (the morx driver, on every run).
+struct StateMachineProcessorSlot {
+    alignas(std::max_align_t) unsigned char bytes[320];
+};
+
 class ZEMBRI_EXPORT StateMachineProcessor2 : public UMemory {
 public:
     virtual ~StateMachineProcessor2();
@@ -43,6 +67,14 @@ public:
     static StateMachineProcessor2 *createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                   uint32_t glyphCount, LEErrorCode &success,
                                                   StateTableFault &fault);
+
+    // As createInstance, with the processor made inside `slot` rather than
+    // on the heap. End it with destroyInstanceIn, never with delete.
+    static StateMachineProcessor2 *createInstanceIn(StateMachineProcessorSlot &slot,
+                                                    const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                    uint32_t glyphCount, LEErrorCode &success,
+                                                    StateTableFault &fault);
+    static void destroyInstanceIn(StateMachineProcessor2 *processor);
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
@@ -83,8 +115,9 @@ struct StateMachineStep {
 // which does the entry's work, may move `step.next`, and returns false to
 // stop the subtable (with the fault written). The next position defaults
 // to the current one under dontAdvance and to the one after it otherwise.
-template <class Action>
-void driveStateMachine(const ExtendedStateTable &table, GlyphRun &run, Action &action, LEErrorCode &success,
+// `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+template <class Action, class Run>
+void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
                        StateTableFault &fault)
 {
     if (U_FAILURE(success) || !table.isValid()) {

@@ -58,6 +58,58 @@ uint32_t ExtendedStateTable::classOf(uint32_t glyph, LEErrorCode &success, State
     return static_cast<uint32_t>(value);
 }
 
+StateTableShape ExtendedStateTable::shape() const
+{
+    StateTableShape shape;
+    if (!isValid()) {
+        return shape;
+    }
+    shape.classes = nClasses_;
+    const uint8_t *format = bytesAt(reinterpret_cast<uintptr_t>(classLookup_.start) -
+                                        reinterpret_cast<uintptr_t>(body_.start),
+                                    2);
+    shape.classLookupFormat = format == nullptr ? -1 : readBigEndianWord(format);
+    // Every read below lies inside the body or ends the walk, so the walk
+    // costs at most the body's length.
+    shape.states = 1;
+    uint32_t row = 0;
+    uint32_t entry = 0;
+    while (row < shape.states || entry < shape.entries) {
+        for (; row < shape.states; row += 1) {
+            for (uint32_t c = 0; c < nClasses_; c += 1) {
+                const uint64_t cell = stateArray_ + 2 * (uint64_t{row} * nClasses_ + c);
+                const uint8_t *bytes = bytesAt(cell, 2);
+                if (bytes == nullptr) {
+                    shape.fault.kind = StateTableFault::stateArray;
+                    shape.fault.state = row;
+                    shape.fault.index = c;
+                    shape.fault.offset = cell;
+                    shape.fault.size = 2;
+                    shape.fault.available = body_.length;
+                    return shape;
+                }
+                const uint32_t index = readBigEndianWord(bytes);
+                shape.entries = index + 1 > shape.entries ? index + 1 : shape.entries;
+            }
+        }
+        for (; entry < shape.entries; entry += 1) {
+            const uint64_t at = entryTable_ + uint64_t{entry} * entrySize_;
+            const uint8_t *bytes = bytesAt(at, entrySize_);
+            if (bytes == nullptr) {
+                shape.fault.kind = StateTableFault::entryTable;
+                shape.fault.index = entry;
+                shape.fault.offset = at;
+                shape.fault.size = entrySize_;
+                shape.fault.available = body_.length;
+                return shape;
+            }
+            const uint32_t next = readBigEndianWord(bytes + kEntryNewStateOffset);
+            shape.states = next + 1 > shape.states ? next + 1 : shape.states;
+        }
+    }
+    return shape;
+}
+
 const uint8_t *ExtendedStateTable::bytesAt(uint64_t offset, uint64_t size) const
 {
     if (!body_.isValid() || offset > body_.length || size > body_.length - offset) {

@@ -46,14 +46,16 @@ struct StateTableFault {
         classLookup,        // the class lookup runs past the body
         stateArray,         // the cell of (`state`, `index` = class) lies outside the body
         entryTable,         // entry `index` lies outside the body
-        substitutionLookup, // contextual: per-glyph lookup `index`, or its offset, lies outside the body
+        substitutionLookup, // contextual: per-glyph lookup `index` (its offset at `offset`, or its table there) lies outside the body
+        wideSubstitute,     // contextual: per-glyph lookup `index` at `offset` gives `size`, wider than a glyph index
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
         stackUnderflow,     // ligature: an action list wants a component the stack does not hold
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
         stepLimit,          // dontAdvance steps passed their budget: the font loops
-        runLimit            // an insertion would grow the run past its bound
+        runLimit,           // an insertion would grow the run past its bound
+        moveLimit           // insertions moved glyphs past their budget (`index`): far behind the current glyph, without end
     };
     Kind kind = none;
     uint32_t position = 0; // in the run, in processing order
@@ -75,6 +77,18 @@ struct StateTableFault {
         available = held;
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
     }
+};
+
+// What a listing says of a state table. The font stores no count of
+// states or entries: these are the rows a machine can reach from state 0
+// and the entries those rows name, found by following every cell and
+// every entry's newState until nothing new turns up.
+struct StateTableShape {
+    uint32_t classes = 0;
+    int32_t classLookupFormat = -1;
+    uint32_t states = 0;  // one past the highest state reached
+    uint32_t entries = 0; // one past the highest entry named
+    StateTableFault fault; // kind none when every reachable cell and entry lies inside the body
 };
 
 class ZEMBRI_EXPORT ExtendedStateTable {
@@ -105,6 +119,9 @@ public:
     // with the fault reported when the cell or the entry lies outside the
     // body.
     const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const;
+
+    // The table's classes, reachable states and entries (above).
+    StateTableShape shape() const;
 
     // `size` bytes at `offset` of the body, or null when they do not lie
     // inside it: for the tables a type adds after the header.

@@ -247,8 +247,8 @@ TEST(LigatureSubstitutionProcessor2, ReportsEveryFaultOfAnActionList)
         std::vector<uint8_t> subtable = f.build();
         // Header offsets in the order action, component, ligature.
         const uint32_t offsets[3] = {f.tableOffsets[2], f.tableOffsets[0], f.tableOffsets[1]};
-        for (int t = 0; t < 3; t += 1) {
-            for (int b = 0; b < 4; b += 1) {
+        for (size_t t = 0; t < 3; t += 1) {
+            for (size_t b = 0; b < 4; b += 1) {
                 subtable[12 + 16 + 4 * t + b] = static_cast<uint8_t>(offsets[t] >> (24 - 8 * b));
             }
         }

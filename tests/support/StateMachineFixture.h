@@ -107,7 +107,7 @@ private:
     }
     static void put(std::vector<uint8_t> &to, size_t at, uint32_t value)
     {
-        for (int i = 0; i < 4; i += 1) {
+        for (size_t i = 0; i < 4; i += 1) {
             to[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
         }
     }

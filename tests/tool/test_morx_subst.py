@@ -137,7 +137,7 @@ class Font(Case):
         self.assertEqual(lines, [
             "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
             "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
-            "chain 0, subtable 2: skipped, type 1 is not non-contextual",
+            "chain 0, subtable 2: contextual: 101 -> 101",
             "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 32, entry at byte 46)",
             "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 30, entry at byte 42)",
@@ -156,16 +156,16 @@ class Font(Case):
     def test_list(self):
         out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list"], 0)
         self.assertEqual(out.splitlines(), [
-            "'morx' version 2, 2 chains, 318 bytes",
-            "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 186 bytes",
+            "'morx' version 2, 2 chains, 392 bytes",
+            "chain 0: default flags 0x00000001, 2 feature entries, 4 subtables, 260 bytes",
             "  feature 0:1 allTypographicFeatures: allTypeFeaturesOff, flags +0x00000001 &0xFFFFFFFE, on by default",
             "  feature 1:0 ligatures: requiredLigaturesOn (rlig), flags +0x00000002 &0xFFFFFFFD, off by default",
             "  subtable 0: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 42 bytes, "
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 30 bytes, "
             "lookup format 2: applied",
-            "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 32 bytes, "
-            "lookup format -: skipped, type 1 is not non-contextual",
+            "  subtable 2: type 1 contextual, coverage 0x20000001, flags 0x00000001, 106 bytes, "
+            "5 classes (lookup format 2), 1 state, 2 entries: applied",
             "  subtable 3: type 4 non-contextual, coverage 0x20000004, flags 0x00000002, 42 bytes, "
             "lookup format 4: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "chain 1: default flags 0x00000003, 1 feature entry, 2 subtables, 124 bytes",
@@ -267,24 +267,24 @@ class MalformedFonts(Case):
                                                 "(8 bytes)"),
         ("truncated-directory.ttf", [], None, "table directory of 2 tables (32 bytes at offset 12) runs past the end "
                                               "of the file (32 bytes)"),
-        ("truncated-morx-header.ttf", [], None, "'morx' table (318 bytes at offset 100) runs past the end of the file "
+        ("truncated-morx-header.ttf", [], None, "'morx' table (392 bytes at offset 100) runs past the end of the file "
                                                 "(104 bytes)"),
         ("truncated-chain-header.ttf", [], None, "runs past the end of the file (116 bytes)"),
         ("truncated-subtable.ttf", [], None, "runs past the end of the file (166 bytes)"),
-        ("truncated-second-chain.ttf", [], None, "runs past the end of the file (314 bytes)"),
+        ("truncated-second-chain.ttf", [], None, "runs past the end of the file (388 bytes)"),
         ("morx-length-morx-header.ttf", [], "10 11 12 13", "'morx' header needs 8 bytes, the table holds 4"),
         ("morx-length-chain-header.ttf", [], "10 11 12 13", "chain 0: header (16 bytes at offset 8) runs past the "
                                                             "'morx' table (16 bytes)"),
-        ("morx-length-features.ttf", [], "10 11 12 13", "chain 0: length 186 at offset 8 runs past the 'morx' table "
+        ("morx-length-features.ttf", [], "10 11 12 13", "chain 0: length 260 at offset 8 runs past the 'morx' table "
                                                         "(22 bytes left)"),
         ("morx-length-subtable-header.ttf", [], "10 11 12 13", "(46 bytes left)"),
         ("morx-length-lookup-head.ttf", [], "10 11 12 13", "(60 bytes left)"),
         ("lie-num-tables.ttf", [], None, "table directory of 200 tables (3200 bytes at offset 12) runs past the end "
-                                         "of the file (420 bytes)"),
-        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 520) runs past the end of the file "
-                                          "(420 bytes)"),
-        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 318) runs past the 'morx' "
-                                                    "table (318 bytes)"),
+                                         "of the file (492 bytes)"),
+        ("lie-morx-offset.ttf", [], None, "'morx' table (64 bytes at offset 592) runs past the end of the file "
+                                          "(492 bytes)"),
+        ("lie-n-chains.ttf", [], "200 501 102 113", "chain 2: header (16 bytes at offset 392) runs past the 'morx' "
+                                                    "table (392 bytes)"),
         ("lie-chain-length.ttf", [], "10 11 12 13", "chain 0: length 65536 at offset 8 runs past the 'morx' table "
                                                     "(70 bytes left)"),
         ("lie-n-features.ttf", [], "10 11 12 13", "chain 0: 1000 feature entries (12000 bytes at offset 16) run past "
@@ -299,9 +299,9 @@ class MalformedFonts(Case):
                                                   "lookup table claims 32767 records of 6 bytes, 18 bytes lie inside "
                                                   "the subtable"),
         ("lie-ttc-num-fonts.ttc", [], None, "collection offsets of 5000 fonts (20000 bytes at offset 12) run past the "
-                                            "end of the file (404 bytes)"),
-        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 444) runs past the end of the "
-                                                       "file (404 bytes)"),
+                                            "end of the file (476 bytes)"),
+        ("lie-ttc-offset.ttc", ["--index", "1"], None, "font header (12 bytes at offset 516) runs past the end of the "
+                                                       "file (476 bytes)"),
     ]
 
     def test_every_malformed_fixture(self):
@@ -433,6 +433,105 @@ class TextNamesJson(Case):
             "  c.sc..c.sc -> gid65535",
             "a.sc",
         ])
+
+
+class Check(Case):
+    """--check: every fault of the whole 'morx' table, whatever the run."""
+    # (fixture, extra arguments, exit status, what the lines say)
+    CASES = [
+        ("check-array-outside.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 112 "
+                                            "to 115) lies outside the subtable's 36 bytes"]),
+        ("check-past-terminator.ttf", [], 1, ["the lookup's nUnits 3 counts records past its terminator, record 1 "
+                                              "(byte 30)"]),
+        ("check-n-units-past.ttf", [], 1, ["the lookup's 9 records of 6 bytes (bytes 24 to 77) run past the "
+                                           "subtable's 36 bytes",
+                                           "the lookup's nUnits 9 counts records past its terminator, record 1"]),
+        ("check-unit-size-past.ttf", [], 1, ["the lookup's 2 records of 40 bytes (bytes 24 to 103) run past the "
+                                             "subtable's 70 bytes"]),
+        ("check-unit-size-small.ttf", [], 1, ["the lookup's unitSize 2 is below its 4-byte record: a search finds "
+                                              "nothing"]),
+        ("check-inverted.ttf", [], 1, ["the lookup's record 0 (byte 24): its first glyph 12 is above its last "
+                                       "glyph 10"]),
+        ("check-overlapping.ttf", [], 1, ["the lookup's record 1 (byte 30): glyph 12 does not come after glyph 15 of "
+                                          "the record before: records out of order or overlapping"]),
+        ("check-out-of-order.ttf", [], 1, ["the lookup's record 1 (byte 28): glyph 3 does not come after glyph 7"]),
+        ("check-format-8-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 18 to 27) run past the "
+                                             "subtable's 22 bytes"]),
+        ("check-format-10-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 20 to 29) run past the "
+                                              "subtable's 24 bytes"]),
+        ("check-format-0-short.ttf", [], 1, ["the lookup's format-0 array holds 20 values, fewer than the font's 100 "
+                                             "glyphs"]),
+        ("check-format-10-unit-size.ttf", [], 1, ["the lookup's unitSize 3 is not 1, 2, 4 or 8"]),
+        ("check-format-10-too-wide.ttf", [], 1, ["the lookup's value for glyph 10 (bytes 20 to 23) does not fit 16 "
+                                                 "bits"]),
+        ("check-format-8-past-0xffff.ttf", [], 1, ["the lookup covers 3 glyphs from glyph 65534, past glyph 65535"]),
+        ("check-lookup-format.ttf", [], 1, ["the lookup's format 3 (byte 12) is no lookup format"]),
+        ("check-lookup-head.ttf", [], 1, ["the lookup's head (12 bytes at byte 12) runs past the subtable's 16 bytes"]),
+        ("check-state-header.ttf", [], 1, ["its state table's header needs 16 bytes, its body holds 8"]),
+        ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
+                                           "table's 28 bytes"]),
+        # Read the other way, a font written for this library's base.
+        ("text-subtable-offsets.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 48 "
+                                              "to 57) lies outside the subtable's 46 bytes",
+                                              "chain 0, subtable 0: segment 10..14's glyph array (bytes 48 to 57) is "
+                                              "misplaced, and every glyph array lies clear under the other reading of "
+                                              "segment values: try --offsets subtable (note)"]),
+        # The walk's own faults, as a run reports them.
+        ("lie-n-subtables.ttf", [], 1, ["chain 0, subtable 1: header (12 bytes at offset 58 of the chain) runs past "
+                                        "the chain (58 bytes)"]),
+        ("check-note-search-fields.ttf", [], 0, ["the lookup's searchRange 0, entrySelector and rangeShift disagree "
+                                                 "with unitSize 6 and nUnits 2 (they are not used) (note)"]),
+        ("check-note-coverage.ttf", [], 0, ["coverage bits 0x01000000 are reserved (note)"]),
+        ("check-note-type.ttf", [], 0, ["chain 0, subtable 0: type 7 is none that 'morx' defines (note)"]),
+    ]
+
+    def test_each_fault_and_note(self):
+        for name, extra, code, messages in self.CASES:
+            with self.subTest(fixture=name):
+                got, out, err = run("--font", fixture(name), "--check", *extra)
+                self.assertEqual(got, code, out + err)
+                lines = out.splitlines()
+                self.assertEqual(len(lines), len(messages), out)
+                for line, message in zip(lines, messages):
+                    self.assertTrue(line.startswith(fixture(name) + ": "), line)
+                    self.assertIn(message, line)
+                self.assertEqual(err, "")
+
+    def test_every_check_fixture_is_covered(self):
+        covered = {name for name, _, _, _ in self.CASES}
+        for name in os.listdir(FIXTURES):
+            if name.startswith("check-"):
+                self.assertIn(name, covered)
+
+    def test_well_formed_fonts_check_clean(self):
+        for name, extra in [("two-chains.ttf", []), ("text-aat.ttf", []), ("morx-v3.ttf", []),
+                            ("collection.ttc", []), ("collection.ttc", ["--index", "1"]), ("two-fonts.dfont", []),
+                            ("two-fonts.dfont", ["--index", "1"]),
+                            ("text-subtable-offsets.ttf", ["--offsets", "subtable"])]:
+            with self.subTest(fixture=name, extra=extra):
+                self.expect(["--font", fixture(name), "--check", *extra], 0, "")
+
+    def test_the_terminator_ends_the_records_a_run_warns_about(self):
+        # nUnits counts a record past the terminator whose value, read as an
+        # array offset, points at the lookup's own head: no offset warning.
+        self.expect(["--font", fixture("check-past-terminator.ttf"), "10", "11"], 0, "20 21\n")
+
+    def test_json(self):
+        code, document, err = run("--font", fixture("check-n-units-past.ttf"), "--check", "--json")
+        self.assertEqual((code, err), (1, ""))
+        report = json.loads(document)
+        self.assertEqual(len(report["faults"]), 2)
+        self.assertEqual(report["notes"], [])
+        self.assertNotIn("output", report)
+        code, document, _ = run("--font", fixture("two-chains.ttf"), "--check", "--json")
+        self.assertEqual(code, 0)
+        self.assertEqual((json.loads(document)["faults"], json.loads(document)["notes"]), ([], []))
+
+    def test_usage(self):
+        for args in (["--check"], ["--font", fixture("two-chains.ttf"), "--check", "10"],
+                     ["--font", fixture("two-chains.ttf"), "--check", "--list"]):
+            with self.subTest(args=args):
+                self.expect(args, 2, "", stderr_has=["--check needs --font and takes no glyphs"])
 
 
 class Conventions(Case):

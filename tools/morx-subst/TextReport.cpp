@@ -1,6 +1,7 @@
 #include "tools/morx-subst/TextReport.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
 
 #include "morph/FeatureNames.h"
@@ -8,6 +9,7 @@
 #include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
+#include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
 #include "tables/LookupTables.h"
 
@@ -44,6 +46,24 @@ const char *typeName(uint8_t type)
 }
 
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// A state machine's line in --list: its classes and what a machine can
+// reach from state 0.
+std::string stateTableText(const StateTableShape &shape)
+{
+    if (shape.classes == 0) {
+        return "no state table";
+    }
+    std::string text = formatText("%u classes (lookup format %d), %u %s, %u %s", shape.classes, shape.classLookupFormat,
+                                  shape.states, shape.states == 1 ? "state" : "states", shape.entries,
+                                  shape.entries == 1 ? "entry" : "entries");
+    if (shape.fault.kind == StateTableFault::stateArray) {
+        text += formatText(" (state %u's row runs past the subtable)", shape.fault.state);
+    } else if (shape.fault.kind == StateTableFault::entryTable) {
+        text += formatText(" (entry %lld lies past the subtable)", static_cast<long long>(shape.fault.index));
+    }
+    return text;
+}
 
 std::string plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
 
@@ -172,14 +192,21 @@ void TextReport::chain(const MorxChainInfo &info)
 }
 
 void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                  const LEGlyphStorage &glyphs)
+                                  const GlyphRun &run)
 {
-    glyphs_ = &glyphs;
-    const int32_t count = glyphs.getGlyphCount();
-    before_.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    run_ = &run;
+    before_.assign(run.glyphs(), run.glyphs() + run.size());
     why_.assign(before_.size(), std::string());
     substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    stateMachine_ = info.type != mstNonContextualGlyphSubstitution;
+    if (stateMachine_) {
+        // The run in its stored order, as the caller sees it before and after.
+        if (info.backward) {
+            std::reverse(before_.begin(), before_.end());
+        }
+        return;
+    }
     if (settings_.dump) {
         dumpLookup(info, subtable);
     }
@@ -190,8 +217,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     LEErrorCode searchStatus = LE_NO_ERROR;
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
-        const uint32_t glyph = glyphs[static_cast<int32_t>(i)];
-        before_[i] = glyph;
+        const uint32_t glyph = before_[i];
         std::string &why = why_[i];
         const uint32_t glyphCount = settings_.glyphCount;
         switch (info.lookupFormat) {
@@ -279,7 +305,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     std::string skipped;
     switch (info.outcome) {
     case SubtableOutcome::applied: break;
-    case SubtableOutcome::notNonContextual: skipped = formatText("type %u is not non-contextual", info.type); break;
+    case SubtableOutcome::unsupportedType: skipped = formatText("type %u has no processor", info.type); break;
     case SubtableOutcome::flagsOff:
         skipped = formatText("sub-feature flags 0x%08X miss the chain's flags 0x%08X", info.subFeatureFlags,
                              info.chainFlags);
@@ -292,37 +318,58 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         skipped = formatText("lookup format %d has no processor", info.lookupFormat);
         break;
     case SubtableOutcome::fault:
-        skipped = info.lookupFormat < 0 ? formatText("%u bytes hold no lookup format", info.length)
-                                        : std::string("its lookup table does not fit");
+        skipped = stateMachineEntrySize(info.type) != 0 ? std::string("its state table's heads do not fit")
+                  : info.lookupFormat < 0               ? formatText("%u bytes hold no lookup format", info.length)
+                                                        : std::string("its lookup table does not fit");
         break;
     }
     subtableRecords_.push_back({info, skipped});
-    if (skipped.empty() && glyphs_ != nullptr) {
+    const bool isMachine = stateMachineEntrySize(info.type) != 0;
+    if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
             if (substitutes_[i]) {
-                changes_[i].push_back({info.chain, info.subtable, before_[i], (*glyphs_)[static_cast<int32_t>(i)], why_[i]});
+                changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
         }
     }
-    const std::string format = info.lookupFormat < 0 ? std::string("-") : formatText("%d", info.lookupFormat);
     if (settings_.list) {
-        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, lookup format "
-                                   "%s: %s",
+        const std::string what = isMachine ? stateTableText(info.stateTable)
+                                 : info.lookupFormat < 0
+                                     ? std::string("lookup format -")
+                                     : formatText("lookup format %d", info.lookupFormat);
+        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, %s: %s",
                                    info.subtable, info.type, typeName(info.type), info.coverage, info.subFeatureFlags,
-                                   info.length, format.c_str(),
+                                   info.length, what.c_str(),
                                    skipped.empty() ? "applied" : ("skipped, " + skipped).c_str()));
         return;
     }
     if (!settings_.explain) {
         return;
     }
+    if (skipped.empty() && isMachine && run_ != nullptr) {
+        // What the machine made of the whole run, in stored order.
+        std::string before, after;
+        for (size_t i = 0; i < before_.size(); i += 1) {
+            before += (i == 0 ? "" : " ") + formatGlyph(before_[i]);
+        }
+        for (uint32_t i = 0; i < run_->size(); i += 1) {
+            after += (i == 0 ? "" : " ") + formatGlyph(run_->glyph(i));
+        }
+        std::string line = label(info) + ": " + typeName(info.type) + (info.backward ? ", run backward" : "") + ": " +
+                           before + " -> " + after;
+        if (run_->size() != before_.size()) {
+            line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        }
+        lines.push_back(line);
+        return;
+    }
     if (!skipped.empty()) {
         lines.push_back(label(info) + ": skipped, " + skipped);
         return;
     }
-    for (size_t i = 0; i < before_.size() && glyphs_ != nullptr; i += 1) {
-        const uint32_t after = (*glyphs_)[static_cast<int32_t>(i)];
+    for (size_t i = 0; i < before_.size() && run_ != nullptr; i += 1) {
+        const uint32_t after = run_->glyph(static_cast<uint32_t>(i));
         std::string result = "unchanged";
         if (substitutes_[i] && after != before_[i]) {
             result = "-> " + formatGlyph(after);
@@ -433,7 +480,7 @@ const char *outcomeName(SubtableOutcome outcome)
 {
     switch (outcome) {
     case SubtableOutcome::applied: return "applied";
-    case SubtableOutcome::notNonContextual: return "not non-contextual";
+    case SubtableOutcome::unsupportedType: return "unsupported type";
     case SubtableOutcome::flagsOff: return "flags off";
     case SubtableOutcome::directionOff: return "direction off";
     case SubtableOutcome::unknownLookupFormat: return "unknown lookup format";
@@ -570,10 +617,17 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         }
         return out + "]";
     };
+    const auto messages = [&]() {
+        return "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
+               ",\n  \"notes\": " + strings(notes) + "\n}\n";
+    };
     std::string out = "{\n";
     out += "  \"source\": " + jsonString(source_) + ",\n";
     out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
            ",\n";
+    if (settings_.check) {
+        return out + messages(); // --check applies nothing: there is no run
+    }
     out += "  \"input\": " + glyphList(input) + ",\n";
     out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
     if (settings_.names) {
@@ -588,7 +642,14 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
                           s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
-               jsonString(outcomeName(s.outcome)) + ", \"reason\": " +
+               jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
+               ", \"stateTable\": " +
+               (s.stateTable.classes == 0
+                    ? std::string("null")
+                    : formatText("{\"classes\": %u, \"classLookupFormat\": %d, \"states\": %u, \"entries\": %u}",
+                                 s.stateTable.classes, s.stateTable.classLookupFormat, s.stateTable.states,
+                                 s.stateTable.entries)) +
+               ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
     }
     out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";
@@ -608,10 +669,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
         out += "]}";
     }
     out += input.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"faults\": " + strings(faults) + ",\n";
-    out += "  \"warnings\": " + strings(warnings) + ",\n";
-    out += "  \"notes\": " + strings(notes) + "\n";
-    return out + "}\n";
+    return out + messages();
 }
 
 } // namespace zembri_48

@@ -24,6 +24,7 @@ struct ReportSettings {
     bool names = false;   // glyph names from 'post' instead of numbers
     bool dump = false;    // each applied lookup's mapping
     bool json = false;    // one JSON document instead of text
+    bool check = false;   // check the whole 'morx' table, apply nothing
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
@@ -38,11 +39,14 @@ public:
     void table(uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
     void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                          const LEGlyphStorage &glyphs) override;
+                          const GlyphRun &run) override;
     void subtable(const MorxSubtableInfo &info) override;
     void fault(const MorxFault &fault) override;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
+    void checkFinding(const MorxFinding &finding) override;
+    // --check's output: every fault, then every note, a line each.
+    std::string checkText() const;
     void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping) override;
     // The feature entries that --list shows under their chains.
     void setFeatureEntries(std::vector<MorxFeatureEntry> entries) { featureEntries_ = std::move(entries); }
@@ -91,7 +95,8 @@ private:
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;
     std::string passDetail_;
-    const LEGlyphStorage *glyphs_ = nullptr;
+    const GlyphRun *run_ = nullptr;
+    bool stateMachine_ = false; // the subtable being applied is a state machine
 };
 
 } // namespace zembri_48

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ZembriVersion.h"
+#include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
@@ -26,6 +27,7 @@ constexpr const char *kVersion = "morx-subst " ZEMBRI_MORX_VERSION_STRING;
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
+    "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
     "\n"
     "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
     "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
@@ -45,8 +47,10 @@ constexpr const char *kUsage =
     "                     TYPE:SETTING, or OpenType tags as hb-shape takes them\n"
     "                     (smcp, +smcp, -liga, smcp=0), mapped to AAT settings\n"
     "                     as Apple's feature registry maps them\n"
-    "  --direction h|v    the text direction (default h): subtables for the\n"
-    "                     other direction only are skipped\n"
+    "  --direction DIR    the text direction: ltr (default), rtl, ttb or btt\n"
+    "                     (h and v stand for ltr and ttb); subtables for the\n"
+    "                     other orientation only are skipped, and state machines\n"
+    "                     run over the run reversed where their coverage says\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
     "  --json             one JSON document: runs, subtables, changes, faults\n"
@@ -56,6 +60,9 @@ constexpr const char *kUsage =
     "                     the result or why the glyph was left alone\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
+    "  --check            check the whole 'morx' table, applying nothing: every\n"
+    "                     fault a line, then notes of harmless oddities; exit 1\n"
+    "                     if there is a fault\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -170,12 +177,30 @@ struct Options {
     ReportSettings report;
     std::vector<MorxFeature> features;
     std::vector<OpenTypeFeature> openTypeFeatures;
-    TextDirection direction = TextDirection::horizontal;
+    TextDirection direction = TextDirection::ltr;
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
     bool hasText = false;
     std::string text;
 };
+
+// hb-shape's names, and h and v, the names of the two directions before
+// there were four.
+bool parseDirection(const std::string &text, TextDirection &direction)
+{
+    const struct {
+        const char *name;
+        TextDirection direction;
+    } names[] = {{"ltr", TextDirection::ltr}, {"rtl", TextDirection::rtl}, {"ttb", TextDirection::ttb},
+                 {"btt", TextDirection::btt}, {"h", TextDirection::ltr},   {"v", TextDirection::ttb}};
+    for (const auto &name : names) {
+        if (text == name.name) {
+            direction = name.direction;
+            return true;
+        }
+    }
+    return false;
+}
 
 // A comma-separated list of AAT TYPE:SETTING pairs and OpenType tags in
 // hb-shape's forms; false with the bad item in `bad`.
@@ -232,7 +257,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "FEATURE[,...]"
-                            : arg == "--direction"                 ? "'h' or 'v'"
+                            : arg == "--direction"                 ? "ltr, rtl, ttb or btt"
                             : arg == "--text"                      ? "a STRING"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
@@ -281,11 +306,10 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
         } else if (arg == "--direction") {
-            if (value != "h" && value != "v") {
-                usage = "--direction '" + value + "' is neither 'h' nor 'v'";
+            if (!parseDirection(value, options.direction)) {
+                usage = "--direction '" + value + "' is not ltr, rtl, ttb or btt (or h, v)";
                 return false;
             }
-            options.direction = value == "v" ? TextDirection::vertical : TextDirection::horizontal;
         } else if (arg == "--text") {
             options.hasText = true;
             options.text = value;
@@ -301,6 +325,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.hex = true;
         } else if (arg == "--list") {
             options.report.list = true;
+        } else if (arg == "--check") {
+            options.report.check = true;
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -321,6 +347,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
                                 options.report.json)) {
         usage = "--list takes no glyphs, --text, --explain or --json";
+        return false;
+    }
+    if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
+                                 options.report.list || options.report.explain || options.report.dump)) {
+        usage = "--check needs --font and takes no glyphs, --text, --list, --explain or --dump";
         return false;
     }
     if (options.hasText && options.font.empty()) {
@@ -423,7 +454,7 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
 
 // One raw subtable, outside any chain, through the driver's own step;
 // one that nothing could apply is a fault.
-void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, std::vector<uint32_t> &glyphs,
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, GlyphRun &run,
                       TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -433,13 +464,14 @@ void applyRawSubtable(const LETableReference &bytes, const MorxSettings &setting
         return;
     }
     MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
-                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied};
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    applyMorphSubtable(subtable, info, settings, storage, success, &report);
-    if (info.outcome == SubtableOutcome::notNonContextual) {
-        report.addFault(formatText("subtable type %u is not non-contextual (4)", info.type));
+                          0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied, false, StateTableShape()};
+    applyMorphSubtable(subtable, info, settings, run, success, &report);
+    if (info.outcome == SubtableOutcome::unsupportedType) {
+        report.addFault(formatText("subtable type %u has no processor", info.type));
     } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
         report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
+    } else if (info.outcome == SubtableOutcome::directionOff) {
+        report.addNote("its coverage rules out the direction: the run is unchanged");
     }
 }
 
@@ -460,7 +492,7 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.glyphsGiven && !options.hasText) {
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
         readTokensFromInput(options.tokens);
     }
 
@@ -542,6 +574,19 @@ int run(int argc, char **argv)
     }
     const std::vector<uint32_t> input = glyphs;
 
+    if (options.report.check) {
+        MorxSettings checkSettings;
+        checkSettings.offsets = options.report.offsets;
+        MorxCheckResult result;
+        LEErrorCode checkStatus = LE_NO_ERROR;
+        FontFileFault checkFault;
+        checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
+        report.fontFault(checkFault);
+        std::cout << (options.report.json ? report.json(input, nullptr) : report.checkText());
+        std::cout.flush();
+        return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
+    }
+
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
@@ -549,16 +594,24 @@ int run(int argc, char **argv)
     settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    GlyphRun run;
+    LEErrorCode success = LE_NO_ERROR;
+    run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+    if (U_FAILURE(success)) {
+        report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
+        return finish(report, input, nullptr, options.report.json);
+    }
+
     if (!haveFont) {
-        applyRawSubtable(file, settings, glyphs, report);
+        applyRawSubtable(file, settings, run, report);
+        glyphs.assign(run.glyphs(), run.glyphs() + run.size());
         return finish(report, input, &glyphs, options.report.json);
     }
 
-    LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
-    LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
     const bool hasMorx =
-        applyFontMorx(file, options.index, settings, storage, success, &report, &fontFault) == FontMorx::applied;
+        applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
+    glyphs.assign(run.glyphs(), run.glyphs() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
     const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);

@@ -1,0 +1,59 @@
+// The contextual glyph substitution subtable (morph type 1): a state
+// machine whose entries send the marked glyph and the current glyph
+// through per-glyph lookup tables.
+#ifndef ZEMBRI_MORPH_CONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
+#define ZEMBRI_MORPH_CONTEXTUALGLYPHSUBSTITUTIONPROCESSOR2_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
+#include "morph/GlyphRun.h"
+#include "morph/StateMachineProcessor2.h"
+#include "tables/BigEndianWords.h"
+#include "tables/ExtendedStateTable.h"
+
+namespace zembri_48 {
+
+// The body's header: the state table's, then the offset (from the body's
+// first byte) of the array of per-glyph lookup offsets.
+struct ContextualGlyphHeader2 {
+    STXHeader stateTable;
+    BigEndianUInt32 substitutionTableOffset;
+};
+
+static_assert(sizeof(ContextualGlyphHeader2) == 20, "contextual header layout");
+
+// The entry after newState and flags: the lookups for the marked glyph
+// and the current glyph, 0xFFFF for none.
+constexpr uint32_t kContextualMarkIndexOffset = 4;
+constexpr uint32_t kContextualCurrentIndexOffset = 6;
+constexpr uint16_t kContextualNoLookup = 0xFFFF;
+constexpr uint16_t kContextualSetMark = 0x8000;
+
+class ZEMBRI_EXPORT ContextualGlyphSubstitutionProcessor2 : public StateMachineProcessor2 {
+public:
+    ContextualGlyphSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount,
+                                          LEErrorCode &success, StateTableFault &fault);
+    ~ContextualGlyphSubstitutionProcessor2() override;
+
+    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
+
+    // Sends the glyph at `position` through per-glyph lookup `index`: its
+    // low 16 bits become the lookup's value where it covers the glyph (0
+    // included), its upper 16 bits stay. False, with the fault written,
+    // when the lookup or its offset lies outside the subtable or gives a
+    // value wider than 16 bits.
+    bool substitute(GlyphRun &run, uint32_t position, uint16_t index, LEErrorCode &success,
+                    StateTableFault &fault) const;
+
+    UClassID getDynamicClassID() const override;
+    static UClassID getStaticClassID();
+
+private:
+    uint64_t substitutionTable_ = 0;
+};
+
+} // namespace zembri_48
+
+#endif
