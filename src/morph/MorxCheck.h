@@ -6,6 +6,7 @@
 #ifndef ZEMBRI_MORPH_MORXCHECK_H
 #define ZEMBRI_MORPH_MORXCHECK_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ZembriExport.h"
@@ -67,6 +68,11 @@ struct MorxFinding {
 
 // The offsets of a state table that stateOffset names by `record`.
 ZEMBRI_EXPORT const char *stateOffsetName(uint32_t record);
+
+// The finding in words, placed at "chain C, subtable S", written into
+// `text` (at most `size` bytes, NUL-terminated) as describeMorxFault
+// writes a fault; gives the sentence's length.
+ZEMBRI_EXPORT size_t describeMorxFinding(const MorxFinding &finding, char *text, size_t size);
 
 struct MorxCheckResult {
     uint32_t faults = 0; // the walk's (MorxObserver::fault) and the findings that are faults

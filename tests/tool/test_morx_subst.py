@@ -467,7 +467,7 @@ class Check(Case):
         ("check-format-8-past-0xffff.ttf", [], 1, ["the lookup covers 3 glyphs from glyph 65534, past glyph 65535"]),
         ("check-lookup-format.ttf", [], 1, ["the lookup's format 3 (byte 12) is no lookup format"]),
         ("check-lookup-head.ttf", [], 1, ["the lookup's head (12 bytes at byte 12) runs past the subtable's 16 bytes"]),
-        ("check-state-header.ttf", [], 1, ["its state table's header needs 16 bytes, its body holds 8"]),
+        ("check-state-header.ttf", [], 1, ["its state table: its body holds 8 bytes, its header needs 16"]),
         ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
                                            "table's 28 bytes"]),
         # Read the other way, a font written for this library's base.

@@ -6,6 +6,7 @@
 
 #include "morph/FeatureNames.h"
 #include "morph/FeatureTags.h"
+#include "morph/MorxCheck.h"
 #include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/NonContextualValue.h"
@@ -126,6 +127,7 @@ std::string describe(const Fault &fault, Describe describer)
 
 std::string faultText(const MorxFault &fault) { return describe(fault, describeMorxFault); }
 std::string faultText(const FontFileFault &fault) { return describe(fault, describeFontFileFault); }
+std::string findingText(const MorxFinding &finding) { return describe(finding, describeMorxFinding); }
 
 } // namespace
 
@@ -344,6 +346,30 @@ void TextReport::featureNotFound(const MorxFeature &feature)
 {
     addNote(formatText("the font has no feature %u:%u (type:setting); it changes nothing", feature.type,
                        feature.setting));
+}
+
+void TextReport::checkFinding(const MorxFinding &finding)
+{
+    if (!finding.isNote()) {
+        addFault(findingText(finding));
+    } else if (finding.kind == MorxFinding::offsetBase) {
+        addNote(findingText(finding) + (settings_.offsets == SegmentOffsetBase::lookupTable ? ": try --offsets subtable"
+                                                                                            : ": try --offsets lookup"));
+    } else {
+        addNote(findingText(finding));
+    }
+}
+
+std::string TextReport::checkText() const
+{
+    std::string out;
+    for (const std::string &fault : faults) {
+        out += fault + "\n";
+    }
+    for (const std::string &note : notes) {
+        out += note + " (note)\n";
+    }
+    return out;
 }
 
 void TextReport::openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ZembriVersion.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
@@ -21,7 +22,7 @@ using namespace zembri_48;
 
 namespace {
 
-constexpr const char *kVersion = "morx-subst 0.2.0";
+constexpr const char *kVersion = "morx-subst " ZEMBRI_MORX_VERSION_STRING;
 
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
