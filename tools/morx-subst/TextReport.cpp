@@ -13,6 +13,7 @@
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
 #include "tables/LookupTables.h"
+#include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
 
@@ -216,9 +217,13 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     // The tool's own view of each glyph's record and entry, for the
     // explanation and for naming what went wrong; it searches as the pass
     // does, through the lookup table's own reference.
-    LEErrorCode searchStatus = LE_NO_ERROR;
+    LEErrorCode anySearchFault = LE_NO_ERROR;
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
+        // A status of each glyph's own: a search reports a fault and then
+        // does nothing more, and one glyph's fault must not hide the next
+        // glyph's record, which the pass still finds.
+        LEErrorCode searchStatus = LE_NO_ERROR;
         const uint32_t glyph = before_[i];
         std::string &why = why_[i];
         const uint32_t glyphCount = settings_.glyphCount;
@@ -282,11 +287,14 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
         if (!substitutes_[i] && why.find("does not fit") != std::string::npos) {
             entryFaults.push_back(formatText("glyph %zu (%s): %s", i, formatGlyph(glyph).c_str(), why.c_str()));
         }
+        if (U_FAILURE(searchStatus)) {
+            anySearchFault = searchStatus;
+        }
     }
     for (const std::string &entryFault : entryFaults) {
         passDetail_ += "; " + entryFault;
     }
-    if (U_FAILURE(searchStatus) && (info.lookupFormat == ltfSegmentArray || info.lookupFormat == ltfSegmentSingle ||
+    if (U_FAILURE(anySearchFault) && (info.lookupFormat == ltfSegmentArray || info.lookupFormat == ltfSegmentSingle ||
                                     info.lookupFormat == ltfSingleTable)) {
         // Construction proved the subtable holds the 12-byte head.
         LEErrorCode headStatus = LE_NO_ERROR;
@@ -297,7 +305,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
                                       "subtable",
                                       head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
         }
-    } else if (U_FAILURE(searchStatus)) {
+    } else if (U_FAILURE(anySearchFault)) {
         passDetail_ += formatText("; the lookup table's array runs past the subtable's %u bytes", subtable.length);
     }
 }
@@ -330,6 +338,12 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
+            // The run is what the pass did: a glyph it changed is a change,
+            // whatever the tool's own reading of the records found.
+            if (!substitutes_[i] && run_->glyph(static_cast<uint32_t>(i)) != before_[i]) {
+                substitutes_[i] = true;
+                why_[i] += "; the pass substituted it";
+            }
             if (substitutes_[i]) {
                 changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
@@ -485,19 +499,28 @@ bool isTerminator(const LookupSegment &segment)
     return segment.firstGlyph.get() == 0xFFFF && segment.lastGlyph.get() == 0xFFFF;
 }
 
+// A JSON string, always valid UTF-8: a byte that begins no well-formed
+// UTF-8 sequence (a 'post' name in Latin-1, a file name) is taken as the
+// Latin-1 character of that value.
 std::string jsonString(const std::string &text)
 {
     std::string out = "\"";
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || u == 0x7F || length == 0) {
             out += formatText("\\u%04x", u);
         } else {
-            out += c;
+            out.append(text, i, length);
+            i += length;
+            continue;
         }
+        i += 1;
     }
     return out + "\"";
 }
