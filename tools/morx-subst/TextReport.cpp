@@ -13,6 +13,7 @@
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
 #include "tables/LookupValue.h"
+#include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
 
@@ -199,15 +200,22 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
 
     // Each glyph's record and value as the table readers find them, for
     // the explanation and for naming what went wrong.
-    LEErrorCode searchStatus = LE_NO_ERROR;
+    LEErrorCode searchStatus = LE_NO_ERROR; // any glyph's
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
+        // A status of each glyph's own: a search reports a fault and then
+        // does nothing more, and one glyph's fault must not hide the next
+        // glyph's record, which the pass still finds.
+        LEErrorCode glyphStatus = LE_NO_ERROR;
         const uint32_t glyph = before_[i];
         std::string &why = why_[i];
         LookupValueRecord record;
         uint64_t value = 0;
         const bool holds =
-            nonContextualValue(subtable, glyph, settings_.offsets, settings_.glyphCount, value, record, searchStatus);
+            nonContextualValue(subtable, glyph, settings_.offsets, settings_.glyphCount, value, record, glyphStatus);
+        if (U_FAILURE(glyphStatus)) {
+            searchStatus = glyphStatus;
+        }
         if (!record.found) {
             why = record.kind == LookupValueRecord::none ? "no lookup table"
                   : heldBySegments(record)                ? "no segment"
@@ -279,6 +287,12 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
+            // The run is what the pass did: a glyph it changed is a change,
+            // whatever the tool's own reading of the records found.
+            if (!substitutes_[i] && run_->glyph(static_cast<uint32_t>(i)) != before_[i]) {
+                substitutes_[i] = true;
+                why_[i] += "; the pass substituted it";
+            }
             if (substitutes_[i]) {
                 changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
@@ -408,16 +422,22 @@ namespace {
 std::string jsonString(const std::string &text)
 {
     std::string out = "\"";
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || u == 0x7F || length == 0) {
             out += formatText("\\u%04x", u);
         } else {
-            out += c;
+            out.append(text, i, length);
+            i += length;
+            continue;
         }
+        i += 1;
     }
     return out + "\"";
 }
