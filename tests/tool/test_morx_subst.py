@@ -119,7 +119,7 @@ class RawSubtable(Case):
 
     def test_dump_stops_at_the_last_glyph_index(self):
         out, _ = self.expect(["--subtable", fixture("format-8-past-0xffff.bin"), "--dump", "10"], 0)
-        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534 -> 1", "  65535 -> 2", "10"])
+        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534..65535 -> 1 2", "10"])
 
     def test_a_font_is_not_a_subtable(self):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
@@ -461,6 +461,16 @@ class TextNamesJson(Case):
         self.assertEqual(run("--font", self.AAT, "10", "11")[1], "20 21\n")
         self.assertEqual(run("--font", self.OWN, "--offsets", "subtable", "10", "11")[1], "20 21\n")
 
+    def test_dump_of_the_array_formats_prints_ranges(self):
+        mapping = {10: 20, 11: 21, 12: 22, 14: 30, 16: 16}
+        for fmt in (0, 8, 10):
+            with self.subTest(format=fmt), tempfile.NamedTemporaryFile(suffix=".bin") as f:
+                f.write(make_fixtures.noncontextual_subtable(make_fixtures.lookup(fmt, mapping)))
+                f.flush()
+                out, _ = self.expect(["--subtable", f.name, "--dump", "10"], 0)
+                self.assertEqual(out.splitlines(), ["subtable: lookup format %d" % fmt, "  10..12 -> 20 21 22",
+                                                    "  14..14 -> 30", "20"])
+
     def test_dump(self):
         out, _ = self.expect(["--font", self.AAT, "--offsets", "lookup", "--names", "--dump", "a"], 0)
         self.assertEqual(out.splitlines(), [
@@ -597,6 +607,13 @@ class Conventions(Case):
             code, document, _ = run("--font", path, "--json", "10")
             self.assertEqual(code, 0)
             self.assertEqual(json.loads(document)["source"], path)
+
+    def test_a_write_error_is_a_failure(self):
+        for args in (["10", "11"], ["--help"], ["--font", fixture("two-chains.ttf"), "--list"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                done = subprocess.run([*TOOL, *args], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn("morx-subst: cannot write to standard output", done.stderr)
 
     def test_long_messages_are_not_cut(self):
         _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)
