@@ -1,6 +1,7 @@
 #include "morph/MorxCheck.h"
 
 #include <initializer_list>
+#include <type_traits>
 
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
@@ -11,6 +12,7 @@
 #include "morph/SegmentOffsetCheck.h"
 #include "morph/StateMachineProcessor2.h"
 #include "tables/LookupTables.h"
+#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -41,8 +43,19 @@ public:
     {
         return offset <= subtable_.length && size <= subtable_.length - offset;
     }
-    uint16_t word(uint64_t at) const { return holds(at, 2) ? readBigEndianWord(subtable_.start + at) : 0; }
-    uint32_t longWord(uint64_t at) const { return (uint32_t{word(at)} << 16) | word(at + 2); }
+    // 0 where the word does not lie inside.
+    uint16_t word(uint64_t at) const
+    {
+        uint16_t value = 0;
+        wordAt(subtable_, at, value);
+        return value;
+    }
+    uint32_t longWord(uint64_t at) const
+    {
+        uint32_t value = 0;
+        longAt(subtable_, at, value);
+        return value;
+    }
     const uint8_t *at(uint64_t offset) const { return subtable_.start + offset; }
     const LETableReference &reference() const { return subtable_; }
 
@@ -112,45 +125,81 @@ bool searchFieldsFit(uint32_t unitSize, uint32_t nUnits, uint32_t searchRange, u
     return false;
 }
 
-// Formats 2, 4 and 6: the head, the records, their order, the terminator,
-// and for format 4 where each glyph array lies. `reading` applies to a
-// non-contextual subtable's format 4; a state table's lookups are read
-// the AAT way.
-void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, SegmentOffsetBase reading,
-                       Findings &out)
+// The lookup table at byte `lookup` of the subtable, to the subtable's end.
+LETableReference lookupAt(const Bytes &bytes, uint64_t lookup)
 {
-    constexpr uint64_t kHead = sizeof(BinarySearchLookupTable);
-    if (!bytes.holds(lookup, kHead)) {
-        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), kHead, bytes.length(), 0, format);
+    LETableReference table(nullptr, 0);
+    sliceTable(bytes.reference(), lookup, bytesLeft(bytes.reference(), lookup), table);
+    return table;
+}
+
+// Where a field of a record at `table`'s start lies in the subtable.
+int64_t fieldAt(const Bytes &bytes, const void *field)
+{
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(bytes.at(0)));
+}
+
+void recordGlyphs(const LookupSegment &segment, uint16_t &first, uint16_t &last)
+{
+    first = segment.firstGlyph.get();
+    last = segment.lastGlyph.get();
+}
+void recordGlyphs(const LookupSingle &single, uint16_t &first, uint16_t &last)
+{
+    first = single.glyph.get();
+    last = first;
+}
+
+// Format 4: where a segment's glyph array lies, against the subtable and
+// the lookup's own head and records.
+void checkSegmentArray(const Bytes &bytes, uint64_t lookup, const LookupSegment &segment, uint32_t record,
+                       SegmentOffsetBase reading, uint64_t recordsEnd, Findings &out)
+{
+    int64_t start;
+    if (!segmentArrayStart(segment, reading, start)) {
+        return; // a segment that substitutes nothing has no array
+    }
+    if (reading == SegmentOffsetBase::lookupTable) {
+        // The rule counts from a lookup 12 bytes into its subtable.
+        start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
+    }
+    const int64_t length = static_cast<int64_t>(bytes.length());
+    int64_t firstEntry;
+    int64_t lastEntry;
+    const bool firstInside = lookupSegmentEntry(start, segment, segment.firstGlyph.get(), length, firstEntry);
+    const bool lastInside = lookupSegmentEntry(start, segment, segment.lastGlyph.get(), length, lastEntry);
+    const int64_t end = lastEntry + 2;
+    if (!firstInside || !lastInside) {
+        out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
+    } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
+        out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
+    }
+}
+
+// Formats 2, 4 and 6: the records as the search resolves them, their
+// order, the terminator, and for format 4 where each glyph array lies.
+template <class Record>
+void checkRecords(const Bytes &bytes, uint64_t lookup, const LETableReference &table,
+                  const BinarySearchLookupTable &head, bool segmentArrays, SegmentOffsetBase reading, Findings &out)
+{
+    const uint32_t unitSize = head.unitSize.get();
+    const uint32_t nUnits = head.nUnits.get();
+    if (unitSize < sizeof(Record)) {
+        out.add(K::unitSize, 0, fieldAt(bytes, &head.unitSize), sizeof(Record), bytes.length(), nUnits, unitSize);
         return;
     }
-    const uint32_t unitSize = bytes.word(lookup + 2);
-    const uint32_t nUnits = bytes.word(lookup + 4);
-    if (!searchFieldsFit(unitSize, nUnits, bytes.word(lookup + 6), bytes.word(lookup + 8), bytes.word(lookup + 10))) {
-        out.add(K::searchFields, 0, static_cast<int64_t>(lookup + 6), unitSize, bytes.length(), nUnits,
-                bytes.word(lookup + 6));
-    }
-    const uint32_t recordSize = format == ltfSingleTable ? sizeof(LookupSingle) : sizeof(LookupSegment);
-    if (unitSize < recordSize) {
-        out.add(K::unitSize, 0, static_cast<int64_t>(lookup + 2), recordSize, bytes.length(), nUnits, unitSize);
-        return;
-    }
-    const uint64_t recordsAt = lookup + kHead;
-    const uint64_t room = bytes.length() - recordsAt;
-    uint64_t whole = nUnits;
-    if (uint64_t{nUnits} * unitSize > room) {
+    LEErrorCode status = LE_NO_ERROR;
+    const LookupRecords<Record> records = resolveLookupRecords<Record>(table, status);
+    const uint64_t recordsAt = lookup + sizeof(BinarySearchLookupTable);
+    if (records.cut) {
         out.add(K::records, 0, static_cast<int64_t>(recordsAt), uint64_t{nUnits} * unitSize, bytes.length(), nUnits,
                 unitSize);
-        whole = room < recordSize ? 0 : (room - recordSize) / unitSize + 1;
     }
-    // The records in use: up to the terminator, which holds no glyph.
-    const auto isTerminator = [&](uint64_t at) {
-        return format == ltfSingleTable ? bytes.word(at) == 0xFFFF
-                                        : bytes.word(at) == 0xFFFF && bytes.word(at + 2) == 0xFFFF;
-    };
+    // The records in use: up to the first terminator, which holds no glyph.
+    const uint64_t whole = records.whole;
     uint64_t used = whole;
-    for (uint64_t i = 0; i < whole; i += 1) {
-        if (isTerminator(recordsAt + i * unitSize)) {
+    for (uint32_t i = 0; i < whole; i += 1) {
+        if (isLookupTerminator(records[i])) {
             used = i;
             break;
         }
@@ -163,72 +212,88 @@ void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, Seg
 
     bool havePrevious = false;
     uint32_t previousLast = 0;
-    for (uint64_t i = 0; i < used; i += 1) {
-        const uint64_t at = recordsAt + i * unitSize;
-        const uint32_t record = static_cast<uint32_t>(i);
-        const uint16_t last = bytes.word(at);
-        const uint16_t first = format == ltfSingleTable ? last : bytes.word(at + 2);
+    for (uint32_t i = 0; i < used; i += 1) {
+        const int64_t at = fieldAt(bytes, &records[i]);
+        uint16_t first;
+        uint16_t last;
+        recordGlyphs(records[i], first, last);
         if (first > last) {
-            out.add(K::recordInverted, record, static_cast<int64_t>(at), unitSize, bytes.length(), last, first);
+            out.add(K::recordInverted, i, at, unitSize, bytes.length(), last, first);
             continue;
         }
         if (havePrevious && first <= previousLast) {
-            out.add(K::recordOrder, record, static_cast<int64_t>(at), unitSize, bytes.length(), previousLast, first);
+            out.add(K::recordOrder, i, at, unitSize, bytes.length(), previousLast, first);
         }
         havePrevious = true;
         previousLast = last > previousLast || i == 0 ? last : previousLast;
-        if (format != ltfSegmentArray) {
-            continue;
+        if (segmentArrays) {
+            checkSegmentArray(bytes, lookup, *reinterpret_cast<const LookupSegment *>(&records[i]), i, reading,
+                              recordsEnd, out);
         }
-        const auto &segment = *reinterpret_cast<const LookupSegment *>(bytes.at(at));
-        int64_t start;
-        if (!segmentArrayEntry(segment, first, reading, start)) {
-            continue; // a segment that substitutes nothing has no array
-        }
-        if (reading == SegmentOffsetBase::lookupTable) {
-            // The rule counts from a lookup 12 bytes into its subtable.
-            start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
-        }
-        const int64_t end = start + 2 * (int64_t{last} - first + 1);
-        if (start < 0 || end > static_cast<int64_t>(bytes.length())) {
-            out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
-        } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
-            out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
-        }
+    }
+}
+
+// Formats 2, 4 and 6: the head, then the records. `reading` applies to a
+// non-contextual subtable's format 4; a state table's lookups are read
+// the AAT way.
+void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, SegmentOffsetBase reading,
+                       Findings &out)
+{
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<BinarySearchLookupTable> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(BinarySearchLookupTable), bytes.length(), 0,
+                format);
+        return;
+    }
+    const uint32_t unitSize = head->unitSize.get();
+    const uint32_t nUnits = head->nUnits.get();
+    if (!searchFieldsFit(unitSize, nUnits, head->searchRange.get(), head->entrySelector.get(),
+                         head->rangeShift.get())) {
+        out.add(K::searchFields, 0, fieldAt(bytes, &head->searchRange), unitSize, bytes.length(), nUnits,
+                head->searchRange.get());
+    }
+    if (format == ltfSingleTable) {
+        checkRecords<LookupSingle>(bytes, lookup, table, *head.getAlias(), false, reading, out);
+    } else {
+        checkRecords<LookupSegment>(bytes, lookup, table, *head.getAlias(), format == ltfSegmentArray, reading, out);
     }
 }
 
 // Formats 8 and 10: the head, the glyph range and the value array; for a
 // non-contextual subtable, each format-10 value fits a glyph index.
+template <class Table>
 void checkTrimmedArray(const Bytes &bytes, uint64_t lookup, uint16_t format, bool valuesAreGlyphs, Findings &out)
 {
-    const uint64_t head = format == ltfTrimmedArray ? sizeof(TrimmedArrayLookupTable)
-                                                    : sizeof(ExtendedTrimmedArrayLookupTable);
-    if (!bytes.holds(lookup, head)) {
-        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), head, bytes.length(), 0, format);
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<Table> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(Table), bytes.length(), 0, format);
         return;
     }
-    const uint32_t size = format == ltfTrimmedArray ? 2 : bytes.word(lookup + 2);
-    const uint32_t first = bytes.word(lookup + head - 4);
-    const uint32_t count = bytes.word(lookup + head - 2);
-    if (size != 1 && size != 2 && size != 4 && size != 8) {
-        out.add(K::valueSize, 0, static_cast<int64_t>(lookup + 2), 0, bytes.length(), 0, size);
-        return;
+    const uint32_t size = lookupValueSize(*head.getAlias());
+    if constexpr (std::is_same<Table, ExtendedTrimmedArrayLookupTable>::value) {
+        // Only format 10 stores its value size.
+        if (!isLookupValueSize(size)) {
+            out.add(K::valueSize, 0, fieldAt(bytes, &head->unitSize), 0, bytes.length(), 0, size);
+            return;
+        }
     }
+    const uint32_t first = head->firstGlyph.get();
+    const uint32_t count = head->glyphCount.get();
     if (first + count > 0x10000u) {
-        out.add(K::glyphRange, 0, static_cast<int64_t>(lookup + head - 4), 0, bytes.length(), count, first);
+        out.add(K::glyphRange, 0, fieldAt(bytes, &head->firstGlyph), 0, bytes.length(), count, first);
     }
-    const uint64_t valuesAt = lookup + head;
-    const uint64_t room = (bytes.length() - valuesAt) / size;
-    if (count > room) {
-        out.add(K::valueArray, 0, static_cast<int64_t>(valuesAt), uint64_t{count} * size, bytes.length(), count,
-                size);
+    const LookupValueArray array = head->valueArray(table, kUnknownGlyphCount, status);
+    const int64_t valuesAt = fieldAt(bytes, array.values);
+    if (array.inside < count) {
+        out.add(K::valueArray, 0, valuesAt, uint64_t{count} * size, bytes.length(), count, size);
     }
-    const uint64_t inside = count < room ? count : room;
-    for (uint64_t i = 0; valuesAreGlyphs && size > 2 && i < inside; i += 1) {
-        if (readLookupValue(bytes.at(valuesAt + i * size), size) > 0xFFFFu) {
-            out.add(K::valueTooWide, static_cast<uint32_t>(first + i), static_cast<int64_t>(valuesAt + i * size),
-                    size, bytes.length(), 0, 0);
+    for (uint32_t i = 0; valuesAreGlyphs && size > 2 && i < array.inside; i += 1) {
+        if (!isSubstituteGlyph(readLookupValue(array.values + uintptr_t{i} * size, size))) {
+            out.add(K::valueTooWide, first + i, valuesAt + int64_t{i} * size, size, bytes.length(), 0, 0);
         }
     }
 }
@@ -256,7 +321,11 @@ void checkLookup(const Bytes &bytes, uint64_t lookup, SegmentOffsetBase reading,
     case ltfSegmentArray:
     case ltfSingleTable: checkBinarySearch(bytes, lookup, format, reading, out); break;
     case ltfTrimmedArray:
-    case ltfExtendedTrimmedArray: checkTrimmedArray(bytes, lookup, format, valuesAreGlyphs, out); break;
+        checkTrimmedArray<TrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
+    case ltfExtendedTrimmedArray:
+        checkTrimmedArray<ExtendedTrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
     default: out.add(K::lookupFormat, 0, static_cast<int64_t>(lookup), 2, bytes.length(), 0, format); break;
     }
 }

@@ -313,6 +313,20 @@ class MalformedFonts(Case):
                 if run_printed is None:
                     self.assertEqual(out, "")
 
+    def test_explanations_follow_the_pass_after_its_fault(self):
+        # The search reports the records past the subtable and still finds
+        # each glyph's segment among those inside: so must the explanation.
+        args = ["--font", fixture("lie-n-units.ttf"), "10", "11", "12", "13"]
+        out, _ = self.expect([*args, "--explain"], 1)
+        self.assertEqual(out.splitlines()[1:3], [
+            "glyph 1: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
+            "glyph 2: 12 -> 102 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 40)",
+        ])
+        report = json.loads(self.expect([*args, "--json"], 1)[0])
+        self.assertEqual(report["output"], [100, 101, 102, 13])
+        self.assertEqual([[(c["from"], c["to"]) for c in g["changes"]] for g in report["glyphs"]],
+                         [[(10, 100)], [(11, 101)], [(12, 102)], []])
+
     def test_every_fixture_is_covered(self):
         covered = {name for name, _, _, _ in self.CASES}
         for name in os.listdir(FIXTURES):
@@ -389,6 +403,31 @@ class TextNamesJson(Case):
                         value = change["to"]
                     self.assertEqual(value, report["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
+
+    def test_json_is_valid_utf8_whatever_the_font_names(self):
+        # 'post' names glyph 1 with the Latin-1 byte 0xE9 and glyph 2 with
+        # well-formed UTF-8; the document stays UTF-8 JSON.
+        names = [b"caf\xe9", "na\u00efve".encode("utf-8"), b"tab\x01"]
+        post = (make_fixtures.u32(0x00020000) + b"\0" * 28 + make_fixtures.u16(4) + make_fixtures.u16(0) +
+                b"".join(make_fixtures.u16(258 + i) for i in range(3)) + b"".join(bytes([len(n)]) + n for n in names))
+        font = make_fixtures.sfnt({"maxp": make_fixtures.maxp(4), "post": post})
+        with tempfile.NamedTemporaryFile(suffix=".ttf") as f:
+            f.write(font)
+            f.flush()
+            done = subprocess.run([*TOOL, "--font", f.name, "--names", "--json", "1", "2", "3"], capture_output=True,
+                                  timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout.decode("utf-8", errors="strict"))
+        self.assertEqual(report["outputNames"], ["caf\u00e9", "na\u00efve", "tab\x01"])
+
+    def test_json_of_a_file_that_cannot_be_read(self):
+        done = subprocess.run([*TOOL, "--font", fixture("no-such-font.ttf"), "--json", "10"], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        report = json.loads(done.stdout)
+        self.assertIsNone(report["output"])
+        self.assertEqual(len(report["faults"]), 1)
+        self.assertIn("no-such-font.ttf: cannot open", report["faults"][0])
 
     def test_json_marks_the_deleted_glyph_and_matches_explain(self):
         report = json.loads(run("--font", self.AAT, "--offsets", "lookup", "--json", "c")[1])
