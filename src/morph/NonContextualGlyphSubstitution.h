@@ -39,7 +39,7 @@ inline LETableReference nonContextualLookupTable(const LETableReference &subtabl
 template <>
 inline uint32_t LETableVarSizer<NonContextualGlyphSubstitutionHeader2>::getSize()
 {
-    return 16;
+    return sizeof(MorphSubtableHeader2) + sizeof(LookupTable) + sizeof(BigEndianUInt16);
 }
 
 } // namespace zembri_48

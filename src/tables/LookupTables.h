@@ -303,7 +303,7 @@ static_assert(sizeof(SimpleArrayLookupTable) == 2 && sizeof(TrimmedArrayLookupTa
 template <>
 inline uint32_t LETableVarSizer<SegmentArrayLookupTable>::getSize()
 {
-    return 12;
+    return sizeof(BinarySearchLookupTable);
 }
 
 } // namespace zembri_48
