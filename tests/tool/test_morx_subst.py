@@ -519,6 +519,18 @@ class Check(Case):
         ("check-state-header.ttf", [], 1, ["its state table: its body holds 8 bytes, its header needs 16"]),
         ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
                                            "table's 28 bytes"]),
+        ("check-state-cell.ttf", [], 1, ["its state table's state 1, class 4 (byte 70) names entry 5, past the 1 "
+                                         "entries its entry table holds"]),
+        ("check-entry-new-state.ttf", [], 1, ["its state table's entry 1 (byte 76) goes to state 7, past the 2 states "
+                                              "its state array holds"]),
+        ("check-per-glyph-lookup.ttf", [], 1, ["entry 1 names per-glyph lookup 3, past the 1 offsets its offset array "
+                                               "holds (byte 104)",
+                                               "per-glyph lookup 0's record 0 (byte 108): its first glyph 12 is above "
+                                               "its last glyph 10"]),
+        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) runs past the subtable's "
+                                              "108 bytes before its last action"]),
+        ("check-insertion-glyphs.ttf", [], 1, ["entry 1's 2 glyphs to insert from index 3 (bytes 98 to 101) run past "
+                                               "the subtable's 96 bytes"]),
         # Read the other way, a font written for this library's base.
         ("text-subtable-offsets.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 48 "
                                               "to 57) lies outside the subtable's 46 bytes",
