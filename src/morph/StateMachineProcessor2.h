@@ -122,8 +122,9 @@ void driveStateMachine(const ExtendedStateTable &table, GlyphRun &run, Action &a
     if (U_FAILURE(success) || !table.isValid()) {
         return;
     }
-    const uint64_t budget = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
-    uint64_t stepsLeft = budget < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : budget;
+    const uint64_t perGlyph = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
+    const uint64_t budget = perGlyph < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : perGlyph;
+    uint64_t stepsLeft = budget;
     uint32_t state = 0;
     uint32_t position = 0;
     for (;;) {
