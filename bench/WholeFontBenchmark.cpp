@@ -66,7 +66,7 @@ class Collector : public MorxObserver {
 public:
     explicit Collector(const MorxSettings &settings) : settings_(settings) {}
     void subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                          const LEGlyphStorage &) override
+                          const zembri_48::GlyphRun &) override
     {
         LEErrorCode success = LE_NO_ERROR;
         processors.emplace_back(NonContextualGlyphSubstitutionProcessor2::createInstance(

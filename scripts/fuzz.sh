@@ -4,7 +4,8 @@
 # corpus. Fails on any finding; findings are written to build/fuzz/findings/
 # and belong in fuzz/regressions/.
 #   bash scripts/fuzz.sh [SECONDS]        each target for SECONDS (default 60), side by side
-#   bash scripts/fuzz.sh --soak MINUTES   each target for MINUTES with several workers (fork mode)
+#   bash scripts/fuzz.sh --soak MINUTES   each target for MINUTES with several workers (fork mode;
+#                                         FUZZ_WORKERS a target, by default the cores shared out)
 #   bash scripts/fuzz.sh --merge          minimise the committed corpus together with what the
 #                                         last run found (-merge=1), into fuzz/corpus/
 # Each run prints, for each target, the executions, the covered points and
@@ -26,8 +27,8 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   -DZEMBRI_BUILD_FUZZERS=ON -DZEMBRI_BUILD_TESTS=OFF -DZEMBRI_SANITIZE=address,undefined \
   ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} \
   ${EXTRA_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target processor_fuzzer font_fuzzer >/dev/null
-targets=(processor font)
+cmake --build "$build_dir" -j "$(nproc)" --target processor_fuzzer font_fuzzer statemachine_fuzzer >/dev/null
+targets=(processor font statemachine)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
@@ -47,7 +48,7 @@ rm -rf "$build_dir/work" "$build_dir/findings"
 mkdir -p "$build_dir/findings"
 workers=1
 if [ "$mode" = soak ]; then
-  workers=$(( $(nproc) / ${#targets[@]} ))
+  workers=${FUZZ_WORKERS:-$(( $(nproc) / ${#targets[@]} ))}
   if [ "$workers" -lt 1 ]; then workers=1; fi
 fi
 pids=()

@@ -1,5 +1,6 @@
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 
+#include "morph/GlyphRunGap.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
@@ -8,9 +9,12 @@ namespace {
 
 class InsertionAction {
 public:
-    explicit InsertionAction(const ContextualGlyphInsertionProcessor2 &processor) : processor_(processor) {}
+    InsertionAction(const ContextualGlyphInsertionProcessor2 &processor, uint64_t moveBudget)
+        : processor_(processor), moveBudget_(moveBudget)
+    {
+    }
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    bool perform(StateMachineStep &step, GlyphRunGap &run, LEErrorCode &success, StateTableFault &fault)
     {
         const uint16_t flags = step.flags;
         const uint32_t start = step.position;
@@ -51,7 +55,7 @@ public:
 private:
     // The cluster of the glyph at `position`, or at end of text the last
     // glyph's (0 in an empty run).
-    static uint32_t clusterAt(const GlyphRun &run, uint32_t position)
+    static uint32_t clusterAt(const GlyphRunGap &run, uint32_t position)
     {
         if (position < run.size()) {
             return run.cluster(position);
@@ -59,7 +63,7 @@ private:
         return run.isEmpty() ? 0 : run.cluster(run.size() - 1);
     }
 
-    bool insertGlyphs(uint16_t index, uint32_t count, uint32_t at, uint32_t cluster, GlyphRun &run,
+    bool insertGlyphs(uint16_t index, uint32_t count, uint32_t at, uint32_t cluster, GlyphRunGap &run,
                       LEErrorCode &success, StateTableFault &fault) const
     {
         const LETableReference &body = processor_.stateTable().body();
@@ -67,6 +71,11 @@ private:
         const uint8_t *glyphs = processor_.stateTable().bytesAt(offset, 2 * uint64_t{count});
         if (glyphs == nullptr) {
             fault.report(StateTableFault::insertionGlyphs, index, offset, count, body.length, success);
+            return false;
+        }
+        if (run.moved() > moveBudget_) {
+            fault.report(StateTableFault::moveLimit, static_cast<int64_t>(moveBudget_), offset, count, body.length,
+                         success);
             return false;
         }
         if (!run.insert(at, count, cluster, success)) {
@@ -84,6 +93,7 @@ private:
     }
 
     const ContextualGlyphInsertionProcessor2 &processor_;
+    uint64_t moveBudget_;
     uint32_t mark_ = 0; // before any setMark, the first glyph
 };
 
@@ -122,8 +132,10 @@ void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &suc
     if (run.isEmpty()) {
         return; // no text, nothing to insert at
     }
-    InsertionAction action(*this);
-    driveStateMachine(table_, run, action, success, fault);
+    const uint64_t budget = uint64_t{run.size()} * kInsertionMovesPerGlyph;
+    InsertionAction action(*this, budget < kInsertionMinimumMoves ? kInsertionMinimumMoves : budget);
+    GlyphRunGap gap(run);
+    driveStateMachine(table_, gap, action, success, fault);
 }
 
 } // namespace zembri_48

@@ -18,8 +18,9 @@
 // Inserted glyphs take the cluster of the glyph they are inserted at (at
 // end of text, the last glyph's). The kashida-like flags change only how
 // a caller would group glyphs for selection and justification; they are
-// not used. Glyphs named past the subtable, and a run that would pass its
-// bound, are faults that stop the subtable with the run whole.
+// not used. Glyphs named past the subtable, a run that would pass its
+// bound, and insertions that move glyphs past their budget are faults that
+// stop the subtable with the run whole.
 #ifndef ZEMBRI_MORPH_CONTEXTUALGLYPHINSERTIONPROCESSOR2_H
 #define ZEMBRI_MORPH_CONTEXTUALGLYPHINSERTIONPROCESSOR2_H
 
@@ -46,6 +47,14 @@ constexpr uint16_t kInsertionCurrentIsKashidaLike = 0x2000;
 constexpr uint16_t kInsertionMarkedIsKashidaLike = 0x1000;
 constexpr uint16_t kInsertionCurrentBefore = 0x0800;
 constexpr uint16_t kInsertionMarkedBefore = 0x0400;
+
+// Glyphs that insertions may move on a run of n glyphs before the font is
+// taken to shuffle it without end: max(kInsertionMovesPerGlyph × n,
+// kInsertionMinimumMoves). Insertions at or near the current glyph move
+// next to none (the run is a gap buffer while the subtable runs); a marked
+// insertion moves the glyphs between the mark and the current glyph.
+constexpr uint32_t kInsertionMovesPerGlyph = 1024;
+constexpr uint32_t kInsertionMinimumMoves = 65536;
 
 inline uint32_t insertionCurrentCount(uint16_t flags) { return (flags >> 5) & 0x1Fu; }
 inline uint32_t insertionMarkedCount(uint16_t flags) { return flags & 0x1Fu; }

@@ -97,6 +97,7 @@ public:
     void removeDeleted();
 
 private:
+    friend class GlyphRunGap;
     bool reserve(uint32_t capacity, LEErrorCode &success);
 
     uint32_t *glyphs_ = nullptr;

@@ -1,10 +1,9 @@
 #include "morph/MorxDriver.h"
 
-#include "common/ReportFault.h"
+#include "morph/MorxWalk.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/StateMachineProcessor2.h"
 #include "tables/LookupTables.h"
-#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -23,96 +22,9 @@ void MorxObserver::openTypeFeatureNotFound(const OpenTypeFeature &, const Featur
 
 namespace {
 
-constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
-constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
-constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
-constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
+using namespace morx_walk;
 
-class Reporter {
-public:
-    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
-
-    void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
-               uint64_t available, uint32_t count, uint32_t value)
-    {
-        fault({kind, chain, subtable, offset, size, available, count, value, StateTableFault(), LE_OUT_OF_BOUNDS_ERROR});
-    }
-    void fault(const MorxFault &fault)
-    {
-        reportFault(status_, fault.status);
-        if (observer_ != nullptr) {
-            observer_->fault(fault);
-        }
-    }
-    MorxObserver *observer() const { return observer_; }
-
-private:
-    LEErrorCode &status_;
-    MorxObserver *observer_;
-};
-
-// The chains of a 'morx' table, one after another, each checked against
-// the table before its header is read.
-class ChainCursor {
-public:
-    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
-
-    // The next chain, its header read; false at the end, or after a fault
-    // in the chain's structure, which ends the walk.
-    bool next(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
-    {
-        if (index_ >= nChains_) {
-            return false;
-        }
-        const uint32_t c = index_;
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
-            }
-            return false;
-        }
-        LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphChain2> header(head, success);
-        info = {c,
-                offset_,
-                header->chainLength.get(),
-                header->defaultFlags.get(),
-                header->defaultFlags.get(),
-                header->nFeatureEntries.get(),
-                header->nSubtables.get()};
-        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
-            if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
-                                info.length);
-            }
-            return false;
-        }
-        index_ += 1;
-        offset_ += info.length;
-        return true;
-    }
-
-private:
-    const LETableReference &morx_;
-    uint32_t nChains_;
-    uint32_t index_ = 0;
-    uint64_t offset_ = kMorxHeaderSize;
-};
-
-// Whether the chain's feature entries lie inside it.
-bool featuresFit(const MorxChainInfo &info)
-{
-    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
-}
-
-const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
-{
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<FeatureEntry> entry(chain, success,
-                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
-    return U_SUCCESS(success) ? entry.getAlias() : nullptr;
-}
+constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + sizeof(LookupTable);
 
 // Whether the table has feature `type`:`setting`: found, or absent from
 // every chain; unknown when a chain's structure stops the search first
@@ -354,34 +266,14 @@ void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubt
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    GlyphRun &run, Reporter &reporter)
 {
-    uint64_t offset = kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+    uint64_t offset = firstSubtableOffset(chainInfo);
     for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
-        LETableReference head(nullptr, 0);
-        if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
-            reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length,
-                           0, 0);
+        MorxSubtableInfo info;
+        LETableReference bytes(nullptr, 0);
+        if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
             return;
         }
         LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphSubtableHeader2> header(head, success);
-        MorxSubtableInfo info{chainInfo.chain,
-                              s,
-                              offset,
-                              header->length.get(),
-                              header->coverage.get(),
-                              header->subtableFeatures.get(),
-                              chainInfo.flags,
-                              header->getType(),
-                              -1,
-                              SubtableOutcome::applied,
-                              false,
-                              StateTableShape()};
-        LETableReference bytes(nullptr, 0);
-        if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
-            reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length,
-                           bytesLeft(chain, offset), 0, info.length);
-            return;
-        }
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
         applySubtable(subtable, info, settings, run, reporter);
         offset += info.length;
@@ -440,18 +332,11 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
         return;
     }
     Reporter reporter(success, observer);
-    LEErrorCode headerStatus = LE_NO_ERROR;
-    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
-    if (U_FAILURE(headerStatus) || header.isEmpty()) {
-        reporter.fault(MorxFault::morxHeader, 0, 0, 0, kMorxHeaderSize, morx.length, 0, 0);
+    uint16_t version;
+    uint32_t nChains;
+    if (!readMorxHeader(morx, reporter, version, nChains)) {
         return;
     }
-    const uint16_t version = header->version.get();
-    if (version != 2 && version != 3) {
-        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
-        return;
-    }
-    const uint32_t nChains = header->nChains.get();
     if (observer != nullptr) {
         observer->table(version, nChains, morx.length);
     }
@@ -468,10 +353,7 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
         if (observer != nullptr) {
             observer->chain(info);
         }
-        if (!fits) {
-            reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
-                           uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries,
-                           0);
+        if (!checkFeatures(info, reporter)) {
             continue;
         }
         walkSubtables(chain, info, settings, run, reporter);
@@ -524,20 +406,11 @@ template <class Run>
 FontMorx applyFontTable(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, Run &run,
                     LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
-    if (U_FAILURE(success)) {
-        return FontMorx::unreadable;
-    }
-    const FontFile font(file, fontIndex, success, fontFault);
-    const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
-    if (U_FAILURE(success)) {
-        return FontMorx::unreadable;
-    }
-    if (morx.isEmpty()) {
-        return FontMorx::noMorx;
-    }
-    MorxSettings withCount = settings;
-    if (withCount.glyphCount == kUnknownGlyphCount) {
-        withCount.glyphCount = font.getGlyphCount();
+    LETableReference morx(nullptr, 0);
+    MorxSettings withCount;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    if (found != FontMorx::applied) {
+        return found;
     }
     applyMorx(morx, withCount, run, success, observer);
     return FontMorx::applied;

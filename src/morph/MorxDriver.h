@@ -138,6 +138,8 @@ struct MorxFault {
     LEErrorCode status = LE_OUT_OF_BOUNDS_ERROR;
 };
 
+struct MorxFinding; // what the check finds inside a subtable (morph/MorxCheck.h)
+
 // Told what the driver does, for a caller that wants a report. Every
 // method does nothing by default.
 class ZEMBRI_EXPORT MorxObserver {
@@ -155,6 +157,8 @@ public:
     // A format-4 subtable that looks written for the other reading of its
     // segment values, just before its pass: not a fault, the pass still runs.
     virtual void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect);
+    // A fault or a note that checkMorx finds inside a subtable.
+    virtual void checkFinding(const MorxFinding &finding);
     // A requested feature that no chain of the table has: not a fault.
     virtual void featureNotFound(const MorxFeature &feature);
     // A requested OpenType feature whose AAT setting (and fallback) no

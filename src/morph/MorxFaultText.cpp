@@ -87,6 +87,12 @@ size_t describeStateTableFault(const StateTableFault &f, char *text, size_t size
     case StateTableFault::runLimit:
         n = std::snprintf(text, size, "an insertion would grow the run past its bound");
         break;
+    case StateTableFault::moveLimit:
+        n = std::snprintf(text, size,
+                          "insertions moved more than %lld glyphs: the font inserts far behind the current glyph "
+                          "without end",
+                          index);
+        break;
     }
     return n < 0 ? 0 : static_cast<size_t>(n);
 }

@@ -115,8 +115,9 @@ struct StateMachineStep {
 // which does the entry's work, may move `step.next`, and returns false to
 // stop the subtable (with the fault written). The next position defaults
 // to the current one under dontAdvance and to the one after it otherwise.
-template <class Action>
-void driveStateMachine(const ExtendedStateTable &table, GlyphRun &run, Action &action, LEErrorCode &success,
+// `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+template <class Action, class Run>
+void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
                        StateTableFault &fault)
 {
     if (U_FAILURE(success) || !table.isValid()) {

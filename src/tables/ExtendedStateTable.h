@@ -54,7 +54,8 @@ struct StateTableFault {
         stackUnderflow,     // ligature: an action list wants a component the stack does not hold
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
         stepLimit,          // dontAdvance steps passed their budget: the font loops
-        runLimit            // an insertion would grow the run past its bound
+        runLimit,           // an insertion would grow the run past its bound
+        moveLimit           // insertions moved glyphs past their budget (`index`): far behind the current glyph, without end
     };
     Kind kind = none;
     uint32_t position = 0; // in the run, in processing order

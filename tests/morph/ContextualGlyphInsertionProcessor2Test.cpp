@@ -220,3 +220,40 @@ TEST(ContextualGlyphInsertionProcessor2, NeedsItsGlyphTableOffset)
 }
 
 } // namespace
+
+namespace {
+
+// Insertions at or near the current glyph cost next to nothing however
+// long the run, and so do insertions that stay at one place; a step that
+// inserts both at the first glyph and at the current one, ever further
+// apart, moves the run between them each time: a budget of moves stops it.
+TEST(ContextualGlyphInsertionProcessor2, BoundsTheGlyphsInsertionsMove)
+{
+    const std::vector<uint32_t> input(3000, A);
+    for (const std::vector<uint16_t> &entry :
+         {std::vector<uint16_t>{0, current(3), 0, kNone}, std::vector<uint16_t>{0, marked(3, true), kNone, 0}}) {
+        StateMachineFixture cheap = machine(entry);
+        const auto result = runStateMachine(cheap.build(), input);
+        EXPECT_EQ(result.status, LE_NO_ERROR);
+        EXPECT_EQ(result.glyphs.size(), 4 * input.size());
+    }
+
+    StateMachineFixture far = machine({0, static_cast<uint16_t>(marked(3, true) | current(1)), 3, 0});
+    const auto result = runStateMachine(far.build(), input);
+    EXPECT_EQ(result.status, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(result.fault.kind, StateTableFault::moveLimit);
+    EXPECT_EQ(result.fault.index, 3000 * int64_t{kInsertionMovesPerGlyph});
+    EXPECT_GT(result.fault.position, 1000u);
+    // Every glyph whole: the groups at the front, each A followed by its X
+    // up to the step that stopped, the As after it alone.
+    const size_t steps = (result.glyphs.size() - input.size()) / 4;
+    ASSERT_EQ(result.glyphs.size(), input.size() + 4 * steps);
+    for (size_t g = 0; g < steps; g += 1) {
+        EXPECT_EQ(result.glyphs[3 * g], I);
+        EXPECT_EQ(result.glyphs[3 * steps + 2 * g + 1], X);
+    }
+    EXPECT_EQ(result.glyphs[3 * steps + 2 * steps], A);
+    EXPECT_EQ(result.glyphs.back(), A);
+}
+
+} // namespace

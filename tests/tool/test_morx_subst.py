@@ -313,6 +313,20 @@ class MalformedFonts(Case):
                 if run_printed is None:
                     self.assertEqual(out, "")
 
+    def test_explanations_follow_the_pass_after_its_fault(self):
+        # The search reports the records past the subtable and still finds
+        # each glyph's segment among those inside: so must the explanation.
+        args = ["--font", fixture("lie-n-units.ttf"), "10", "11", "12", "13"]
+        out, _ = self.expect([*args, "--explain"], 1)
+        self.assertEqual(out.splitlines()[1:3], [
+            "glyph 1: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
+            "glyph 2: 12 -> 102 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 40)",
+        ])
+        report = json.loads(self.expect([*args, "--json"], 1)[0])
+        self.assertEqual(report["output"], [100, 101, 102, 13])
+        self.assertEqual([[(c["from"], c["to"]) for c in g["changes"]] for g in report["glyphs"]],
+                         [[(10, 100)], [(11, 101)], [(12, 102)], []])
+
     def test_every_fixture_is_covered(self):
         covered = {name for name, _, _, _ in self.CASES}
         for name in os.listdir(FIXTURES):
@@ -390,6 +404,31 @@ class TextNamesJson(Case):
                     self.assertEqual(value, report["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
 
+    def test_json_is_valid_utf8_whatever_the_font_names(self):
+        # 'post' names glyph 1 with the Latin-1 byte 0xE9 and glyph 2 with
+        # well-formed UTF-8; the document stays UTF-8 JSON.
+        names = [b"caf\xe9", "na\u00efve".encode("utf-8"), b"tab\x01"]
+        post = (make_fixtures.u32(0x00020000) + b"\0" * 28 + make_fixtures.u16(4) + make_fixtures.u16(0) +
+                b"".join(make_fixtures.u16(258 + i) for i in range(3)) + b"".join(bytes([len(n)]) + n for n in names))
+        font = make_fixtures.sfnt({"maxp": make_fixtures.maxp(4), "post": post})
+        with tempfile.NamedTemporaryFile(suffix=".ttf") as f:
+            f.write(font)
+            f.flush()
+            done = subprocess.run([*TOOL, "--font", f.name, "--names", "--json", "1", "2", "3"], capture_output=True,
+                                  timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout.decode("utf-8", errors="strict"))
+        self.assertEqual(report["outputNames"], ["caf\u00e9", "na\u00efve", "tab\x01"])
+
+    def test_json_of_a_file_that_cannot_be_read(self):
+        done = subprocess.run([*TOOL, "--font", fixture("no-such-font.ttf"), "--json", "10"], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        report = json.loads(done.stdout)
+        self.assertIsNone(report["output"])
+        self.assertEqual(len(report["faults"]), 1)
+        self.assertIn("no-such-font.ttf: cannot open", report["faults"][0])
+
     def test_json_marks_the_deleted_glyph_and_matches_explain(self):
         report = json.loads(run("--font", self.AAT, "--offsets", "lookup", "--json", "c")[1])
         changes = report["glyphs"][0]["changes"]
@@ -433,6 +472,105 @@ class TextNamesJson(Case):
             "  c.sc..c.sc -> gid65535",
             "a.sc",
         ])
+
+
+class Check(Case):
+    """--check: every fault of the whole 'morx' table, whatever the run."""
+    # (fixture, extra arguments, exit status, what the lines say)
+    CASES = [
+        ("check-array-outside.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 112 "
+                                            "to 115) lies outside the subtable's 36 bytes"]),
+        ("check-past-terminator.ttf", [], 1, ["the lookup's nUnits 3 counts records past its terminator, record 1 "
+                                              "(byte 30)"]),
+        ("check-n-units-past.ttf", [], 1, ["the lookup's 9 records of 6 bytes (bytes 24 to 77) run past the "
+                                           "subtable's 36 bytes",
+                                           "the lookup's nUnits 9 counts records past its terminator, record 1"]),
+        ("check-unit-size-past.ttf", [], 1, ["the lookup's 2 records of 40 bytes (bytes 24 to 103) run past the "
+                                             "subtable's 70 bytes"]),
+        ("check-unit-size-small.ttf", [], 1, ["the lookup's unitSize 2 is below its 4-byte record: a search finds "
+                                              "nothing"]),
+        ("check-inverted.ttf", [], 1, ["the lookup's record 0 (byte 24): its first glyph 12 is above its last "
+                                       "glyph 10"]),
+        ("check-overlapping.ttf", [], 1, ["the lookup's record 1 (byte 30): glyph 12 does not come after glyph 15 of "
+                                          "the record before: records out of order or overlapping"]),
+        ("check-out-of-order.ttf", [], 1, ["the lookup's record 1 (byte 28): glyph 3 does not come after glyph 7"]),
+        ("check-format-8-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 18 to 27) run past the "
+                                             "subtable's 22 bytes"]),
+        ("check-format-10-count.ttf", [], 1, ["the lookup's 5 values of 2 bytes (bytes 20 to 29) run past the "
+                                              "subtable's 24 bytes"]),
+        ("check-format-0-short.ttf", [], 1, ["the lookup's format-0 array holds 20 values, fewer than the font's 100 "
+                                             "glyphs"]),
+        ("check-format-10-unit-size.ttf", [], 1, ["the lookup's unitSize 3 is not 1, 2, 4 or 8"]),
+        ("check-format-10-too-wide.ttf", [], 1, ["the lookup's value for glyph 10 (bytes 20 to 23) does not fit 16 "
+                                                 "bits"]),
+        ("check-format-8-past-0xffff.ttf", [], 1, ["the lookup covers 3 glyphs from glyph 65534, past glyph 65535"]),
+        ("check-lookup-format.ttf", [], 1, ["the lookup's format 3 (byte 12) is no lookup format"]),
+        ("check-lookup-head.ttf", [], 1, ["the lookup's head (12 bytes at byte 12) runs past the subtable's 16 bytes"]),
+        ("check-state-header.ttf", [], 1, ["its state table: its body holds 8 bytes, its header needs 16"]),
+        ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
+                                           "table's 28 bytes"]),
+        # Read the other way, a font written for this library's base.
+        ("text-subtable-offsets.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 48 "
+                                              "to 57) lies outside the subtable's 46 bytes",
+                                              "chain 0, subtable 0: segment 10..14's glyph array (bytes 48 to 57) is "
+                                              "misplaced, and every glyph array lies clear under the other reading of "
+                                              "segment values: try --offsets subtable (note)"]),
+        # The walk's own faults, as a run reports them.
+        ("lie-n-subtables.ttf", [], 1, ["chain 0, subtable 1: header (12 bytes at offset 58 of the chain) runs past "
+                                        "the chain (58 bytes)"]),
+        ("check-note-search-fields.ttf", [], 0, ["the lookup's searchRange 0, entrySelector and rangeShift disagree "
+                                                 "with unitSize 6 and nUnits 2 (they are not used) (note)"]),
+        ("check-note-coverage.ttf", [], 0, ["coverage bits 0x01000000 are reserved (note)"]),
+        ("check-note-type.ttf", [], 0, ["chain 0, subtable 0: type 7 is none that 'morx' defines (note)"]),
+    ]
+
+    def test_each_fault_and_note(self):
+        for name, extra, code, messages in self.CASES:
+            with self.subTest(fixture=name):
+                got, out, err = run("--font", fixture(name), "--check", *extra)
+                self.assertEqual(got, code, out + err)
+                lines = out.splitlines()
+                self.assertEqual(len(lines), len(messages), out)
+                for line, message in zip(lines, messages):
+                    self.assertTrue(line.startswith(fixture(name) + ": "), line)
+                    self.assertIn(message, line)
+                self.assertEqual(err, "")
+
+    def test_every_check_fixture_is_covered(self):
+        covered = {name for name, _, _, _ in self.CASES}
+        for name in os.listdir(FIXTURES):
+            if name.startswith("check-"):
+                self.assertIn(name, covered)
+
+    def test_well_formed_fonts_check_clean(self):
+        for name, extra in [("two-chains.ttf", []), ("text-aat.ttf", []), ("morx-v3.ttf", []),
+                            ("collection.ttc", []), ("collection.ttc", ["--index", "1"]), ("two-fonts.dfont", []),
+                            ("two-fonts.dfont", ["--index", "1"]),
+                            ("text-subtable-offsets.ttf", ["--offsets", "subtable"])]:
+            with self.subTest(fixture=name, extra=extra):
+                self.expect(["--font", fixture(name), "--check", *extra], 0, "")
+
+    def test_the_terminator_ends_the_records_a_run_warns_about(self):
+        # nUnits counts a record past the terminator whose value, read as an
+        # array offset, points at the lookup's own head: no offset warning.
+        self.expect(["--font", fixture("check-past-terminator.ttf"), "10", "11"], 0, "20 21\n")
+
+    def test_json(self):
+        code, document, err = run("--font", fixture("check-n-units-past.ttf"), "--check", "--json")
+        self.assertEqual((code, err), (1, ""))
+        report = json.loads(document)
+        self.assertEqual(len(report["faults"]), 2)
+        self.assertEqual(report["notes"], [])
+        self.assertNotIn("output", report)
+        code, document, _ = run("--font", fixture("two-chains.ttf"), "--check", "--json")
+        self.assertEqual(code, 0)
+        self.assertEqual((json.loads(document)["faults"], json.loads(document)["notes"]), ([], []))
+
+    def test_usage(self):
+        for args in (["--check"], ["--font", fixture("two-chains.ttf"), "--check", "10"],
+                     ["--font", fixture("two-chains.ttf"), "--check", "--list"]):
+            with self.subTest(args=args):
+                self.expect(args, 2, "", stderr_has=["--check needs --font and takes no glyphs"])
 
 
 class Conventions(Case):

@@ -24,6 +24,7 @@ struct ReportSettings {
     bool names = false;   // glyph names from 'post' instead of numbers
     bool dump = false;    // each applied lookup's mapping
     bool json = false;    // one JSON document instead of text
+    bool check = false;   // check the whole 'morx' table, apply nothing
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
@@ -43,6 +44,9 @@ public:
     void fault(const MorxFault &fault) override;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
+    void checkFinding(const MorxFinding &finding) override;
+    // --check's output: every fault, then every note, a line each.
+    std::string checkText() const;
     void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping) override;
     // The feature entries that --list shows under their chains.
     void setFeatureEntries(std::vector<MorxFeatureEntry> entries) { featureEntries_ = std::move(entries); }

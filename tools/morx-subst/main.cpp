@@ -10,21 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "common/ZembriVersion.h"
+#include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
 #include "tools/morx-subst/TextReport.h"
+#include "tools/morx-subst/Utf8.h"
 
 using namespace zembri_48;
 
 namespace {
 
-constexpr const char *kVersion = "morx-subst 0.2.0";
+constexpr const char *kVersion = "morx-subst " ZEMBRI_MORX_VERSION_STRING;
 
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
+    "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
     "\n"
     "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
     "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
@@ -57,6 +61,9 @@ constexpr const char *kUsage =
     "                     the result or why the glyph was left alone\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
+    "  --check            check the whole 'morx' table, applying nothing: every\n"
+    "                     fault a line, then notes of harmless oddities; exit 1\n"
+    "                     if there is a fault\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -134,7 +141,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
 {
     FILE *in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        error = path + ": cannot open: " + std::strerror(errno);
+        error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
     std::vector<uint8_t> data;
@@ -144,7 +151,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
         data.insert(data.end(), chunk, chunk + got);
         if (data.size() >= 0xFFFFFFFFu) {
             std::fclose(in);
-            error = path + ": cannot read: larger than 4 GiB";
+            error = "cannot read: larger than 4 GiB";
             return false;
         }
     }
@@ -152,7 +159,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
     const int readErrno = errno;
     std::fclose(in);
     if (failed) {
-        error = path + ": cannot read: " + std::strerror(readErrno);
+        error = std::string("cannot read: ") + std::strerror(readErrno);
         return false;
     }
     size = static_cast<uint32_t>(data.size());
@@ -319,6 +326,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.hex = true;
         } else if (arg == "--list") {
             options.report.list = true;
+        } else if (arg == "--check") {
+            options.report.check = true;
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
@@ -339,6 +348,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
                                 options.report.json)) {
         usage = "--list takes no glyphs, --text, --explain or --json";
+        return false;
+    }
+    if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
+                                 options.report.list || options.report.explain || options.report.dump)) {
+        usage = "--check needs --font and takes no glyphs, --text, --list, --explain or --dump";
         return false;
     }
     if (options.hasText && options.font.empty()) {
@@ -387,25 +401,13 @@ bool resolveGlyph(const std::string &token, const GlyphNames &names, bool haveFo
 bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
 {
     for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
-        if (extra == 9 || i + extra >= text.size()) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
+        if (length == 0) {
             return false;
         }
-        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        for (size_t k = 1; k <= extra; k += 1) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        codePoints.push_back(cp);
-        i += extra + 1;
+        codePoints.push_back(codePoint);
+        i += length;
     }
     return true;
 }
@@ -479,7 +481,7 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.glyphsGiven && !options.hasText) {
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
         readTokensFromInput(options.tokens);
     }
 
@@ -493,8 +495,10 @@ int run(int argc, char **argv)
     if (!builtIn) {
         std::string error;
         if (!readFile(source, bytes, size, error)) {
-            std::cerr << "morx-subst: " << error << "\n";
-            return 1;
+            // Still one JSON document with --json, holding the fault.
+            TextReport unread(source, options.report);
+            unread.addFault(error);
+            return finish(unread, {}, nullptr, options.report.json);
         }
         data = bytes.get();
     }
@@ -560,6 +564,19 @@ int run(int argc, char **argv)
         }
     }
     const std::vector<uint32_t> input = glyphs;
+
+    if (options.report.check) {
+        MorxSettings checkSettings;
+        checkSettings.offsets = options.report.offsets;
+        MorxCheckResult result;
+        LEErrorCode checkStatus = LE_NO_ERROR;
+        FontFileFault checkFault;
+        checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
+        report.fontFault(checkFault);
+        std::cout << (options.report.json ? report.json(input, nullptr) : report.checkText());
+        std::cout.flush();
+        return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
+    }
 
     MorxSettings settings;
     settings.features = options.features.data();

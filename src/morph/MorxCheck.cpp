@@ -1,0 +1,455 @@
+#include "morph/MorxCheck.h"
+
+#include <initializer_list>
+#include <type_traits>
+
+#include "morph/MorxWalk.h"
+#include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/SegmentArrayOffsets.h"
+#include "morph/SegmentOffsetCheck.h"
+#include "tables/LookupTables.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+void MorxObserver::checkFinding(const MorxFinding &) {}
+
+const char *stateOffsetName(uint32_t record)
+{
+    static const char *const names[] = {"classTableOffset", "stateArrayOffset", "entryTableOffset",
+                                        "substitutionTable", "ligActionOffset",  "componentOffset",
+                                        "ligatureOffset",    "insertionActionOffset"};
+    return record < sizeof names / sizeof names[0] ? names[record] : "offset";
+}
+
+namespace {
+
+using namespace morx_walk;
+
+constexpr uint32_t kReservedCoverage = 0x0FFFFF00u; // between the four flags and the type
+constexpr uint64_t kStateBodyOffset = sizeof(MorphSubtableHeader2);
+
+// The subtable's bytes, read only where they are first proven to lie.
+class Bytes {
+public:
+    explicit Bytes(const LETableReference &subtable) : subtable_(subtable) {}
+
+    uint64_t length() const { return subtable_.length; }
+    bool holds(uint64_t offset, uint64_t size) const
+    {
+        return offset <= subtable_.length && size <= subtable_.length - offset;
+    }
+    // 0 where the word does not lie inside.
+    uint16_t word(uint64_t at) const
+    {
+        uint16_t value = 0;
+        wordAt(subtable_, at, value);
+        return value;
+    }
+    uint32_t longWord(uint64_t at) const
+    {
+        uint32_t value = 0;
+        longAt(subtable_, at, value);
+        return value;
+    }
+    const uint8_t *at(uint64_t offset) const { return subtable_.start + offset; }
+    const LETableReference &reference() const { return subtable_; }
+
+private:
+    const LETableReference &subtable_;
+};
+
+// Where findings go: the observer, and the counts.
+class Findings {
+public:
+    Findings(MorxObserver *observer, MorxCheckResult &result) : observer_(observer), result_(result) {}
+
+    void in(uint32_t chain, uint32_t subtable)
+    {
+        chain_ = chain;
+        subtable_ = subtable;
+        classLookup_ = false;
+    }
+    void inClassLookup(bool classLookup) { classLookup_ = classLookup; }
+    void add(MorxFinding::Kind kind, uint32_t record, int64_t offset, uint64_t size, uint64_t available,
+             uint32_t count, uint32_t value, const StateTableFault &state = StateTableFault())
+    {
+        const MorxFinding finding{kind, chain_, subtable_, classLookup_, record, offset, size, available, count, value,
+                                  state};
+        if (finding.isNote()) {
+            result_.notes += 1;
+        } else {
+            result_.faults += 1;
+        }
+        if (observer_ != nullptr) {
+            observer_->checkFinding(finding);
+        }
+    }
+
+private:
+    MorxObserver *observer_;
+    MorxCheckResult &result_;
+    uint32_t chain_ = 0;
+    uint32_t subtable_ = 0;
+    bool classLookup_ = false;
+};
+
+using K = MorxFinding::Kind;
+
+// Whether the derived search fields fit nUnits, counted with or without
+// the terminator (fonts do both).
+bool searchFieldsFit(uint32_t unitSize, uint32_t nUnits, uint32_t searchRange, uint32_t entrySelector,
+                     uint32_t rangeShift)
+{
+    for (uint32_t n : {nUnits, nUnits == 0 ? 0 : nUnits - 1}) {
+        uint32_t selector = 0;
+        while ((2u << selector) <= n) {
+            selector += 1;
+        }
+        const uint32_t range = n == 0 ? 0 : unitSize << selector;
+        if (searchRange == range && entrySelector == (n == 0 ? 0 : selector) && rangeShift == unitSize * n - range) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The lookup table at byte `lookup` of the subtable, to the subtable's end.
+LETableReference lookupAt(const Bytes &bytes, uint64_t lookup)
+{
+    LETableReference table(nullptr, 0);
+    sliceTable(bytes.reference(), lookup, bytesLeft(bytes.reference(), lookup), table);
+    return table;
+}
+
+// Where a field of a record at `table`'s start lies in the subtable.
+int64_t fieldAt(const Bytes &bytes, const void *field)
+{
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(bytes.at(0)));
+}
+
+void recordGlyphs(const LookupSegment &segment, uint16_t &first, uint16_t &last)
+{
+    first = segment.firstGlyph.get();
+    last = segment.lastGlyph.get();
+}
+void recordGlyphs(const LookupSingle &single, uint16_t &first, uint16_t &last)
+{
+    first = single.glyph.get();
+    last = first;
+}
+
+// Format 4: where a segment's glyph array lies, against the subtable and
+// the lookup's own head and records.
+void checkSegmentArray(const Bytes &bytes, uint64_t lookup, const LookupSegment &segment, uint32_t record,
+                       SegmentOffsetBase reading, uint64_t recordsEnd, Findings &out)
+{
+    int64_t start;
+    if (!segmentArrayStart(segment, reading, start)) {
+        return; // a segment that substitutes nothing has no array
+    }
+    if (reading == SegmentOffsetBase::lookupTable) {
+        // The rule counts from a lookup 12 bytes into its subtable.
+        start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
+    }
+    const int64_t length = static_cast<int64_t>(bytes.length());
+    int64_t firstEntry;
+    int64_t lastEntry;
+    const bool firstInside = lookupSegmentEntry(start, segment, segment.firstGlyph.get(), length, firstEntry);
+    const bool lastInside = lookupSegmentEntry(start, segment, segment.lastGlyph.get(), length, lastEntry);
+    const int64_t end = lastEntry + 2;
+    if (!firstInside || !lastInside) {
+        out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
+    } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
+        out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
+    }
+}
+
+// Formats 2, 4 and 6: the records as the search resolves them, their
+// order, the terminator, and for format 4 where each glyph array lies.
+template <class Record>
+void checkRecords(const Bytes &bytes, uint64_t lookup, const LETableReference &table,
+                  const BinarySearchLookupTable &head, bool segmentArrays, SegmentOffsetBase reading, Findings &out)
+{
+    const uint32_t unitSize = head.unitSize.get();
+    const uint32_t nUnits = head.nUnits.get();
+    if (unitSize < sizeof(Record)) {
+        out.add(K::unitSize, 0, fieldAt(bytes, &head.unitSize), sizeof(Record), bytes.length(), nUnits, unitSize);
+        return;
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    const LookupRecords<Record> records = resolveLookupRecords<Record>(table, status);
+    const uint64_t recordsAt = lookup + sizeof(BinarySearchLookupTable);
+    if (records.cut) {
+        out.add(K::records, 0, static_cast<int64_t>(recordsAt), uint64_t{nUnits} * unitSize, bytes.length(), nUnits,
+                unitSize);
+    }
+    // The records in use: up to the first terminator, which holds no glyph.
+    const uint64_t whole = records.whole;
+    uint64_t used = whole;
+    for (uint32_t i = 0; i < whole; i += 1) {
+        if (isLookupTerminator(records[i])) {
+            used = i;
+            break;
+        }
+    }
+    if (used + 1 < nUnits && used < whole) {
+        out.add(K::pastTerminator, static_cast<uint32_t>(used), static_cast<int64_t>(recordsAt + used * unitSize),
+                unitSize, bytes.length(), nUnits, 0);
+    }
+    const uint64_t recordsEnd = recordsAt + (used < whole ? used + 1 : whole) * unitSize;
+
+    bool havePrevious = false;
+    uint32_t previousLast = 0;
+    for (uint32_t i = 0; i < used; i += 1) {
+        const int64_t at = fieldAt(bytes, &records[i]);
+        uint16_t first;
+        uint16_t last;
+        recordGlyphs(records[i], first, last);
+        if (first > last) {
+            out.add(K::recordInverted, i, at, unitSize, bytes.length(), last, first);
+            continue;
+        }
+        if (havePrevious && first <= previousLast) {
+            out.add(K::recordOrder, i, at, unitSize, bytes.length(), previousLast, first);
+        }
+        havePrevious = true;
+        previousLast = last > previousLast || i == 0 ? last : previousLast;
+        if (segmentArrays) {
+            checkSegmentArray(bytes, lookup, *reinterpret_cast<const LookupSegment *>(&records[i]), i, reading,
+                              recordsEnd, out);
+        }
+    }
+}
+
+// Formats 2, 4 and 6: the head, then the records. `reading` applies to a
+// non-contextual subtable's format 4; a state table's lookups are read
+// the AAT way.
+void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, SegmentOffsetBase reading,
+                       Findings &out)
+{
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<BinarySearchLookupTable> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(BinarySearchLookupTable), bytes.length(), 0,
+                format);
+        return;
+    }
+    const uint32_t unitSize = head->unitSize.get();
+    const uint32_t nUnits = head->nUnits.get();
+    if (!searchFieldsFit(unitSize, nUnits, head->searchRange.get(), head->entrySelector.get(),
+                         head->rangeShift.get())) {
+        out.add(K::searchFields, 0, fieldAt(bytes, &head->searchRange), unitSize, bytes.length(), nUnits,
+                head->searchRange.get());
+    }
+    if (format == ltfSingleTable) {
+        checkRecords<LookupSingle>(bytes, lookup, table, *head.getAlias(), false, reading, out);
+    } else {
+        checkRecords<LookupSegment>(bytes, lookup, table, *head.getAlias(), format == ltfSegmentArray, reading, out);
+    }
+}
+
+// Formats 8 and 10: the head, the glyph range and the value array; for a
+// non-contextual subtable, each format-10 value fits a glyph index.
+template <class Table>
+void checkTrimmedArray(const Bytes &bytes, uint64_t lookup, uint16_t format, bool valuesAreGlyphs, Findings &out)
+{
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<Table> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(Table), bytes.length(), 0, format);
+        return;
+    }
+    const uint32_t size = lookupValueSize(*head.getAlias());
+    if constexpr (std::is_same<Table, ExtendedTrimmedArrayLookupTable>::value) {
+        // Only format 10 stores its value size.
+        if (!isLookupValueSize(size)) {
+            out.add(K::valueSize, 0, fieldAt(bytes, &head->unitSize), 0, bytes.length(), 0, size);
+            return;
+        }
+    }
+    const uint32_t first = head->firstGlyph.get();
+    const uint32_t count = head->glyphCount.get();
+    if (first + count > 0x10000u) {
+        out.add(K::glyphRange, 0, fieldAt(bytes, &head->firstGlyph), 0, bytes.length(), count, first);
+    }
+    const LookupValueArray array = head->valueArray(table, kUnknownGlyphCount, status);
+    const int64_t valuesAt = fieldAt(bytes, array.values);
+    if (array.inside < count) {
+        out.add(K::valueArray, 0, valuesAt, uint64_t{count} * size, bytes.length(), count, size);
+    }
+    for (uint32_t i = 0; valuesAreGlyphs && size > 2 && i < array.inside; i += 1) {
+        if (!isSubstituteGlyph(readLookupValue(array.values + uintptr_t{i} * size, size))) {
+            out.add(K::valueTooWide, first + i, valuesAt + int64_t{i} * size, size, bytes.length(), 0, 0);
+        }
+    }
+}
+
+// The lookup table at byte `lookup` of the subtable, of any format.
+void checkLookup(const Bytes &bytes, uint64_t lookup, SegmentOffsetBase reading, uint32_t glyphCount,
+                 bool valuesAreGlyphs, Findings &out)
+{
+    if (!bytes.holds(lookup, 2)) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), 2, bytes.length(), 0, 0);
+        return;
+    }
+    const uint16_t format = bytes.word(lookup);
+    switch (format) {
+    case ltfSimpleArray: {
+        // No count of its own: the font's glyph count says what it must hold.
+        const uint64_t values = (bytes.length() - lookup - 2) / 2;
+        if (glyphCount != kUnknownGlyphCount && values < glyphCount) {
+            out.add(K::simpleArrayShort, 0, static_cast<int64_t>(lookup + 2), uint64_t{glyphCount} * 2,
+                    bytes.length(), static_cast<uint32_t>(values), glyphCount);
+        }
+        break;
+    }
+    case ltfSegmentSingle:
+    case ltfSegmentArray:
+    case ltfSingleTable: checkBinarySearch(bytes, lookup, format, reading, out); break;
+    case ltfTrimmedArray:
+        checkTrimmedArray<TrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
+    case ltfExtendedTrimmedArray:
+        checkTrimmedArray<ExtendedTrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
+    default: out.add(K::lookupFormat, 0, static_cast<int64_t>(lookup), 2, bytes.length(), 0, format); break;
+    }
+}
+
+// Bytes of an entry, and the offsets after the STXHeader, of each
+// state-machine type.
+struct StateMachineLayout {
+    uint32_t entrySize;
+    uint32_t extraOffsets; // 32-bit offsets after the STXHeader
+    uint32_t firstExtra;   // their first name in stateOffsetName
+};
+
+bool layoutOf(uint8_t type, StateMachineLayout &layout)
+{
+    switch (type) {
+    case mstIndicRearrangement: layout = {4, 0, 0}; return true;
+    case mstContextualGlyphSubstitution: layout = {8, 1, 3}; return true;
+    case mstLigatureSubstitution: layout = {6, 3, 4}; return true;
+    case mstContextualGlyphInsertion: layout = {8, 1, 7}; return true;
+    default: return false;
+    }
+}
+
+// A state-machine subtable's body: its header, the offsets it holds, its
+// class lookup; and, where the state array runs up to the entry table as
+// fonts lay them out, every cell's entry and every entry's new state.
+void checkStateTable(const Bytes &bytes, const StateMachineLayout &layout, uint32_t glyphCount, Findings &out)
+{
+    LETableReference body(nullptr, 0);
+    sliceTable(bytes.reference(), kStateBodyOffset, bytes.length() - kStateBodyOffset, body);
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    const ExtendedStateTable table(body, layout.entrySize, glyphCount, status, fault);
+    if (U_FAILURE(status)) {
+        out.add(K::stateTable, 0, static_cast<int64_t>(kStateBodyOffset + fault.offset), fault.size,
+                bytes.length(), 0, 0, fault);
+        return;
+    }
+    const uint64_t bodyLength = body.length;
+    const uint64_t headerSize = sizeof(STXHeader) + 4 * uint64_t{layout.extraOffsets};
+    if (bodyLength < headerSize) {
+        fault.kind = StateTableFault::header;
+        fault.size = headerSize;
+        fault.available = bodyLength;
+        out.add(K::stateTable, 0, static_cast<int64_t>(kStateBodyOffset), headerSize, bytes.length(), 0, 0, fault);
+        return;
+    }
+    uint64_t offsets[8] = {};
+    const uint32_t nOffsets = 3 + layout.extraOffsets;
+    for (uint32_t i = 0; i < nOffsets; i += 1) {
+        offsets[i] = bytes.longWord(kStateBodyOffset + 4 + 4 * uint64_t{i});
+        if (offsets[i] >= bodyLength) {
+            out.add(K::stateOffset, i < 3 ? i : layout.firstExtra + i - 3,
+                    static_cast<int64_t>(kStateBodyOffset + 4 + 4 * uint64_t{i}), offsets[i], bodyLength, 0,
+                    static_cast<uint32_t>(offsets[i]));
+        }
+    }
+    out.inClassLookup(true);
+    checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
+    out.inClassLookup(false);
+}
+
+void checkSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo &info, const MorxSettings &settings,
+                   Reporter &reporter, Findings &out)
+{
+    const Bytes bytes(subtableBytes);
+    out.in(info.chain, info.subtable);
+    if ((info.coverage & kReservedCoverage) != 0) {
+        out.add(K::reservedCoverage, 0, 4, 4, bytes.length(), 0, info.coverage & kReservedCoverage);
+    }
+    StateMachineLayout layout;
+    if (info.type == mstNonContextualGlyphSubstitution) {
+        if (!bytes.holds(kNonContextualLookupTableOffset, 2)) {
+            reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+            return;
+        }
+        checkLookup(bytes, kNonContextualLookupTableOffset, settings.offsets, settings.glyphCount, true, out);
+        LEErrorCode status = LE_NO_ERROR;
+        const LEReferenceTo<MorphSubtableHeader2> subtable(subtableBytes, status);
+        SegmentOffsetSuspect suspect;
+        if (findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
+            out.add(K::offsetBase, 0, suspect.arrayStart, static_cast<uint64_t>(suspect.arrayEnd - suspect.arrayStart),
+                    bytes.length(), suspect.lastGlyph, suspect.firstGlyph);
+        }
+    } else if (layoutOf(info.type, layout)) {
+        checkStateTable(bytes, layout, settings.glyphCount, out);
+    } else {
+        out.add(K::unknownType, 0, 7, 1, bytes.length(), 0, info.type);
+    }
+}
+
+} // namespace
+
+MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &settings, MorxObserver *observer)
+{
+    MorxCheckResult result;
+    LEErrorCode status = LE_NO_ERROR;
+    Reporter reporter(status, observer);
+    Findings findings(observer, result);
+    uint16_t version;
+    uint32_t nChains;
+    if (readMorxHeader(morx, reporter, version, nChains)) {
+        ChainCursor chains(morx, nChains);
+        LETableReference chain(nullptr, 0);
+        MorxChainInfo chainInfo;
+        while (chains.next(chain, chainInfo, &reporter)) {
+            if (!checkFeatures(chainInfo, reporter)) {
+                continue;
+            }
+            uint64_t offset = firstSubtableOffset(chainInfo);
+            for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
+                MorxSubtableInfo info;
+                LETableReference bytes(nullptr, 0);
+                if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
+                    break;
+                }
+                checkSubtable(bytes, info, settings, reporter, findings);
+                offset += info.length;
+            }
+        }
+    }
+    result.faults += reporter.faults();
+    return result;
+}
+
+FontMorx checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                       MorxCheckResult &result, LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
+{
+    LETableReference morx(nullptr, 0);
+    MorxSettings withCount;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    if (found == FontMorx::applied) {
+        result = checkMorx(morx, withCount, observer);
+    }
+    return found;
+}
+
+} // namespace zembri_48

@@ -1,0 +1,98 @@
+// A check of a whole 'morx' table that applies nothing: every chain,
+// feature entry and subtable, and in each subtable its lookup table or its
+// state table, every record and every value array, whatever glyphs a run
+// would hold. Each fault and each harmless oddity (a note) goes to the
+// observer with where it lies.
+#ifndef ZEMBRI_MORPH_MORXCHECK_H
+#define ZEMBRI_MORPH_MORXCHECK_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/ZembriExport.h"
+#include "morph/MorxDriver.h"
+#include "sfnt/FontFile.h"
+#include "tables/ExtendedStateTable.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+// What the check finds inside a subtable. Offsets count from the
+// subtable's first byte (its 12-byte header included) and are signed: a
+// format-4 array may begin before the subtable.
+struct MorxFinding {
+    enum Kind : uint8_t {
+        // Faults.
+        lookupHead,       // the lookup's head (`size` bytes at `offset`) runs past the subtable's `available` bytes
+        lookupFormat,     // `value` at `offset` is no lookup format
+        unitSize,         // unitSize `value` is below the `size`-byte record: a search finds nothing
+        records,          // `count` records `value` bytes apart from `offset` run past the subtable (`available`)
+        recordInverted,   // record `record` (at `offset`): its first glyph `value` is above its last `count`
+        recordOrder,      // record `record` (at `offset`, first glyph `value`) does not come after glyph `count`
+                          // of the one before: out of order or overlapping
+        pastTerminator,   // nUnits `count` counts records past the terminator, record `record` at `offset`
+        arrayOutside,     // format 4: segment `record`'s glyph array (`size` bytes at `offset`) lies outside the
+                          // subtable's `available` bytes
+        arrayOverRecords, // format 4: segment `record`'s glyph array (`size` bytes at `offset`) overlaps the
+                          // lookup's head and records, which end at byte `available`
+        valueArray,       // formats 8, 10: `count` values of `value` bytes at `offset` run past the subtable
+        simpleArrayShort, // format 0: the array holds `count` values, fewer than the font's `value` glyphs
+        valueSize,        // format 10: unitSize `value` is not 1, 2, 4 or 8
+        valueTooWide,     // format 10: the value of glyph `record` (at `offset`) does not fit 16 bits
+        glyphRange,       // formats 8, 10: `count` glyphs from `value` run past glyph 0xFFFF
+        stateTable,       // a state table: `state` says what lies outside its body (offsets from the body)
+        stateOffset,      // a state table's offset `record` (see stateOffsetName) `offset` lies past its body's
+                          // `available` bytes
+        // Notes: harmless, the tables read as they are.
+        searchFields,     // searchRange `value`, entrySelector, rangeShift disagree with unitSize `size`, nUnits `count`
+        reservedCoverage, // coverage bits `value` are reserved
+        unknownType,      // subtable type `value` is none that 'morx' defines
+        offsetBase        // format 4: every glyph array lies clear under the other reading of segment values
+    };
+    static constexpr Kind kFirstNote = searchFields;
+
+    Kind kind;
+    uint32_t chain;
+    uint32_t subtable;
+    bool classLookup; // in a state table's class lookup rather than a non-contextual subtable's
+    uint32_t record;
+    int64_t offset;
+    uint64_t size;
+    uint64_t available;
+    uint32_t count;
+    uint32_t value;
+    StateTableFault state;
+
+    bool isNote() const { return kind >= kFirstNote; }
+};
+
+// The offsets of a state table that stateOffset names by `record`.
+ZEMBRI_EXPORT const char *stateOffsetName(uint32_t record);
+
+// The finding in words, placed at "chain C, subtable S", written into
+// `text` (at most `size` bytes, NUL-terminated) as describeMorxFault
+// writes a fault; gives the sentence's length.
+ZEMBRI_EXPORT size_t describeMorxFinding(const MorxFinding &finding, char *text, size_t size);
+
+struct MorxCheckResult {
+    uint32_t faults = 0; // the walk's (MorxObserver::fault) and the findings that are faults
+    uint32_t notes = 0;
+};
+
+// Checks the 'morx' table `morx`: `settings.offsets` is the reading of
+// format 4 and `settings.glyphCount` bounds format 0; features and the
+// direction play no part, every subtable is checked.
+ZEMBRI_EXPORT MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &settings,
+                                        MorxObserver *observer = nullptr);
+
+// Finds font `fontIndex` of a font file and checks its 'morx' table, with
+// the glyph count from 'maxp' unless the settings give one. What it found
+// as applyFontMorx says it (FontMorx::applied: the table was checked); a
+// fault in the file sets `success` and `fontFault`.
+ZEMBRI_EXPORT FontMorx checkFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                                     MorxCheckResult &result, LEErrorCode &success,
+                                     MorxObserver *observer = nullptr, FontFileFault *fontFault = nullptr);
+
+} // namespace zembri_48
+
+#endif

@@ -1,0 +1,119 @@
+// What checkMorx finds, in words, as morx-subst --check prints it.
+#include <cstdio>
+
+#include "morph/MorxCheck.h"
+#include "morph/MorxFaultText.h"
+
+namespace zembri_48 {
+
+namespace {
+
+unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+long long sll(int64_t v) { return static_cast<long long>(v); }
+
+} // namespace
+
+size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
+{
+    char at[48];
+    if (f.chain == UINT32_MAX) {
+        std::snprintf(at, sizeof at, "subtable");
+    } else {
+        std::snprintf(at, sizeof at, "chain %u, subtable %u", f.chain, f.subtable);
+    }
+    const char *lookup = f.classLookup ? "the class lookup" : "the lookup";
+    const long long first = sll(f.offset);
+    const long long last = first + static_cast<long long>(f.size) - 1;
+    int n = 0;
+    switch (f.kind) {
+    case MorxFinding::lookupHead:
+        n = std::snprintf(text, size, "%s: %s's head (%llu bytes at byte %lld) runs past the subtable's %llu bytes", at,
+                          lookup, ull(f.size), first, ull(f.available));
+        break;
+    case MorxFinding::lookupFormat:
+        n = std::snprintf(text, size, "%s: %s's format %u (byte %lld) is no lookup format", at, lookup, f.value, first);
+        break;
+    case MorxFinding::unitSize:
+        n = std::snprintf(text, size, "%s: %s's unitSize %u is below its %llu-byte record: a search finds nothing", at,
+                          lookup, f.value, ull(f.size));
+        break;
+    case MorxFinding::records:
+    case MorxFinding::valueArray:
+        n = std::snprintf(text, size, "%s: %s's %u %s of %u bytes (bytes %lld to %lld) run past the subtable's %llu bytes",
+                          at, lookup, f.count, f.kind == MorxFinding::records ? "records" : "values", f.value, first,
+                          last, ull(f.available));
+        break;
+    case MorxFinding::recordInverted:
+        n = std::snprintf(text, size, "%s: %s's record %u (byte %lld): its first glyph %u is above its last glyph %u", at,
+                          lookup, f.record, first, f.value, f.count);
+        break;
+    case MorxFinding::recordOrder:
+        n = std::snprintf(text, size,
+                          "%s: %s's record %u (byte %lld): glyph %u does not come after glyph %u of the record before: "
+                          "records out of order or overlapping",
+                          at, lookup, f.record, first, f.value, f.count);
+        break;
+    case MorxFinding::pastTerminator:
+        n = std::snprintf(text, size, "%s: %s's nUnits %u counts records past its terminator, record %u (byte %lld)", at,
+                          lookup, f.count, f.record, first);
+        break;
+    case MorxFinding::arrayOutside:
+        n = std::snprintf(text, size,
+                          "%s: %s's segment %u: its glyph array (bytes %lld to %lld) lies outside the subtable's %llu "
+                          "bytes",
+                          at, lookup, f.record, first, last, ull(f.available));
+        break;
+    case MorxFinding::arrayOverRecords:
+        n = std::snprintf(text, size,
+                          "%s: %s's segment %u: its glyph array (bytes %lld to %lld) overlaps the lookup's head and "
+                          "records (up to byte %llu)",
+                          at, lookup, f.record, first, last, ull(f.available - 1));
+        break;
+    case MorxFinding::simpleArrayShort:
+        n = std::snprintf(text, size, "%s: %s's format-0 array holds %u values, fewer than the font's %u glyphs", at,
+                          lookup, f.count, f.value);
+        break;
+    case MorxFinding::valueSize:
+        n = std::snprintf(text, size, "%s: %s's unitSize %u is not 1, 2, 4 or 8", at, lookup, f.value);
+        break;
+    case MorxFinding::valueTooWide:
+        n = std::snprintf(text, size, "%s: %s's value for glyph %u (bytes %lld to %lld) does not fit 16 bits", at, lookup,
+                          f.record, first, last);
+        break;
+    case MorxFinding::glyphRange:
+        n = std::snprintf(text, size, "%s: %s covers %u glyphs from glyph %u, past glyph 65535", at, lookup, f.count,
+                          f.value);
+        break;
+    case MorxFinding::stateTable: {
+        char why[160];
+        describeStateTableFault(f.state, why, sizeof why);
+        n = std::snprintf(text, size, "%s: its state table: %s", at, why);
+        break;
+    }
+    case MorxFinding::stateOffset:
+        n = std::snprintf(text, size, "%s: its state table's %s %u (byte %lld) lies past the state table's %llu bytes",
+                          at, stateOffsetName(f.record), f.value, first, ull(f.available));
+        break;
+    case MorxFinding::searchFields:
+        n = std::snprintf(text, size,
+                          "%s: %s's searchRange %u, entrySelector and rangeShift disagree with unitSize %llu and "
+                          "nUnits %u (they are not used)",
+                          at, lookup, f.value, ull(f.size), f.count);
+        break;
+    case MorxFinding::reservedCoverage:
+        n = std::snprintf(text, size, "%s: coverage bits 0x%08X are reserved", at, f.value);
+        break;
+    case MorxFinding::unknownType:
+        n = std::snprintf(text, size, "%s: type %u is none that 'morx' defines", at, f.value);
+        break;
+    case MorxFinding::offsetBase:
+        n = std::snprintf(text, size,
+                          "%s: segment %u..%u's glyph array (bytes %lld to %lld) is misplaced, and every glyph array "
+                          "lies clear under the other reading of segment values",
+                          at, f.value, f.count, first, last);
+        break;
+    }
+    return n < 0 ? 0 : static_cast<size_t>(n);
+}
+
+} // namespace zembri_48

@@ -1,0 +1,215 @@
+// The walk over a 'morx' table's structure that the driver and the check
+// share: its header, its chains one after another, each chain's feature
+// entries and subtables, each sliced from what holds it before a field of
+// it is read. A fault in the structure is reported where it is found and
+// ends what it breaks: the walk (a chain's own length), or the chain.
+// Included only by the library's sources.
+#ifndef ZEMBRI_MORPH_MORXWALK_H
+#define ZEMBRI_MORPH_MORXWALK_H
+
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ReportFault.h"
+#include "morph/MorphTables.h"
+#include "morph/MorxDriver.h"
+#include "sfnt/FontFile.h"
+#include "tables/LETableReference.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+namespace morx_walk {
+
+constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
+constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
+constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
+
+// Faults into the status and, for a caller that asks, to the observer.
+class Reporter {
+public:
+    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
+
+    void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
+               uint64_t available, uint32_t count, uint32_t value)
+    {
+        fault({kind, chain, subtable, offset, size, available, count, value, StateTableFault(), LE_OUT_OF_BOUNDS_ERROR});
+    }
+    void fault(const MorxFault &fault)
+    {
+        reportFault(status_, fault.status);
+        faults_ += 1;
+        if (observer_ != nullptr) {
+            observer_->fault(fault);
+        }
+    }
+    MorxObserver *observer() const { return observer_; }
+    uint32_t faults() const { return faults_; }
+
+private:
+    LEErrorCode &status_;
+    MorxObserver *observer_;
+    uint32_t faults_ = 0;
+};
+
+// The table's version and chain count; false, with the fault reported,
+// when it holds no header or a version other than 2 and 3.
+inline bool readMorxHeader(const LETableReference &morx, Reporter &reporter, uint16_t &version, uint32_t &nChains)
+{
+    LEErrorCode headerStatus = LE_NO_ERROR;
+    const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
+    if (U_FAILURE(headerStatus) || header.isEmpty()) {
+        reporter.fault(MorxFault::morxHeader, 0, 0, 0, kMorxHeaderSize, morx.length, 0, 0);
+        return false;
+    }
+    version = header->version.get();
+    if (version != 2 && version != 3) {
+        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
+        return false;
+    }
+    nChains = header->nChains.get();
+    return true;
+}
+
+// The chains of a 'morx' table, one after another, each checked against
+// the table before its header is read.
+class ChainCursor {
+public:
+    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
+
+    // The next chain, its header read; false at the end, or after a fault
+    // in the chain's structure, which ends the walk.
+    bool next(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
+    {
+        if (index_ >= nChains_) {
+            return false;
+        }
+        const uint32_t c = index_;
+        LETableReference head(nullptr, 0);
+        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
+            if (reporter != nullptr) {
+                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
+            }
+            return false;
+        }
+        LEErrorCode success = LE_NO_ERROR;
+        const LEReferenceTo<MorphChain2> header(head, success);
+        info = {c,
+                offset_,
+                header->chainLength.get(),
+                header->defaultFlags.get(),
+                header->defaultFlags.get(),
+                header->nFeatureEntries.get(),
+                header->nSubtables.get()};
+        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
+            if (reporter != nullptr) {
+                reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
+                                info.length);
+            }
+            return false;
+        }
+        index_ += 1;
+        offset_ += info.length;
+        return true;
+    }
+
+private:
+    const LETableReference &morx_;
+    uint32_t nChains_;
+    uint32_t index_ = 0;
+    uint64_t offset_ = kMorxHeaderSize;
+};
+
+// Whether the chain's feature entries lie inside it.
+inline bool featuresFit(const MorxChainInfo &info)
+{
+    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
+}
+
+// Reports, when they do not fit, the chain's feature entries; the chain's
+// subtables are then not walked.
+inline bool checkFeatures(const MorxChainInfo &info, Reporter &reporter)
+{
+    if (featuresFit(info)) {
+        return true;
+    }
+    reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
+                   uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries, 0);
+    return false;
+}
+
+inline const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<FeatureEntry> entry(chain, success,
+                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
+    return U_SUCCESS(success) ? entry.getAlias() : nullptr;
+}
+
+// Byte offset of the chain's first subtable, after its feature entries.
+inline uint64_t firstSubtableOffset(const MorxChainInfo &chainInfo)
+{
+    return kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+}
+
+// Subtable `s` at `offset` of the chain: its header read into `info` and
+// its bytes into `bytes`; false, with the fault reported, when its header
+// or its length runs past the chain, which ends the chain.
+inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s, uint64_t offset,
+                          MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
+{
+    LETableReference head(nullptr, 0);
+    if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
+        reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length, 0, 0);
+        return false;
+    }
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> header(head, success);
+    info = {chainInfo.chain,
+            s,
+            offset,
+            header->length.get(),
+            header->coverage.get(),
+            header->subtableFeatures.get(),
+            chainInfo.flags,
+            header->getType(),
+            -1,
+            SubtableOutcome::applied,
+            false,
+            StateTableShape()};
+    if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
+        reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length, bytesLeft(chain, offset),
+                       0, info.length);
+        return false;
+    }
+    return true;
+}
+
+// The 'morx' table of font `fontIndex` of a font file, and the settings
+// with the font's glyph count from 'maxp' unless they give one: what
+// applyFontMorx says of the font, FontMorx::applied when `morx` is found.
+inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
+                             LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
+                             MorxSettings &withCount)
+{
+    if (U_FAILURE(success)) {
+        return FontMorx::unreadable;
+    }
+    const FontFile font(file, fontIndex, success, fontFault);
+    morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
+    if (U_FAILURE(success)) {
+        return FontMorx::unreadable;
+    }
+    if (morx.isEmpty()) {
+        return FontMorx::noMorx;
+    }
+    withCount = settings;
+    if (withCount.glyphCount == kUnknownGlyphCount) {
+        withCount.glyphCount = font.getGlyphCount();
+    }
+    return FontMorx::applied;
+}
+
+} // namespace morx_walk
+} // namespace zembri_48
+
+#endif
