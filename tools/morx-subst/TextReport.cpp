@@ -472,11 +472,57 @@ void TextReport::offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOf
                           where.c_str(), fromLookup ? "lookup-table" : "subtable", fromLookup ? "lookup" : "subtable"));
 }
 
+// The array formats (0, 8, 10) as the segment formats print: each run of
+// consecutive glyphs that the array changes, `first..last -> substitutes`;
+// a glyph the array maps to itself prints nothing.
+void TextReport::dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    std::string line;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    const auto flush = [&]() {
+        if (!line.empty()) {
+            lines.push_back("  " + formatGlyph(first) + ".." + formatGlyph(last) + " ->" + line);
+            line.clear();
+        }
+    };
+    for (uint32_t r = 0; r < coverage.count; r += 1) {
+        const uint32_t g = coverage.firstGlyph + r;
+        LEErrorCode valueStatus = LE_NO_ERROR;
+        LookupValueRecord record;
+        uint64_t value = 0;
+        if (!nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
+            return;
+        }
+        if (!isSubstituteGlyph(value)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + " -> (" + describe(record, value) + ", which does not fit 16 bits)");
+            continue;
+        }
+        if (value == g) {
+            flush();
+            continue;
+        }
+        if (line.empty()) {
+            first = g;
+        }
+        last = g;
+        line += " " + formatGlyph(static_cast<uint32_t>(value));
+    }
+    flush();
+}
+
 void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
 {
     lines.push_back(formatText("%s: lookup format %d", label(info).c_str(), info.lookupFormat));
     LEErrorCode status = LE_NO_ERROR;
     const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, status);
+    if (coverage.kind == LookupValueRecord::arrayValue) {
+        dumpArray(coverage, subtable);
+        return;
+    }
     for (uint32_t r = 0; r < coverage.count; r += 1) {
         uint16_t first, last;
         if (!coverage.glyphs(r, first, last)) {

@@ -12,6 +12,7 @@
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "tables/LookupValue.h"
 
 namespace zembri_48 {
 
@@ -72,6 +73,7 @@ public:
 private:
     std::string label(const MorxSubtableInfo &info) const;
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {

@@ -616,5 +616,17 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    return run(argc, argv);
+    const int status = run(argc, argv);
+    // A result that never reached standard output (a full disk, a closed
+    // pipe) is a failure, whatever the run said.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int writeErrno = errno;
+    if (!std::cout || !flushed || std::ferror(stdout) != 0) {
+        std::cerr << "morx-subst: cannot write to standard output"
+                  << (writeErrno != 0 ? std::string(": ") + std::strerror(writeErrno) : std::string()) << "\n";
+        return 1;
+    }
+    return status;
 }
