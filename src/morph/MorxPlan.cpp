@@ -61,6 +61,9 @@ public:
         }
         step->info = info;
         step->stateMachine = processor;
+        // Without the cache the processor reads the class lookup: slower,
+        // the same runs.
+        processor->cacheClasses();
     }
 
     void add(const MorxFault &fault) override
