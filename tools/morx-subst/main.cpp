@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/ZembriVersion.h"
 #include "morph/MorxCheck.h"
@@ -34,8 +37,9 @@ constexpr const char *kUsage =
     "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
     "substituted run on one line.\n"
     "\n"
-    "  --font FILE        a TrueType/OpenType font or collection: every enabled\n"
-    "                     non-contextual subtable, in chain and subtable order\n"
+    "  --font FILE        a TrueType/OpenType font or collection (- for standard\n"
+    "                     input): every enabled subtable, in chain and\n"
+    "                     subtable order\n"
     "  --index N          the font of a collection (default 0)\n"
     "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
     "                     12-byte header\n"
@@ -53,6 +57,8 @@ constexpr const char *kUsage =
     "                     other orientation only are skipped, and state machines\n"
     "                     run over the run reversed where their coverage says\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
+    "  --text-file FILE   the same for the UTF-8 text of a file (- for standard\n"
+    "                     input), for texts too long for an argument\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
     "  --json             one JSON document: runs, subtables, changes, faults\n"
     "  --dump             each applied lookup's mapping (first..last -> substitutes)\n"
@@ -139,7 +145,8 @@ std::string badGlyph(const std::string &text)
 // and /dev/stdin work.
 bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32_t &size, std::string &error)
 {
-    FILE *in = std::fopen(path.c_str(), "rb");
+    const bool standardInput = path == "-";
+    FILE *in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         error = std::string("cannot open: ") + std::strerror(errno);
         return false;
@@ -150,14 +157,18 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
     while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
         data.insert(data.end(), chunk, chunk + got);
         if (data.size() >= 0xFFFFFFFFu) {
-            std::fclose(in);
+            if (!standardInput) {
+                std::fclose(in);
+            }
             error = "cannot read: larger than 4 GiB";
             return false;
         }
     }
     const bool failed = std::ferror(in) != 0;
     const int readErrno = errno;
-    std::fclose(in);
+    if (!standardInput) {
+        std::fclose(in);
+    }
     if (failed) {
         error = std::string("cannot read: ") + std::strerror(readErrno);
         return false;
@@ -183,6 +194,8 @@ struct Options {
     bool glyphsGiven = false;
     bool hasText = false;
     std::string text;
+    std::string textFile; // --text-file: the text's file, or - for standard input
+    std::vector<std::string> ignoredByList; // options --list has no use for
 };
 
 // hb-shape's names, and h and v, the names of the two directions before
@@ -254,7 +267,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             arg = arg.substr(0, equals);
             hasValue = true;
         }
-        const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
+        const char *needs = arg == "--font" || arg == "--subtable" || arg == "--text-file" ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "FEATURE[,...]"
@@ -279,6 +292,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             std::cout << kVersion << "\n";
             done = true;
             return true;
+        } else if ((arg == "--font" && !options.font.empty()) || (arg == "--subtable" && !options.subtable.empty()) ||
+                   ((arg == "--text" || arg == "--text-file") && options.hasText)) {
+            usage = arg + " '" + value + "': a second " + (arg == "--text-file" ? std::string("--text") : arg) +
+                    " (one is read)";
+            return false;
         } else if (arg == "--font") {
             options.font = value;
         } else if (arg == "--subtable") {
@@ -314,16 +332,22 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         } else if (arg == "--text") {
             options.hasText = true;
             options.text = value;
+        } else if (arg == "--text-file") {
+            options.hasText = true;
+            options.textFile = value;
         } else if (arg == "--names") {
             options.report.names = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--json") {
             options.report.json = true;
         } else if (arg == "--dump") {
             options.report.dump = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--explain") {
             options.report.explain = true;
         } else if (arg == "--hex") {
             options.report.hex = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--list") {
             options.report.list = true;
         } else if (arg == "--check") {
@@ -345,9 +369,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         usage = "--list needs --font";
         return false;
     }
-    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
-                                options.report.json)) {
-        usage = "--list takes no glyphs, --text, --explain or --json";
+    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain)) {
+        usage = "--list takes no glyphs, --text or --explain";
         return false;
     }
     if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
@@ -361,6 +384,13 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     }
     if (options.hasText && options.glyphsGiven) {
         usage = "--text takes no glyphs besides";
+        return false;
+    }
+    const bool readsGlyphs = !options.report.list && !options.report.check && !options.glyphsGiven &&
+                             !(options.hasText && options.textFile != "-") && !options.report.dump;
+    if ((options.font == "-" || options.subtable == "-") && (readsGlyphs || options.textFile == "-")) {
+        usage = std::string(options.font == "-" ? "--font" : "--subtable") +
+                " - reads standard input: give the glyphs as arguments or with --text";
         return false;
     }
     return true;
@@ -481,7 +511,14 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
+    // --dump alone prints the lookups and no run.
+    const bool dumpOnly = options.report.dump && !options.glyphsGiven && !options.hasText;
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText && !dumpOnly) {
+        if (isatty(STDIN_FILENO) != 0) {
+            // Nobody is typing glyphs at a terminal that called us bare.
+            std::cerr << kUsage;
+            return 2;
+        }
         readTokensFromInput(options.tokens);
     }
 
@@ -510,7 +547,18 @@ int run(int argc, char **argv)
     // A font that cannot be read has none of them; the driver reports why.
     LEErrorCode fontStatus = LE_NO_ERROR;
     const bool haveFont = !options.font.empty();
-    const FontFile font(file, haveFont ? options.index : 0, fontStatus);
+    FontFileFault openFault;
+    const FontFile font(file, haveFont ? options.index : 0, fontStatus, &openFault);
+    if (haveFont && openFault.kind == FontFileFault::fontIndex) {
+        // A bad --index first, before anything is said of the font's tables.
+        report.fontFault(openFault);
+        return finish(report, {}, nullptr, options.report.json);
+    }
+    for (const std::string &ignored : options.ignoredByList) {
+        if (options.report.list) {
+            report.addNote("--list ignores " + ignored);
+        }
+    }
     const bool fontRead = haveFont && U_SUCCESS(fontStatus);
     const uint32_t glyphCount = fontRead ? font.getGlyphCount() : kUnknownGlyphCount;
     LEErrorCode namesStatus = LE_NO_ERROR;
@@ -543,27 +591,54 @@ int run(int argc, char **argv)
         glyphs.push_back(glyph);
     }
     if (options.hasText) {
+        if (!options.textFile.empty()) {
+            std::unique_ptr<uint8_t[]> textBytes;
+            uint32_t textSize = 0;
+            std::string error;
+            if (!readFile(options.textFile, textBytes, textSize, error)) {
+                report.addFault("--text-file " + options.textFile + ": " + error);
+                return finish(report, {}, nullptr, options.report.json);
+            }
+            options.text.assign(reinterpret_cast<const char *>(textBytes.get()), textSize);
+        }
         std::vector<uint32_t> codePoints;
         if (!decodeUtf8(options.text, codePoints)) {
-            return usageError("--text: the string is not UTF-8");
+            return usageError(options.textFile.empty() ? "--text: the string is not UTF-8"
+                                                       : "--text-file " + options.textFile + ": the text is not UTF-8");
         }
+        std::string().swap(options.text);
         LEErrorCode cmapStatus = LE_NO_ERROR;
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
         if (!characters.isValid()) {
             report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
         }
+        // One note for each code point with no glyph, in the order they
+        // first appear, with how often.
+        std::vector<std::pair<uint32_t, size_t>> unmapped;
+        std::unordered_map<uint32_t, size_t> unmappedAt;
+        glyphs.reserve(codePoints.size());
         for (const uint32_t codePoint : codePoints) {
             const uint32_t glyph = characters.glyphFor(codePoint, cmapStatus);
             if (glyph == 0) {
-                report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it", codePoint));
+                const auto found = unmappedAt.emplace(codePoint, unmapped.size());
+                if (found.second) {
+                    unmapped.push_back({codePoint, 0});
+                }
+                unmapped[found.first->second].second += 1;
             }
             glyphs.push_back(glyph);
+        }
+        std::vector<uint32_t>().swap(codePoints);
+        for (const auto &u : unmapped) {
+            report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it (%zu %s)",
+                                      u.first, u.second, u.second == 1 ? "time" : "times"));
         }
         if (U_FAILURE(cmapStatus)) {
             report.addFault("its 'cmap' table runs past its bounds: code points it could not map are glyph 0");
         }
     }
-    const std::vector<uint32_t> input = glyphs;
+    // The run as given, which only --json prints beside the result.
+    const std::vector<uint32_t> input = options.report.json ? glyphs : std::vector<uint32_t>();
 
     if (options.report.check) {
         MorxSettings checkSettings;
@@ -596,7 +671,7 @@ int run(int argc, char **argv)
     if (!haveFont) {
         applyRawSubtable(file, settings, run, report);
         glyphs.assign(run.glyphs(), run.glyphs() + run.size());
-        return finish(report, input, &glyphs, options.report.json);
+        return finish(report, input, dumpOnly ? nullptr : &glyphs, options.report.json);
     }
 
     FontFileFault fontFault;
@@ -605,7 +680,8 @@ int run(int argc, char **argv)
     glyphs.assign(run.glyphs(), run.glyphs() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
-    const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
+    const bool printRun =
+        !options.report.list && !dumpOnly && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
     if (U_FAILURE(success) && report.faults.empty()) {
         report.addFault("the driver reported LE_OUT_OF_BOUNDS_ERROR");
     }
