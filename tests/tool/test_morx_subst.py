@@ -380,14 +380,19 @@ class TextNamesJson(Case):
                                      stdin="")[1].strip())
                 if "--names" in args:
                     self.assertEqual(" ".join(report["outputNames"]), text.strip())
-                # Each glyph's changes chain from its input to its output.
-                for glyph in report["glyphs"]:
+                # Each glyph's changes chain from its input to its output,
+                # deleted glyphs kept; by default they are gone.
+                kept = json.loads(run(*common, "--json", "--keep-deleted", stdin="")[1])
+                self.assertEqual(report["output"], [g for g in kept["output"] if g != 0xFFFF])
+                self.assertEqual(report["clusters"], [c for g, c in zip(kept["output"], kept["clusters"])
+                                                      if g != 0xFFFF])
+                for glyph in kept["glyphs"]:
                     i = glyph["index"]
-                    value = report["input"][i]
+                    value = kept["input"][i]
                     for change in glyph["changes"]:
                         self.assertEqual(change["from"], value)
                         value = change["to"]
-                    self.assertEqual(value, report["output"][i])
+                    self.assertEqual(value, kept["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
 
     def test_json_marks_the_deleted_glyph_and_matches_explain(self):

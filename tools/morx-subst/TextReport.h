@@ -58,8 +58,10 @@ public:
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
     void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
 
-    // The whole report as one JSON document (see the README for its fields).
-    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const;
+    // The whole report as one JSON document (see the README for its fields);
+    // `clusters`, where given, are the output glyphs' clusters.
+    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                     const std::vector<uint32_t> *clusters = nullptr) const;
 
     std::string formatGlyph(uint32_t glyph) const;
 
@@ -71,6 +73,8 @@ public:
 
 private:
     std::string label(const MorxSubtableInfo &info) const;
+    // --explain's lines for what a state machine did to each glyph.
+    void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
@@ -92,6 +96,7 @@ private:
     // The subtable being applied: each glyph before the pass, and what its
     // lookup says of it.
     std::vector<uint32_t> before_;
+    std::vector<uint32_t> beforeClusters_;
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;
     std::string passDetail_;
