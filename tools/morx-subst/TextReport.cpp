@@ -367,6 +367,8 @@ void TextReport::subtable(const MorxSubtableInfo &info)
                            before + " -> " + after;
         if (run_->size() != before_.size()) {
             line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        } else if (before == after) {
+            line += " (no change)";
         }
         lines.push_back(line);
         explainStateMachine(info);

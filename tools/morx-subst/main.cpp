@@ -15,6 +15,7 @@
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "tools/morx-subst/ShapingText.h"
 #include "tools/morx-subst/TextReport.h"
 
 using namespace zembri_48;
@@ -629,6 +630,7 @@ int run(int argc, char **argv)
     report.setGlyphNames(&names);
 
     std::vector<uint32_t> glyphs;
+    std::vector<uint32_t> textClusters; // for text: each glyph's code point cluster
     for (const std::string &token : options.tokens) {
         uint32_t glyph;
         if (!resolveGlyph(token, names, haveFont, glyph, usage)) {
@@ -662,6 +664,14 @@ int run(int argc, char **argv)
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
         if (!characters.isValid()) {
             report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
+        }
+        // Clusters, mark order and mirroring as hb-shape makes them before 'morx'.
+        formClusters(codePoints, textClusters);
+        for (uint32_t &codePoint : codePoints) {
+            const uint32_t mirror = isBackward(options.direction) ? mirroredCodePoint(codePoint) : codePoint;
+            if (mirror != codePoint && characters.glyphFor(mirror, cmapStatus) != 0) {
+                codePoint = mirror;
+            }
         }
         for (const uint32_t codePoint : codePoints) {
             const uint32_t glyph = characters.glyphFor(codePoint, cmapStatus);
@@ -699,7 +709,8 @@ int run(int argc, char **argv)
     settings.keepDeleted = options.keepDeleted;
     GlyphRun run;
     LEErrorCode success = LE_NO_ERROR;
-    run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+    run.assign(glyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+               static_cast<uint32_t>(glyphs.size()), success);
     if (U_FAILURE(success)) {
         report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
         return finish(report, input, nullptr, options.report.json);
