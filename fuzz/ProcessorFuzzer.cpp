@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
-#include "morph/SegmentArrayOffsets.h"
+#include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/NonContextualValue.h"
 
 using namespace zembri_48;
 
@@ -55,39 +56,17 @@ bool same(const Outcome &a, const Outcome &b)
     return a.glyphs == b.glyphs && a.construction == b.construction && a.pass == b.pass;
 }
 
-// What the table readers say a glyph becomes, glyph by glyph, as
-// morx-subst's explanations read them: one pass must agree. `Table` is the
-// value formats' record; format 4 is read through its segment search.
-template <class Table>
+// What the table readers say a glyph becomes, through the one reader of
+// every format that morx-subst's explanations use: one pass must agree.
 uint32_t readerSays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyph)
 {
     LEErrorCode status = LE_NO_ERROR;
-    const LEReferenceTo<Table> table(subtable, status, subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-    const uint8_t *value = table.isEmpty() ? nullptr : table->findValue(table, glyph, kUnknownGlyphCount, status);
-    if (value == nullptr) {
+    LookupValueRecord record;
+    uint64_t value = 0;
+    if (!nonContextualValue(subtable, glyph, gOffsets, kUnknownGlyphCount, value, record, status) || !isSubstituteGlyph(value)) {
         return glyph;
     }
-    const uint64_t substitute = readLookupValue(value, lookupValueSize(*table.getAlias()));
-    return substitute > 0xFFFFu ? glyph : (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
-}
-
-uint32_t segmentArraySays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyph)
-{
-    LEErrorCode status = LE_NO_ERROR;
-    const LEReferenceTo<SegmentArrayLookupTable> table(subtable, status,
-                                                       subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-    if (table.isEmpty()) {
-        return glyph;
-    }
-    const LookupSegment *segment = table->lookupSegment(
-        table, reinterpret_cast<const LookupSegment *>(table.getAliasRAW() + sizeof(BinarySearchLookupTable)), glyph,
-        status);
-    int64_t entry;
-    if (segment == nullptr || !segmentArrayEntry(*segment, glyph, gOffsets, entry) || entry < 0 ||
-        entry + 2 > int64_t{subtable.length}) {
-        return glyph;
-    }
-    return (glyph & 0xFFFF0000u) | readBigEndianWord(subtable.getAliasRAW() + entry);
+    return (glyph & 0xFFFF0000u) | static_cast<uint32_t>(value);
 }
 
 // One pass over `input` against the readers; aborts on a difference.
@@ -107,18 +86,8 @@ void checkAgainstReaders(const LEReferenceTo<MorphSubtableHeader2> &subtable, co
     LEGlyphStorage storage(glyphs.data(), static_cast<int32_t>(glyphs.size()));
     processor->process(storage, success);
     delete processor;
-    const uint16_t format = readBigEndianWord(subtable.getAliasRAW() + kNonContextualLookupTableOffset);
     for (size_t i = 0; i < input.size(); i += 1) {
-        uint32_t expected = input[i];
-        switch (format) {
-        case ltfSimpleArray: expected = readerSays<SimpleArrayLookupTable>(subtable, input[i]); break;
-        case ltfSegmentSingle: expected = readerSays<SegmentSingleLookupTable>(subtable, input[i]); break;
-        case ltfSegmentArray: expected = segmentArraySays(subtable, input[i]); break;
-        case ltfSingleTable: expected = readerSays<SingleTableLookupTable>(subtable, input[i]); break;
-        case ltfTrimmedArray: expected = readerSays<TrimmedArrayLookupTable>(subtable, input[i]); break;
-        case ltfExtendedTrimmedArray: expected = readerSays<ExtendedTrimmedArrayLookupTable>(subtable, input[i]); break;
-        default: break;
-        }
+        const uint32_t expected = readerSays(subtable, input[i]);
         if (glyphs[i] != expected) {
             std::abort();
         }

@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "morph/NonContextualGlyphSubstitution.h"
+
 namespace zembri_48 {
 
 template <class Table>
@@ -85,7 +87,7 @@ inline void substituteFromArray(LEGlyphStorage &glyphStorage, int32_t glyphCount
         const uint32_t index = (glyph & 0xFFFFu) - first;
         if (index < inside) {
             const uint64_t substitute = readLookupValue(values + uintptr_t{index} * size, size);
-            if (substitute <= 0xFFFFu) {
+            if (isSubstituteGlyph(substitute)) {
                 glyphStorage[i] = (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
                 continue;
             }

@@ -1,12 +1,18 @@
 #include "morph/MorxCheck.h"
 
 #include <initializer_list>
+#include <type_traits>
 
+#include "morph/ContextualGlyphInsertionProcessor2.h"
+#include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/MorxWalk.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
 #include "morph/SegmentOffsetCheck.h"
+#include "morph/StateMachineProcessor2.h"
 #include "tables/LookupTables.h"
+#include "tables/TableSlice.h"
 
 namespace zembri_48 {
 
@@ -37,8 +43,19 @@ public:
     {
         return offset <= subtable_.length && size <= subtable_.length - offset;
     }
-    uint16_t word(uint64_t at) const { return holds(at, 2) ? readBigEndianWord(subtable_.start + at) : 0; }
-    uint32_t longWord(uint64_t at) const { return (uint32_t{word(at)} << 16) | word(at + 2); }
+    // 0 where the word does not lie inside.
+    uint16_t word(uint64_t at) const
+    {
+        uint16_t value = 0;
+        wordAt(subtable_, at, value);
+        return value;
+    }
+    uint32_t longWord(uint64_t at) const
+    {
+        uint32_t value = 0;
+        longAt(subtable_, at, value);
+        return value;
+    }
     const uint8_t *at(uint64_t offset) const { return subtable_.start + offset; }
     const LETableReference &reference() const { return subtable_; }
 
@@ -55,14 +72,20 @@ public:
     {
         chain_ = chain;
         subtable_ = subtable;
-        classLookup_ = false;
+        lookup_ = MorxFinding::subtableLookup;
+        lookupIndex_ = 0;
     }
-    void inClassLookup(bool classLookup) { classLookup_ = classLookup; }
+    // The lookup that what follows lies in.
+    void inLookup(MorxFinding::Lookup lookup, uint32_t index = 0)
+    {
+        lookup_ = lookup;
+        lookupIndex_ = index;
+    }
     void add(MorxFinding::Kind kind, uint32_t record, int64_t offset, uint64_t size, uint64_t available,
              uint32_t count, uint32_t value, const StateTableFault &state = StateTableFault())
     {
-        const MorxFinding finding{kind, chain_, subtable_, classLookup_, record, offset, size, available, count, value,
-                                  state};
+        const MorxFinding finding{kind,   chain_, subtable_, lookup_, lookupIndex_, record, offset,
+                                  size,   available, count, value,   state};
         if (finding.isNote()) {
             result_.notes += 1;
         } else {
@@ -78,7 +101,8 @@ private:
     MorxCheckResult &result_;
     uint32_t chain_ = 0;
     uint32_t subtable_ = 0;
-    bool classLookup_ = false;
+    MorxFinding::Lookup lookup_ = MorxFinding::subtableLookup;
+    uint32_t lookupIndex_ = 0;
 };
 
 using K = MorxFinding::Kind;
@@ -101,45 +125,81 @@ bool searchFieldsFit(uint32_t unitSize, uint32_t nUnits, uint32_t searchRange, u
     return false;
 }
 
-// Formats 2, 4 and 6: the head, the records, their order, the terminator,
-// and for format 4 where each glyph array lies. `reading` applies to a
-// non-contextual subtable's format 4; a state table's lookups are read
-// the AAT way.
-void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, SegmentOffsetBase reading,
-                       Findings &out)
+// The lookup table at byte `lookup` of the subtable, to the subtable's end.
+LETableReference lookupAt(const Bytes &bytes, uint64_t lookup)
 {
-    constexpr uint64_t kHead = sizeof(BinarySearchLookupTable);
-    if (!bytes.holds(lookup, kHead)) {
-        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), kHead, bytes.length(), 0, format);
+    LETableReference table(nullptr, 0);
+    sliceTable(bytes.reference(), lookup, bytesLeft(bytes.reference(), lookup), table);
+    return table;
+}
+
+// Where a field of a record at `table`'s start lies in the subtable.
+int64_t fieldAt(const Bytes &bytes, const void *field)
+{
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(bytes.at(0)));
+}
+
+void recordGlyphs(const LookupSegment &segment, uint16_t &first, uint16_t &last)
+{
+    first = segment.firstGlyph.get();
+    last = segment.lastGlyph.get();
+}
+void recordGlyphs(const LookupSingle &single, uint16_t &first, uint16_t &last)
+{
+    first = single.glyph.get();
+    last = first;
+}
+
+// Format 4: where a segment's glyph array lies, against the subtable and
+// the lookup's own head and records.
+void checkSegmentArray(const Bytes &bytes, uint64_t lookup, const LookupSegment &segment, uint32_t record,
+                       SegmentOffsetBase reading, uint64_t recordsEnd, Findings &out)
+{
+    int64_t start;
+    if (!segmentArrayStart(segment, reading, start)) {
+        return; // a segment that substitutes nothing has no array
+    }
+    if (reading == SegmentOffsetBase::lookupTable) {
+        // The rule counts from a lookup 12 bytes into its subtable.
+        start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
+    }
+    const int64_t length = static_cast<int64_t>(bytes.length());
+    int64_t firstEntry;
+    int64_t lastEntry;
+    const bool firstInside = lookupSegmentEntry(start, segment, segment.firstGlyph.get(), length, firstEntry);
+    const bool lastInside = lookupSegmentEntry(start, segment, segment.lastGlyph.get(), length, lastEntry);
+    const int64_t end = lastEntry + 2;
+    if (!firstInside || !lastInside) {
+        out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
+    } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
+        out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
+    }
+}
+
+// Formats 2, 4 and 6: the records as the search resolves them, their
+// order, the terminator, and for format 4 where each glyph array lies.
+template <class Record>
+void checkRecords(const Bytes &bytes, uint64_t lookup, const LETableReference &table,
+                  const BinarySearchLookupTable &head, bool segmentArrays, SegmentOffsetBase reading, Findings &out)
+{
+    const uint32_t unitSize = head.unitSize.get();
+    const uint32_t nUnits = head.nUnits.get();
+    if (unitSize < sizeof(Record)) {
+        out.add(K::unitSize, 0, fieldAt(bytes, &head.unitSize), sizeof(Record), bytes.length(), nUnits, unitSize);
         return;
     }
-    const uint32_t unitSize = bytes.word(lookup + 2);
-    const uint32_t nUnits = bytes.word(lookup + 4);
-    if (!searchFieldsFit(unitSize, nUnits, bytes.word(lookup + 6), bytes.word(lookup + 8), bytes.word(lookup + 10))) {
-        out.add(K::searchFields, 0, static_cast<int64_t>(lookup + 6), unitSize, bytes.length(), nUnits,
-                bytes.word(lookup + 6));
-    }
-    const uint32_t recordSize = format == ltfSingleTable ? sizeof(LookupSingle) : sizeof(LookupSegment);
-    if (unitSize < recordSize) {
-        out.add(K::unitSize, 0, static_cast<int64_t>(lookup + 2), recordSize, bytes.length(), nUnits, unitSize);
-        return;
-    }
-    const uint64_t recordsAt = lookup + kHead;
-    const uint64_t room = bytes.length() - recordsAt;
-    uint64_t whole = nUnits;
-    if (uint64_t{nUnits} * unitSize > room) {
+    LEErrorCode status = LE_NO_ERROR;
+    const LookupRecords<Record> records = resolveLookupRecords<Record>(table, status);
+    const uint64_t recordsAt = lookup + sizeof(BinarySearchLookupTable);
+    if (records.cut) {
         out.add(K::records, 0, static_cast<int64_t>(recordsAt), uint64_t{nUnits} * unitSize, bytes.length(), nUnits,
                 unitSize);
-        whole = room < recordSize ? 0 : (room - recordSize) / unitSize + 1;
     }
-    // The records in use: up to the terminator, which holds no glyph.
-    const auto isTerminator = [&](uint64_t at) {
-        return format == ltfSingleTable ? bytes.word(at) == 0xFFFF
-                                        : bytes.word(at) == 0xFFFF && bytes.word(at + 2) == 0xFFFF;
-    };
+    // The records in use: up to the first terminator, which holds no glyph.
+    const uint64_t whole = records.whole;
     uint64_t used = whole;
-    for (uint64_t i = 0; i < whole; i += 1) {
-        if (isTerminator(recordsAt + i * unitSize)) {
+    for (uint32_t i = 0; i < whole; i += 1) {
+        if (isLookupTerminator(records[i])) {
             used = i;
             break;
         }
@@ -152,72 +212,88 @@ void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, Seg
 
     bool havePrevious = false;
     uint32_t previousLast = 0;
-    for (uint64_t i = 0; i < used; i += 1) {
-        const uint64_t at = recordsAt + i * unitSize;
-        const uint32_t record = static_cast<uint32_t>(i);
-        const uint16_t last = bytes.word(at);
-        const uint16_t first = format == ltfSingleTable ? last : bytes.word(at + 2);
+    for (uint32_t i = 0; i < used; i += 1) {
+        const int64_t at = fieldAt(bytes, &records[i]);
+        uint16_t first;
+        uint16_t last;
+        recordGlyphs(records[i], first, last);
         if (first > last) {
-            out.add(K::recordInverted, record, static_cast<int64_t>(at), unitSize, bytes.length(), last, first);
+            out.add(K::recordInverted, i, at, unitSize, bytes.length(), last, first);
             continue;
         }
         if (havePrevious && first <= previousLast) {
-            out.add(K::recordOrder, record, static_cast<int64_t>(at), unitSize, bytes.length(), previousLast, first);
+            out.add(K::recordOrder, i, at, unitSize, bytes.length(), previousLast, first);
         }
         havePrevious = true;
         previousLast = last > previousLast || i == 0 ? last : previousLast;
-        if (format != ltfSegmentArray) {
-            continue;
+        if (segmentArrays) {
+            checkSegmentArray(bytes, lookup, *reinterpret_cast<const LookupSegment *>(&records[i]), i, reading,
+                              recordsEnd, out);
         }
-        const auto &segment = *reinterpret_cast<const LookupSegment *>(bytes.at(at));
-        int64_t start;
-        if (!segmentArrayEntry(segment, first, reading, start)) {
-            continue; // a segment that substitutes nothing has no array
-        }
-        if (reading == SegmentOffsetBase::lookupTable) {
-            // The rule counts from a lookup 12 bytes into its subtable.
-            start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
-        }
-        const int64_t end = start + 2 * (int64_t{last} - first + 1);
-        if (start < 0 || end > static_cast<int64_t>(bytes.length())) {
-            out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
-        } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
-            out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
-        }
+    }
+}
+
+// Formats 2, 4 and 6: the head, then the records. `reading` applies to a
+// non-contextual subtable's format 4; a state table's lookups are read
+// the AAT way.
+void checkBinarySearch(const Bytes &bytes, uint64_t lookup, uint16_t format, SegmentOffsetBase reading,
+                       Findings &out)
+{
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<BinarySearchLookupTable> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(BinarySearchLookupTable), bytes.length(), 0,
+                format);
+        return;
+    }
+    const uint32_t unitSize = head->unitSize.get();
+    const uint32_t nUnits = head->nUnits.get();
+    if (!searchFieldsFit(unitSize, nUnits, head->searchRange.get(), head->entrySelector.get(),
+                         head->rangeShift.get())) {
+        out.add(K::searchFields, 0, fieldAt(bytes, &head->searchRange), unitSize, bytes.length(), nUnits,
+                head->searchRange.get());
+    }
+    if (format == ltfSingleTable) {
+        checkRecords<LookupSingle>(bytes, lookup, table, *head.getAlias(), false, reading, out);
+    } else {
+        checkRecords<LookupSegment>(bytes, lookup, table, *head.getAlias(), format == ltfSegmentArray, reading, out);
     }
 }
 
 // Formats 8 and 10: the head, the glyph range and the value array; for a
 // non-contextual subtable, each format-10 value fits a glyph index.
+template <class Table>
 void checkTrimmedArray(const Bytes &bytes, uint64_t lookup, uint16_t format, bool valuesAreGlyphs, Findings &out)
 {
-    const uint64_t head = format == ltfTrimmedArray ? sizeof(TrimmedArrayLookupTable)
-                                                    : sizeof(ExtendedTrimmedArrayLookupTable);
-    if (!bytes.holds(lookup, head)) {
-        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), head, bytes.length(), 0, format);
+    const LETableReference table = lookupAt(bytes, lookup);
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<Table> head(table, status);
+    if (U_FAILURE(status) || head.isEmpty()) {
+        out.add(K::lookupHead, 0, static_cast<int64_t>(lookup), sizeof(Table), bytes.length(), 0, format);
         return;
     }
-    const uint32_t size = format == ltfTrimmedArray ? 2 : bytes.word(lookup + 2);
-    const uint32_t first = bytes.word(lookup + head - 4);
-    const uint32_t count = bytes.word(lookup + head - 2);
-    if (size != 1 && size != 2 && size != 4 && size != 8) {
-        out.add(K::valueSize, 0, static_cast<int64_t>(lookup + 2), 0, bytes.length(), 0, size);
-        return;
+    const uint32_t size = lookupValueSize(*head.getAlias());
+    if constexpr (std::is_same<Table, ExtendedTrimmedArrayLookupTable>::value) {
+        // Only format 10 stores its value size.
+        if (!isLookupValueSize(size)) {
+            out.add(K::valueSize, 0, fieldAt(bytes, &head->unitSize), 0, bytes.length(), 0, size);
+            return;
+        }
     }
+    const uint32_t first = head->firstGlyph.get();
+    const uint32_t count = head->glyphCount.get();
     if (first + count > 0x10000u) {
-        out.add(K::glyphRange, 0, static_cast<int64_t>(lookup + head - 4), 0, bytes.length(), count, first);
+        out.add(K::glyphRange, 0, fieldAt(bytes, &head->firstGlyph), 0, bytes.length(), count, first);
     }
-    const uint64_t valuesAt = lookup + head;
-    const uint64_t room = (bytes.length() - valuesAt) / size;
-    if (count > room) {
-        out.add(K::valueArray, 0, static_cast<int64_t>(valuesAt), uint64_t{count} * size, bytes.length(), count,
-                size);
+    const LookupValueArray array = head->valueArray(table, kUnknownGlyphCount, status);
+    const int64_t valuesAt = fieldAt(bytes, array.values);
+    if (array.inside < count) {
+        out.add(K::valueArray, 0, valuesAt, uint64_t{count} * size, bytes.length(), count, size);
     }
-    const uint64_t inside = count < room ? count : room;
-    for (uint64_t i = 0; valuesAreGlyphs && size > 2 && i < inside; i += 1) {
-        if (readLookupValue(bytes.at(valuesAt + i * size), size) > 0xFFFFu) {
-            out.add(K::valueTooWide, static_cast<uint32_t>(first + i), static_cast<int64_t>(valuesAt + i * size),
-                    size, bytes.length(), 0, 0);
+    for (uint32_t i = 0; valuesAreGlyphs && size > 2 && i < array.inside; i += 1) {
+        if (!isSubstituteGlyph(readLookupValue(array.values + uintptr_t{i} * size, size))) {
+            out.add(K::valueTooWide, first + i, valuesAt + int64_t{i} * size, size, bytes.length(), 0, 0);
         }
     }
 }
@@ -245,67 +321,197 @@ void checkLookup(const Bytes &bytes, uint64_t lookup, SegmentOffsetBase reading,
     case ltfSegmentArray:
     case ltfSingleTable: checkBinarySearch(bytes, lookup, format, reading, out); break;
     case ltfTrimmedArray:
-    case ltfExtendedTrimmedArray: checkTrimmedArray(bytes, lookup, format, valuesAreGlyphs, out); break;
+        checkTrimmedArray<TrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
+    case ltfExtendedTrimmedArray:
+        checkTrimmedArray<ExtendedTrimmedArrayLookupTable>(bytes, lookup, format, valuesAreGlyphs, out);
+        break;
     default: out.add(K::lookupFormat, 0, static_cast<int64_t>(lookup), 2, bytes.length(), 0, format); break;
     }
 }
 
-// Bytes of an entry, and the offsets after the STXHeader, of each
-// state-machine type.
+// The header of each state-machine type: its size, and the 32-bit
+// offsets it holds after the STXHeader.
 struct StateMachineLayout {
-    uint32_t entrySize;
-    uint32_t extraOffsets; // 32-bit offsets after the STXHeader
-    uint32_t firstExtra;   // their first name in stateOffsetName
+    uint32_t headerSize;
+    uint32_t extraOffsets;
+    uint32_t firstExtra; // the first one's name in stateOffsetName
 };
 
 bool layoutOf(uint8_t type, StateMachineLayout &layout)
 {
     switch (type) {
-    case mstIndicRearrangement: layout = {4, 0, 0}; return true;
-    case mstContextualGlyphSubstitution: layout = {8, 1, 3}; return true;
-    case mstLigatureSubstitution: layout = {6, 3, 4}; return true;
-    case mstContextualGlyphInsertion: layout = {8, 1, 7}; return true;
+    case mstIndicRearrangement: layout = {sizeof(STXHeader), 0, 0}; return true;
+    case mstContextualGlyphSubstitution: layout = {sizeof(ContextualGlyphHeader2), 1, 3}; return true;
+    case mstLigatureSubstitution: layout = {kLigatureHeaderSize, 3, 4}; return true;
+    case mstContextualGlyphInsertion: layout = {kInsertionHeaderSize, 1, 7}; return true;
     default: return false;
     }
 }
 
-// A state-machine subtable's body: its header, the offsets it holds, its
-// class lookup; and, where the state array runs up to the entry table as
-// fonts lay them out, every cell's entry and every entry's new state.
-void checkStateTable(const Bytes &bytes, const StateMachineLayout &layout, uint32_t glyphCount, Findings &out)
+// A state table's body, read through the subtable's bytes: offsets count
+// from the body's first byte, findings from the subtable's.
+class StateBody {
+public:
+    explicit StateBody(const Bytes &bytes) : bytes_(bytes) {}
+    uint64_t length() const { return bytes_.length() - kStateBodyOffset; }
+    bool holds(uint64_t offset, uint64_t size) const { return bytes_.holds(kStateBodyOffset + offset, size); }
+    uint16_t word(uint64_t at) const { return bytes_.word(kStateBodyOffset + at); }
+    uint32_t longWord(uint64_t at) const { return bytes_.longWord(kStateBodyOffset + at); }
+    static int64_t inSubtable(uint64_t at) { return static_cast<int64_t>(kStateBodyOffset + at); }
+
+private:
+    const Bytes &bytes_;
+};
+
+// What a type's entries hold beyond newState and flags: the contextual
+// per-glyph lookups, the ligature action lists, the insertion glyphs;
+// each entry in use is checked against the body, and each per-glyph lookup
+// as any lookup.
+void checkEntryPayloads(const Bytes &bytes, uint8_t type, const uint64_t *offsets, uint64_t entryTable,
+                        uint32_t entrySize, uint32_t entriesUsed, uint32_t glyphCount, Findings &out)
 {
-    LETableReference body(nullptr, 0);
-    sliceTable(bytes.reference(), kStateBodyOffset, bytes.length() - kStateBodyOffset, body);
-    LEErrorCode status = LE_NO_ERROR;
-    StateTableFault fault;
-    const ExtendedStateTable table(body, layout.entrySize, glyphCount, status, fault);
-    if (U_FAILURE(status)) {
-        out.add(K::stateTable, 0, static_cast<int64_t>(kStateBodyOffset + fault.offset), fault.size,
-                bytes.length(), 0, 0, fault);
-        return;
-    }
-    const uint64_t bodyLength = body.length;
-    const uint64_t headerSize = sizeof(STXHeader) + 4 * uint64_t{layout.extraOffsets};
-    if (bodyLength < headerSize) {
-        fault.kind = StateTableFault::header;
-        fault.size = headerSize;
-        fault.available = bodyLength;
-        out.add(K::stateTable, 0, static_cast<int64_t>(kStateBodyOffset), headerSize, bytes.length(), 0, 0, fault);
-        return;
-    }
-    uint64_t offsets[8] = {};
-    const uint32_t nOffsets = 3 + layout.extraOffsets;
-    for (uint32_t i = 0; i < nOffsets; i += 1) {
-        offsets[i] = bytes.longWord(kStateBodyOffset + 4 + 4 * uint64_t{i});
-        if (offsets[i] >= bodyLength) {
-            out.add(K::stateOffset, i < 3 ? i : layout.firstExtra + i - 3,
-                    static_cast<int64_t>(kStateBodyOffset + 4 + 4 * uint64_t{i}), offsets[i], bodyLength, 0,
-                    static_cast<uint32_t>(offsets[i]));
+    const StateBody body(bytes);
+    // The contextual offset array runs up to the first lookup it locates.
+    uint64_t lookups = 0;
+    if (type == mstContextualGlyphSubstitution) {
+        uint64_t arrayEnd = body.length() - offsets[3];
+        while (4 * lookups < arrayEnd && body.holds(offsets[3] + 4 * lookups, 4)) {
+            const uint64_t lookupAt = body.longWord(offsets[3] + 4 * lookups);
+            arrayEnd = lookupAt < arrayEnd ? lookupAt : arrayEnd;
+            lookups += 1;
         }
     }
-    out.inClassLookup(true);
+    uint32_t lookupsUsed = 0;
+    for (uint32_t e = 0; e < entriesUsed; e += 1) {
+        const uint64_t entry = entryTable + uint64_t{e} * entrySize;
+        const uint16_t flags = body.word(entry + kEntryFlagsOffset);
+        if (type == mstContextualGlyphSubstitution) {
+            for (uint64_t field : {uint64_t{kContextualMarkIndexOffset}, uint64_t{kContextualCurrentIndexOffset}}) {
+                const uint16_t index = body.word(entry + field);
+                if (index == kContextualNoLookup) {
+                    continue;
+                }
+                if (index >= lookups) {
+                    out.add(K::substitutionLookup, e, StateBody::inSubtable(offsets[3] + 4 * uint64_t{index}), 4,
+                            bytes.length(), static_cast<uint32_t>(lookups), index);
+                } else if (index + 1u > lookupsUsed) {
+                    lookupsUsed = index + 1u;
+                }
+            }
+        } else if (type == mstLigatureSubstitution && (flags & kLigaturePerformAction) != 0) {
+            // The list runs from the entry's action to the one marked last.
+            const uint16_t first = body.word(entry + kLigatureEntryActionIndexOffset);
+            uint64_t at = offsets[3] + 4 * uint64_t{first};
+            while (body.holds(at, 4) && (body.longWord(at) & kLigatureActionLast) == 0) {
+                at += 4;
+            }
+            if (!body.holds(at, 4)) {
+                out.add(K::ligatureAction, e, StateBody::inSubtable(offsets[3] + 4 * uint64_t{first}), 4,
+                        bytes.length(), 0, first);
+            }
+        } else if (type == mstContextualGlyphInsertion) {
+            const uint32_t counts[] = {insertionCurrentCount(flags), insertionMarkedCount(flags)};
+            const uint64_t fields[] = {kInsertionEntryCurrentIndexOffset, kInsertionEntryMarkedIndexOffset};
+            for (int i = 0; i < 2; i += 1) {
+                const uint16_t index = body.word(entry + fields[i]);
+                const uint64_t at = offsets[3] + 2 * uint64_t{index};
+                if (index != kInsertionNoGlyphs && counts[i] != 0 && !body.holds(at, 2 * uint64_t{counts[i]})) {
+                    out.add(K::insertionGlyphs, e, StateBody::inSubtable(at), 2 * uint64_t{counts[i]}, bytes.length(),
+                            counts[i], index);
+                }
+            }
+        }
+    }
+    // Lookup i's offset counts from the first byte of the offset array.
+    for (uint32_t i = 0; i < lookupsUsed; i += 1) {
+        const uint64_t lookupAt = offsets[3] + uint64_t{body.longWord(offsets[3] + 4 * uint64_t{i})};
+        out.inLookup(MorxFinding::perGlyphLookup, i);
+        checkLookup(bytes, kStateBodyOffset + lookupAt, SegmentOffsetBase::lookupTable, glyphCount, true, out);
+        out.inLookup(MorxFinding::subtableLookup);
+    }
+}
+
+// A state-machine subtable's body: its header, the offsets it holds, its
+// class lookup; each cell of the state array, each entry in use (up to
+// the highest a cell names) and what it holds. The font stores no count of
+// states or entries: the state array and the entry table each run up to
+// the next table the header locates, or to the body's end.
+void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout &layout, uint32_t glyphCount,
+                     Findings &out)
+{
+    LETableReference bodyRef(nullptr, 0);
+    sliceTable(bytes.reference(), kStateBodyOffset, bytes.length() - kStateBodyOffset, bodyRef);
+    const uint32_t entrySize = stateMachineEntrySize(type);
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    const ExtendedStateTable table(bodyRef, entrySize, glyphCount, status, fault);
+    if (U_FAILURE(status)) {
+        out.add(K::stateTable, 0, StateBody::inSubtable(fault.offset), fault.size, bytes.length(), 0, 0, fault);
+        return;
+    }
+    const StateBody body(bytes);
+    const uint64_t bodyLength = body.length();
+    if (bodyLength < layout.headerSize) {
+        fault.kind = StateTableFault::header;
+        fault.size = layout.headerSize;
+        fault.available = bodyLength;
+        out.add(K::stateTable, 0, StateBody::inSubtable(0), layout.headerSize, bytes.length(), 0, 0, fault);
+        return;
+    }
+    uint64_t offsets[6] = {};
+    const uint32_t nOffsets = 3 + layout.extraOffsets;
+    bool inside = true;
+    for (uint32_t i = 0; i < nOffsets; i += 1) {
+        offsets[i] = body.longWord(4 + 4 * uint64_t{i});
+        if (offsets[i] >= bodyLength) {
+            inside = false;
+            out.add(K::stateOffset, i < 3 ? i : layout.firstExtra + i - 3, StateBody::inSubtable(4 + 4 * uint64_t{i}),
+                    offsets[i], bodyLength, 0, static_cast<uint32_t>(offsets[i]));
+        }
+    }
+    out.inLookup(MorxFinding::classLookup);
     checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
-    out.inClassLookup(false);
+    out.inLookup(MorxFinding::subtableLookup);
+    if (!inside) {
+        return;
+    }
+
+    const auto endOf = [&](uint64_t start) {
+        uint64_t end = bodyLength;
+        for (uint32_t i = 0; i < nOffsets; i += 1) {
+            if (offsets[i] > start && offsets[i] < end) {
+                end = offsets[i];
+            }
+        }
+        return end;
+    };
+    const uint32_t nClasses = table.classCount();
+    const uint64_t row = 2 * uint64_t{nClasses};
+    const uint64_t states = (endOf(offsets[1]) - offsets[1]) / row;
+    const uint64_t entries = (endOf(offsets[2]) - offsets[2]) / entrySize;
+    uint32_t entriesUsed = 0;
+    for (uint64_t state = 0; state < states; state += 1) {
+        for (uint32_t c = 0; c < nClasses; c += 1) {
+            const uint64_t cell = offsets[1] + state * row + 2 * uint64_t{c};
+            const uint16_t entry = body.word(cell);
+            if (entry >= entries) {
+                out.add(K::stateCell, static_cast<uint32_t>(state), StateBody::inSubtable(cell), entries, bytes.length(),
+                        entry, c);
+            } else if (entry + 1u > entriesUsed) {
+                entriesUsed = entry + 1u;
+            }
+        }
+    }
+    for (uint32_t e = 0; e < entriesUsed; e += 1) {
+        const uint64_t at = offsets[2] + uint64_t{e} * entrySize;
+        const uint16_t newState = body.word(at + kEntryNewStateOffset);
+        if (newState >= states) {
+            out.add(K::entryNewState, e, StateBody::inSubtable(at), entrySize, bytes.length(),
+                    static_cast<uint32_t>(states), newState);
+        }
+    }
+    checkEntryPayloads(bytes, type, offsets, offsets[2], entrySize, entriesUsed, glyphCount, out);
 }
 
 void checkSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo &info, const MorxSettings &settings,
@@ -331,7 +537,7 @@ void checkSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo
                     bytes.length(), suspect.lastGlyph, suspect.firstGlyph);
         }
     } else if (layoutOf(info.type, layout)) {
-        checkStateTable(bytes, layout, settings.glyphCount, out);
+        checkStateTable(bytes, info.type, layout, settings.glyphCount, out);
     } else {
         out.add(K::unknownType, 0, 7, 1, bytes.length(), 0, info.type);
     }

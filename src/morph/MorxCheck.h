@@ -43,6 +43,14 @@ struct MorxFinding {
         stateTable,       // a state table: `state` says what lies outside its body (offsets from the body)
         stateOffset,      // a state table's offset `record` (see stateOffsetName) `offset` lies past its body's
                           // `available` bytes
+        stateCell,        // state `record`, class `value`: entry `count` is past the `size` entries that fit
+                          // between the entry table and the table after it
+        entryNewState,    // entry `record` goes to state `value`, past the `count` states the state array holds
+        substitutionLookup, // contextual: entry `record` names per-glyph lookup `value`, past the `count` offsets
+                            // the offset array holds before its first lookup (`offset`: where its offset would lie)
+        ligatureAction,   // ligature: entry `record`'s action list from action `value` runs past the body
+        insertionGlyphs,  // insertion: entry `record`'s `count` glyphs from index `value` (`size` bytes at `offset`)
+                          // run past the body
         // Notes: harmless, the tables read as they are.
         searchFields,     // searchRange `value`, entrySelector, rangeShift disagree with unitSize `size`, nUnits `count`
         reservedCoverage, // coverage bits `value` are reserved
@@ -54,7 +62,11 @@ struct MorxFinding {
     Kind kind;
     uint32_t chain;
     uint32_t subtable;
-    bool classLookup; // in a state table's class lookup rather than a non-contextual subtable's
+    // The lookup it lies in: a non-contextual subtable's, a state table's
+    // class lookup, or a contextual subtable's per-glyph lookup `lookupIndex`.
+    enum Lookup : uint8_t { subtableLookup, classLookup, perGlyphLookup };
+    Lookup lookup;
+    uint32_t lookupIndex;
     uint32_t record;
     int64_t offset;
     uint64_t size;

@@ -21,7 +21,12 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
     } else {
         std::snprintf(at, sizeof at, "chain %u, subtable %u", f.chain, f.subtable);
     }
-    const char *lookup = f.classLookup ? "the class lookup" : "the lookup";
+    char lookup[40];
+    if (f.lookup == MorxFinding::perGlyphLookup) {
+        std::snprintf(lookup, sizeof lookup, "per-glyph lookup %u", f.lookupIndex);
+    } else {
+        std::snprintf(lookup, sizeof lookup, "%s", f.lookup == MorxFinding::classLookup ? "the class lookup" : "the lookup");
+    }
     const long long first = sll(f.offset);
     const long long last = first + static_cast<long long>(f.size) - 1;
     int n = 0;
@@ -93,6 +98,36 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
     case MorxFinding::stateOffset:
         n = std::snprintf(text, size, "%s: its state table's %s %u (byte %lld) lies past the state table's %llu bytes",
                           at, stateOffsetName(f.record), f.value, first, ull(f.available));
+        break;
+    case MorxFinding::stateCell:
+        n = std::snprintf(text, size,
+                          "%s: its state table's state %u, class %u (byte %lld) names entry %u, past the %llu entries "
+                          "its entry table holds",
+                          at, f.record, f.value, first, f.count, ull(f.size));
+        break;
+    case MorxFinding::entryNewState:
+        n = std::snprintf(text, size,
+                          "%s: its state table's entry %u (byte %lld) goes to state %u, past the %u states its state "
+                          "array holds",
+                          at, f.record, first, f.value, f.count);
+        break;
+    case MorxFinding::substitutionLookup:
+        n = std::snprintf(text, size,
+                          "%s: entry %u names per-glyph lookup %u, past the %u offsets its offset array holds (byte "
+                          "%lld)",
+                          at, f.record, f.value, f.count, first);
+        break;
+    case MorxFinding::ligatureAction:
+        n = std::snprintf(text, size,
+                          "%s: entry %u's action list from action %u (byte %lld) runs past the subtable's %llu bytes "
+                          "before its last action",
+                          at, f.record, f.value, first, ull(f.available));
+        break;
+    case MorxFinding::insertionGlyphs:
+        n = std::snprintf(text, size,
+                          "%s: entry %u's %u glyphs to insert from index %u (bytes %lld to %lld) run past the "
+                          "subtable's %llu bytes",
+                          at, f.record, f.count, f.value, first, last, ull(f.available));
         break;
     case MorxFinding::searchFields:
         n = std::snprintf(text, size,

@@ -24,7 +24,7 @@ namespace {
 
 using namespace morx_walk;
 
-constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + 2;
+constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + sizeof(LookupTable);
 
 // Whether the table has feature `type`:`setting`: found, or absent from
 // every chain; unknown when a chain's structure stops the search first

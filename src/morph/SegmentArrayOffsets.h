@@ -28,24 +28,20 @@ struct FromSubtable {
 struct FromLookupTable {
     static bool arrayStart(const LookupSegment &segment, int64_t &start)
     {
-        start = int64_t{kNonContextualLookupTableOffset} + readBigEndianWord(segment.value.bytes);
+        start = int64_t{kNonContextualLookupTableOffset} + lookupSegmentArrayStart(segment);
         return true;
     }
 };
 
 } // namespace segment_offsets
 
-// The entry for `glyph` in `segment`'s glyph array, from the subtable's
-// first byte, as an exact signed number; false when the segment
-// substitutes nothing.
-inline bool segmentArrayEntry(const LookupSegment &segment, uint32_t glyph, SegmentOffsetBase offsets, int64_t &entry)
+// Where `segment`'s glyph array begins under the reading `offsets`, from
+// the subtable's first byte; false when the segment substitutes nothing.
+// lookupSegmentEntry then places each glyph's entry.
+inline bool segmentArrayStart(const LookupSegment &segment, SegmentOffsetBase offsets, int64_t &start)
 {
-    int64_t start;
-    const bool substitutes = offsets == SegmentOffsetBase::lookupTable
-                                 ? segment_offsets::FromLookupTable::arrayStart(segment, start)
-                                 : segment_offsets::FromSubtable::arrayStart(segment, start);
-    entry = start + 2 * (int64_t{glyph & 0xFFFFu} - int64_t{segment.firstGlyph.get()});
-    return substitutes;
+    return offsets == SegmentOffsetBase::lookupTable ? segment_offsets::FromLookupTable::arrayStart(segment, start)
+                                                     : segment_offsets::FromSubtable::arrayStart(segment, start);
 }
 
 } // namespace zembri_48

@@ -49,14 +49,13 @@ ZEMBRI_FLATTEN void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStor
             continue;
         }
 
-        const uint16_t firstGlyph = segment->firstGlyph.get();
         int64_t arrayStart;
         if (!Offsets::arrayStart(*segment, arrayStart)) {
             continue;
         }
 
-        const int64_t entry = arrayStart + 2 * (int64_t{glyph & 0xFFFFu} - int64_t{firstGlyph});
-        if (entry < 0 || entry + 2 > entryLimit) {
+        int64_t entry;
+        if (!lookupSegmentEntry(arrayStart, *segment, glyph, entryLimit, entry)) {
             // An entry outside the subtable is not read: the glyph stays as
             // it was, the fault is reported once in a successful status,
             // and the rest of the run still gets its substitutes.

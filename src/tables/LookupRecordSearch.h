@@ -1,4 +1,5 @@
-// The one bounded binary search behind lookup formats 2, 4 and 6.
+// The one binary search behind lookup formats 2, 4 and 6, over the records
+// that resolveLookupRecords proved lie inside the table.
 //
 // Their records all begin with the 16-bit word they are sorted on
 // (lastGlyph for segments, glyph for singles), so one lower bound serves
@@ -13,8 +14,6 @@
 
 namespace zembri_48 {
 namespace lookup_search {
-
-constexpr uint32_t kHeadSize = 12;
 
 inline uint16_t sortWordAt(const uint8_t *record) { return readBigEndianWord(record); }
 
@@ -37,61 +36,24 @@ inline const uint8_t *stepTo(uint16_t sortWord, uint16_t key, const uint8_t *pro
 #endif
 }
 
-// The first record whose sort word is at least `key`, among the records
-// that lie wholly inside `base`; null when there is none. A `unitSize`
-// below `recordSize` or an `nUnits` of 0 finds nothing. A count that runs
-// past `base` is clamped, and reported.
-inline const uint8_t *lowerBound(const LETableReference &base, const BinarySearchLookupTable &head,
-                                 const void *firstRecord, uint16_t key, uint32_t recordSize, LEErrorCode &success)
+// The first of `records` whose sort word is at least `key`; null when
+// there is none.
+template <class Record>
+inline const uint8_t *lowerBound(const LookupRecords<Record> &records, uint16_t key)
 {
-    const uintptr_t baseStart = reinterpret_cast<uintptr_t>(base.start);
-    const uintptr_t headStart = reinterpret_cast<uintptr_t>(&head);
-    const uintptr_t recordsStart = reinterpret_cast<uintptr_t>(firstRecord);
-    if (baseStart == 0 || headStart < baseStart || recordsStart < headStart + kHeadSize) {
+    const uint32_t count = records.count;
+    const uint32_t stride = records.stride;
+    if (count == 0) {
         return nullptr;
     }
-
-    // Bytes from the first record to the end of the table. The records
-    // start after the head, so a head that runs past the table makes this
-    // test fail too, before a byte of it is read.
-    uint64_t available = UINT64_MAX;
-    if (base.hasBounds()) {
-        const uint64_t recordsOffset = recordsStart - baseStart;
-        if (recordsOffset > base.length) {
-            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-            return nullptr;
-        }
-        available = base.length - recordsOffset;
-    }
-
-    const uint32_t stride = head.unitSize.get();
-    uint32_t count = head.nUnits.get();
-    if (stride < recordSize || count == 0) {
-        return nullptr;
-    }
-
-    // Clamp to the records that lie wholly inside the table. The product
-    // test is cheap; the division runs only for a table that lies about its
-    // size.
-    if (uint64_t{count} * stride > available) {
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-        const uint64_t whole = available < recordSize ? 0 : (available - recordSize) / stride + 1;
-        if (whole < count) {
-            count = static_cast<uint32_t>(whole);
-        }
-        if (count == 0) {
-            return nullptr;
-        }
-    }
-
     // The number of steps depends on the count alone, and each step picks
     // `low` with a select (a conditional move) instead of a branch, so a
     // run of many different glyphs costs no mispredictions. The step's byte
     // offset does not depend on the data, which keeps the multiplication
     // off the chain of dependent loads; the searches of consecutive glyphs
     // then overlap.
-    const uint8_t *const records = static_cast<const uint8_t *>(firstRecord);
-    const uint8_t *low = records;
+    const uint8_t *const first = records.first;
+    const uint8_t *low = first;
     uint32_t remaining = count;
     while (remaining > 1) {
         const uint32_t half = remaining / 2;
@@ -102,11 +64,11 @@ inline const uint8_t *lowerBound(const LETableReference &base, const BinarySearc
     // The bound is `low` or the record after it. Compared as offsets, so
     // that no pointer past the last record is ever formed.
     if (sortWordAt(low) < key) {
-        const uintptr_t next = static_cast<uintptr_t>(low - records) + stride;
+        const uintptr_t next = static_cast<uintptr_t>(low - first) + stride;
         if (next >= uintptr_t{count} * stride) {
             return nullptr;
         }
-        low = records + next;
+        low = first + next;
     }
     return low;
 }

@@ -14,7 +14,8 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
                                                            LEErrorCode &success) const
 {
     const uint16_t key = static_cast<uint16_t>(glyph & 0xFFFFu);
-    const uint8_t *found = lookup_search::lowerBound(base, *this, segments, key, sizeof(LookupSegment), success);
+    const uint8_t *found =
+        lookup_search::lowerBound(resolveLookupRecords<LookupSegment>(base, *this, segments, success), key);
     if (found == nullptr) {
         return nullptr;
     }
@@ -24,10 +25,6 @@ const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReferen
     // Unsorted or overlapping segments may lead the search astray; the
     // range test keeps it from ever answering a segment that misses.
     if (firstGlyph > key || lastGlyph < key) {
-        return nullptr;
-    }
-    // The format's terminating segment holds no glyph.
-    if (firstGlyph == 0xFFFF && lastGlyph == 0xFFFF) {
         return nullptr;
     }
     return segment;

@@ -68,6 +68,121 @@ struct ZEMBRI_EXPORT BinarySearchLookupTable : LookupTable {
                                      LEErrorCode &success) const;
 };
 
+// The format's terminator, a record whose key is 0xFFFF: it holds no
+// glyph, and a table may end its records with one.
+inline bool isLookupTerminator(const LookupSegment &segment)
+{
+    return segment.lastGlyph.get() == 0xFFFF && segment.firstGlyph.get() == 0xFFFF;
+}
+inline bool isLookupTerminator(const LookupSingle &single) { return single.glyph.get() == 0xFFFF; }
+
+// The records of a binary-search lookup (formats 2, 4 and 6) that may be
+// searched, resolved once against the table's bounds: the first record,
+// the stride (unitSize), and how many whole records lie inside the table,
+// a terminator at their end dropped. Every reader of these records (the
+// search, the listing of a lookup, the offset check) takes them from here.
+template <class Record>
+struct LookupRecords {
+    const uint8_t *first = nullptr; // the first record, after the 12-byte head
+    uint32_t stride = 0;            // bytes from one record to the next
+    uint32_t count = 0;             // the records that may be searched
+    uint32_t whole = 0;             // the whole records inside the table, a terminator included
+    uint32_t claimed = 0;           // nUnits as the head gives it
+    uint64_t room = 0;              // bytes from the first record to the table's end (UINT64_MAX: unbounded)
+    bool cut = false;               // the claimed records run past the table: reported
+
+    // Unchecked: the caller keeps index below `count`.
+    const Record &operator[](uint32_t index) const
+    {
+        return *reinterpret_cast<const Record *>(first + uintptr_t{index} * stride);
+    }
+};
+
+// The records of `head`, whose first record is at `firstRecord`, inside
+// `base`. A `unitSize` below the record's size or an `nUnits` of 0 gives
+// none, and is no fault; records claimed past `base` are cut to the whole
+// ones inside, and LE_OUT_OF_BOUNDS_ERROR goes into a successful status.
+// Inline: the search resolves them for every glyph.
+template <class Record>
+inline LookupRecords<Record> resolveLookupRecords(const LETableReference &base, const BinarySearchLookupTable &head,
+                                                  const void *firstRecord, LEErrorCode &success)
+{
+    LookupRecords<Record> records;
+    const uintptr_t baseStart = reinterpret_cast<uintptr_t>(base.start);
+    const uintptr_t headStart = reinterpret_cast<uintptr_t>(&head);
+    const uintptr_t recordsStart = reinterpret_cast<uintptr_t>(firstRecord);
+    if (baseStart == 0 || headStart < baseStart || recordsStart < headStart + sizeof(BinarySearchLookupTable)) {
+        return records;
+    }
+    // Bytes from the first record to the end of the table. The records
+    // start after the head, so a head that runs past the table makes this
+    // test fail too, before a byte of it is read.
+    uint64_t room = UINT64_MAX;
+    if (base.hasBounds()) {
+        const uint64_t recordsOffset = recordsStart - baseStart;
+        if (recordsOffset > base.length) {
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+            return records;
+        }
+        room = base.length - recordsOffset;
+    }
+    const uint32_t stride = head.unitSize.get();
+    uint32_t count = head.nUnits.get();
+    records.first = static_cast<const uint8_t *>(firstRecord);
+    records.stride = stride;
+    records.claimed = count;
+    records.room = room;
+    if (stride < sizeof(Record) || count == 0) {
+        return records;
+    }
+    // The product test is cheap; the division runs only for a table that
+    // lies about its size.
+    if (uint64_t{count} * stride > room) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        records.cut = true;
+        const uint64_t whole = room < sizeof(Record) ? 0 : (room - sizeof(Record)) / stride + 1;
+        if (whole < count) {
+            count = static_cast<uint32_t>(whole);
+        }
+    }
+    records.count = count;
+    records.whole = count;
+    if (count != 0 && isLookupTerminator(records[count - 1])) {
+        records.count = count - 1;
+    }
+    return records;
+}
+
+// The records of the binary-search lookup that `lookup` begins with;
+// none, with the fault reported, when its 12-byte head runs past it.
+template <class Record>
+inline LookupRecords<Record> resolveLookupRecords(const LETableReference &lookup, LEErrorCode &success)
+{
+    LEErrorCode headStatus = LE_NO_ERROR;
+    const LEReferenceTo<BinarySearchLookupTable> head(lookup, headStatus);
+    if (U_FAILURE(headStatus) || head.isEmpty()) {
+        reportFault(success, headStatus);
+        return LookupRecords<Record>();
+    }
+    return resolveLookupRecords<Record>(lookup, *head.getAlias(), lookup.start + sizeof(BinarySearchLookupTable),
+                                        success);
+}
+
+// The AAT reading of a format-4 segment's value: its array's unsigned byte
+// offset from the lookup table's first byte.
+inline int64_t lookupSegmentArrayStart(const LookupSegment &segment) { return readBigEndianWord(segment.value.bytes); }
+
+// The format-4 entry rule: a glyph's value is the word 2 * (glyph -
+// firstGlyph) bytes past its segment's array start, and is read only when
+// both its bytes lie in [0, limit). Positions are exact signed 64-bit
+// numbers, counted from wherever `arrayStart` and `limit` count from.
+inline bool lookupSegmentEntry(int64_t arrayStart, const LookupSegment &segment, uint32_t glyph, int64_t limit,
+                               int64_t &entry)
+{
+    entry = arrayStart + 2 * (int64_t{glyph & 0xFFFFu} - int64_t{segment.firstGlyph.get()});
+    return entry >= 0 && entry + 2 <= limit;
+}
+
 // Format 4: each segment's value locates an array of substitutes.
 struct SegmentArrayLookupTable : BinarySearchLookupTable {
     LookupSegment segments[1]; // nUnits records, unitSize bytes apart
@@ -106,8 +221,7 @@ struct ZEMBRI_EXPORT LookupValueArray {
     // the head claims but whose value lies outside the table is reported.
     const uint8_t *find(uint32_t glyph, LEErrorCode &success) const
     {
-        // Unsigned: a glyph below `first` wraps to a large index.
-        const uint32_t index = (glyph & 0xFFFFu) - first;
+        const uint32_t index = indexOf(glyph);
         if (index >= count) {
             return nullptr;
         }
@@ -117,6 +231,10 @@ struct ZEMBRI_EXPORT LookupValueArray {
         }
         return values + uintptr_t{index} * size;
     }
+
+    // The glyph's index in the array; `count` or more for one it does not
+    // claim (unsigned: a glyph below `first` wraps to a large index).
+    uint32_t indexOf(uint32_t glyph) const { return (glyph & 0xFFFFu) - first; }
 };
 
 // Format 0: one 16-bit value per glyph of the font, from glyph 0. The
@@ -150,6 +268,9 @@ struct ZEMBRI_EXPORT ExtendedTrimmedArrayLookupTable : LookupTable {
                              LEErrorCode &success) const;
 };
 
+// The value sizes format 10 may have: 1, 2, 4 or 8 bytes.
+inline bool isLookupValueSize(uint32_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
 // Bytes of the value that findValue locates: 2 in every format but 10.
 template <class Table>
 inline uint32_t lookupValueSize(const Table &) { return 2; }
@@ -182,7 +303,7 @@ static_assert(sizeof(SimpleArrayLookupTable) == 2 && sizeof(TrimmedArrayLookupTa
 template <>
 inline uint32_t LETableVarSizer<SegmentArrayLookupTable>::getSize()
 {
-    return 12;
+    return sizeof(BinarySearchLookupTable);
 }
 
 } // namespace zembri_48

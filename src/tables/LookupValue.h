@@ -1,6 +1,7 @@
-// The value an AAT lookup table of any format gives a glyph, for every use
-// of a lookup that is not a non-contextual pass: the class tables and the
-// per-glyph substitution tables of the state machines.
+// The value an AAT lookup table of any format gives a glyph, with the
+// record it came from, for every use of a lookup: the class tables and
+// the per-glyph substitution tables of the state machines, and whoever
+// explains or lists a non-contextual subtable's lookup.
 //
 // Format 4 is read the AAT way: a segment's value is an unsigned byte
 // offset from the lookup table's first byte to its array of values.
@@ -12,8 +13,32 @@
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
 #include "tables/LETableReference.h"
+#include "tables/LookupTables.h"
 
 namespace zembri_48 {
+
+// Where a lookup's value for one glyph lies. Offsets count from the
+// lookup table's first byte.
+struct LookupValueRecord {
+    enum Kind : uint8_t {
+        none,         // no format this reader knows, or a head outside the table
+        arrayValue,   // formats 0, 8, 10: the glyph's value in one array
+        segmentValue, // format 2: the segment's value, for each of its glyphs
+        segmentEntry, // format 4: the glyph's entry in its segment's array
+        singleValue   // format 6: a glyph and value pair
+    };
+    Kind kind = none;          // what the table's records are, whether one holds the glyph or not
+    bool found = false;        // a record holds the glyph
+    bool valueInside = false;  // its value lies inside the table, and was read
+    bool namesNoValue = false; // the record holds the glyph but names no value (a reading of format 4 where 0 is none)
+    uint16_t firstGlyph = 0;   // the glyphs the record holds: a segment's range, else the glyph itself
+    uint16_t lastGlyph = 0;
+    int32_t stored = 0;        // segments: the value field as the reading takes it (unsigned, but signed
+                               // under SegmentArrayProcessor2's reading of format 4)
+    int64_t recordOffset = 0;  // the record's first byte (arrays: the value's)
+    int64_t valueOffset = 0;   // the value's first byte (format 4: the entry, which may lie outside)
+    uint32_t valueSize = 2;    // bytes of the value
+};
 
 // `lookup` is the reference over the lookup table, running to the end of
 // whatever holds it; `glyphCount` is the font's (kUnknownGlyphCount where
@@ -24,6 +49,53 @@ namespace zembri_48 {
 // covers no glyph and is no fault.
 ZEMBRI_EXPORT bool lookupGlyphValue(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount,
                                     uint64_t &value, LEErrorCode &success);
+
+// As above, and `record` says which record held the glyph and where its
+// value lies, also when the value could not be read.
+ZEMBRI_EXPORT bool lookupGlyphValue(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount,
+                                    uint64_t &value, LookupValueRecord &record, LEErrorCode &success);
+
+// The record that holds the glyph, found as lookupGlyphValue finds it,
+// for a reader with a reading of format 4 of its own: a format-4 segment
+// is found, and its entry left for placeSegmentEntry. True when a record
+// holds the glyph; a value of another format that lies outside is
+// reported, as lookupGlyphValue reports it.
+ZEMBRI_EXPORT bool lookupGlyphRecord(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount,
+                                     LookupValueRecord &record, LEErrorCode &success);
+
+// Places `glyph`'s entry in `segment`'s array, which begins at
+// `arrayStart`, with lookupSegmentEntry's rule and bound `limit`: sets
+// `record.valueOffset` and `valueInside`, and reports an entry outside.
+ZEMBRI_EXPORT bool placeSegmentEntry(const LookupSegment &segment, int64_t arrayStart, uint32_t glyph, int64_t limit,
+                                     LookupValueRecord &record, LEErrorCode &success);
+
+// The glyphs a lookup holds values for, record by record, for listing
+// them: each searchable segment (formats 2 and 4) or single (6), or each
+// glyph of the value array (0, 8, 10) up to glyph 0xFFFF; format 0, whose
+// array claims no count, holds those whose value lies inside the table.
+struct ZEMBRI_EXPORT LookupCoverage {
+    LookupValueRecord::Kind kind = LookupValueRecord::none;
+    uint32_t count = 0; // records, or glyphs of the array
+
+    // What the head claims, for naming a fault: records (or array values)
+    // of `stride` bytes, of which those in `room` bytes lie inside.
+    uint32_t claimed = 0;
+    uint32_t stride = 0;
+    uint64_t room = 0;
+    bool recordsCut = false; // searched records run past the table
+    bool arrayCut = false;   // array values the head claims run past the table
+
+    // The glyphs of record `index` (below `count`); false for a record that
+    // holds none (a segment whose first glyph lies past its last).
+    bool glyphs(uint32_t index, uint16_t &first, uint16_t &last) const;
+
+    const uint8_t *records = nullptr; // binary-search formats: the first record
+    uint32_t firstGlyph = 0;          // array formats: the glyph of the first value
+};
+
+// The coverage of `lookup`; a table whose head lies outside holds none,
+// and is reported.
+ZEMBRI_EXPORT LookupCoverage lookupCoverage(const LETableReference &lookup, uint32_t glyphCount, LEErrorCode &success);
 
 } // namespace zembri_48
 

@@ -32,14 +32,14 @@ const LookupSingle *BinarySearchLookupTable::lookupSingle(const LETableReference
                                                          LEErrorCode &success) const
 {
     const uint16_t key = static_cast<uint16_t>(glyph & 0xFFFFu);
-    const uint8_t *found = lookup_search::lowerBound(base, *this, entries, key, sizeof(LookupSingle), success);
+    const uint8_t *found =
+        lookup_search::lowerBound(resolveLookupRecords<LookupSingle>(base, *this, entries, success), key);
     if (found == nullptr) {
         return nullptr;
     }
     const auto *single = reinterpret_cast<const LookupSingle *>(found);
     const uint16_t singleGlyph = single->glyph.get();
-    // Glyph 0xFFFF is the format's terminator, never a glyph it maps.
-    if (singleGlyph != key || singleGlyph == 0xFFFF) {
+    if (singleGlyph != key) {
         return nullptr;
     }
     return single;
@@ -117,7 +117,7 @@ LookupValueArray ExtendedTrimmedArrayLookupTable::valueArray(const LETableRefere
         return LookupValueArray();
     }
     const uint32_t size = unitSize.get();
-    if (size != 1 && size != 2 && size != 4 && size != 8) {
+    if (!isLookupValueSize(size)) {
         return everyGlyphFaults();
     }
     return arrayOf(base, this, sizeof *this, firstGlyph.get(), glyphCount.get(), size);

@@ -1,6 +1,9 @@
 // Applies the example subtable to 10 11 12 13 through the installed or
-// embedded library and prints the run.
-#include <morph/SegmentArrayProcessor2.h>
+// embedded library and prints the run. The library's headers come from its
+// one folder; shadow/ on the include path before them holds another
+// library's common/, tables/ and morph/, which they must never reach.
+#include <zembri_morx/common/ZembriVersion.h>
+#include <zembri_morx/morph/SegmentArrayProcessor2.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +22,13 @@ int main()
     const LETableReference root(subtable, sizeof subtable);
     LEErrorCode success = LE_NO_ERROR;
     const LEReferenceTo<MorphSubtableHeader2> header(root, success);
+    // This library's own reading of format 4: from the subtable's first byte.
     NonContextualGlyphSubstitutionProcessor2 *processor = new SegmentArrayProcessor2(header, success);
     uint32_t glyphs[] = {10, 11, 12, 13};
     LEGlyphStorage storage(glyphs, 4);
     processor->process(storage, success);
     delete processor;
     std::printf("%u %u %u %u status %d\n", glyphs[0], glyphs[1], glyphs[2], glyphs[3], static_cast<int>(success));
+    static_assert(ZEMBRI_MORX_VERSION >= 200, "the version macro");
     return U_SUCCESS(success) ? 0 : 1;
 }

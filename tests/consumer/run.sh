@@ -44,7 +44,8 @@ pc=$(find "$work/prefix" -name zembri_morx.pc)
 export PKG_CONFIG_PATH="$(dirname "$pc")"
 libdir=$(pkg-config --variable=libdir zembri_morx)
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++17 $flags $(pkg-config --cflags zembri_morx) "$source_dir/tests/consumer/main.cpp" \
+"$cxx" -std=c++17 $flags -I "$source_dir/tests/consumer/shadow" $(pkg-config --cflags zembri_morx) \
+  "$source_dir/tests/consumer/main.cpp" \
   $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
 got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer")
 if [ "$got" != "$expected" ]; then
@@ -52,6 +53,48 @@ if [ "$got" != "$expected" ]; then
   exit 1
 fi
 echo "consumer (pkg-config): $got"
+
+# One version: the header's, and every place it is given out.
+header=$(find "$work/prefix" -name ZembriVersion.h)
+version=$(sed -n 's/^#define ZEMBRI_MORX_VERSION_STRING "\(.*\)"$/\1/p' "$header")
+major=$(sed -n 's/^#define ZEMBRI_MORX_VERSION_MAJOR //p' "$header")
+minor=$(sed -n 's/^#define ZEMBRI_MORX_VERSION_MINOR //p' "$header")
+patch=$(sed -n 's/^#define ZEMBRI_MORX_VERSION_PATCH //p' "$header")
+check_version() { # WHAT GOT
+  if [ "$2" != "$version" ]; then
+    echo "consumer (version): $1 says '$2', the header $version" >&2
+    exit 1
+  fi
+}
+check_version "the header's numbers" "$major.$minor.$patch"
+check_version "pkg-config" "$(pkg-config --modversion zembri_morx)"
+check_version "morx-subst --version" "$(${CONSUMER_EMULATOR:-} "$work/prefix/bin/morx-subst" --version | sed 's/^morx-subst //')"
+check_version "the CHANGELOG's latest version" "$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)"
+check_version "the CMake package" "$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$(find "$work/prefix" -name zembri_morxConfigVersion.cmake)")"
+shared=$(find "$work/prefix" -name 'libzembri_morx.so.*' -type f | head -n 1)
+if [ -n "$shared" ]; then
+  soname=$(${CONSUMER_READELF:-readelf} -d "$shared" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
+  if [ "$soname" != "libzembri_morx.so.$major.$minor" ]; then
+    echo "consumer (version): SONAME $soname, not libzembri_morx.so.$major.$minor" >&2
+    exit 1
+  fi
+fi
+# Before 1.0 a minor version may break the interface: the package takes a
+# request for its own major and minor version only.
+for request in "$major.$minor" "$major.$((minor - 1))" "$major.$((minor + 1))" "$((major + 1)).$minor"; do
+  expect=fail
+  if [ "$request" = "$major.$minor" ]; then expect=pass; fi
+  if cmake -S "$source_dir/tests/consumer" -B "$work/request-$request" -DZEMBRI_REQUEST_VERSION="$request" \
+    -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+    ${CONSUMER_TOOLCHAIN:+-DCMAKE_TOOLCHAIN_FILE="$CONSUMER_TOOLCHAIN"} \
+    ${CONSUMER_TOOLCHAIN:+-Dzembri_morx_DIR="$(dirname "$(find "$work/prefix" -name zembri_morxConfig.cmake)")"} \
+    >/dev/null 2>&1; then got=pass; else got=fail; fi
+  if [ "$got" != "$expect" ]; then
+    echo "consumer (version): find_package(zembri_morx $request) should $expect against $version" >&2
+    exit 1
+  fi
+done
+echo "consumer (version): $version everywhere${shared:+, SONAME $soname}; find_package takes $major.$minor only"
 
 # A shared library exports the library's namespace and nothing of its
 # internals.

@@ -126,7 +126,7 @@ TEST(MorxCheck, WhereEachFindingLies)
         EXPECT_EQ(f.kind, c.kind);
         EXPECT_EQ(f.chain, 1u);
         EXPECT_EQ(f.subtable, 1u);
-        EXPECT_FALSE(f.classLookup);
+        EXPECT_EQ(f.lookup, MorxFinding::subtableLookup);
         EXPECT_EQ(f.record, c.record);
         EXPECT_EQ(f.offset, c.offset);
         EXPECT_EQ(f.size, c.size);
@@ -170,15 +170,19 @@ TEST(MorxCheck, TheWalksFaultsAndCleanTables)
     EXPECT_EQ(broken.result.faults, 1u);
     EXPECT_TRUE(broken.findings.found.empty());
 
-    // A state table's class lookup is checked as a lookup, read the AAT way.
+    // A state table's class lookup is checked as a lookup, read the AAT
+    // way: a rearrangement body of the class lookup at body byte 16, two
+    // states of four classes at 34, each naming entry 0, at 50.
+    const Bytes classes = derived(segmentLookup(2, {{5, 9, 1}}));
     Bytes body;
-    body.u32(4).u32(16).u32(16).u32(16).append(derived(segmentLookup(2, {{5, 9, 1}})).bytes());
+    body.u32(4).u32(16).u32(16 + static_cast<uint32_t>(classes.size())).u32(32 + static_cast<uint32_t>(classes.size()));
+    body.append(classes.bytes()).pad(16).u32(0); // the cells, entry 0: state 0, no flags
     Bytes state;
     state.u32(static_cast<uint32_t>(12 + body.size())).u32(0x20000000u).u32(1).append(body.bytes());
     const Checked stateTable = check(twoChains(state.bytes()));
     ASSERT_EQ(stateTable.result.faults, 1u);
     EXPECT_EQ(stateTable.findings.found[0].kind, MorxFinding::recordInverted);
-    EXPECT_TRUE(stateTable.findings.found[0].classLookup);
+    EXPECT_EQ(stateTable.findings.found[0].lookup, MorxFinding::classLookup);
     EXPECT_EQ(stateTable.findings.found[0].offset, 12 + 16 + 12);
     EXPECT_EQ(stateTable.findings.found[0].subtable, 1u);
 }

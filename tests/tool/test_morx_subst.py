@@ -122,7 +122,7 @@ class RawSubtable(Case):
 
     def test_dump_stops_at_the_last_glyph_index(self):
         out, _ = self.expect(["--subtable", fixture("format-8-past-0xffff.bin"), "--dump", "10"], 0)
-        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534 -> 1", "  65535 -> 2", "10"])
+        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534..65535 -> 1 2", "10"])
 
     def test_a_font_is_not_a_subtable(self):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
@@ -322,6 +322,20 @@ class MalformedFonts(Case):
                 if run_printed is None:
                     self.assertEqual(out, "")
 
+    def test_explanations_follow_the_pass_after_its_fault(self):
+        # The search reports the records past the subtable and still finds
+        # each glyph's segment among those inside: so must the explanation.
+        args = ["--font", fixture("lie-n-units.ttf"), "10", "11", "12", "13"]
+        out, _ = self.expect([*args, "--explain"], 1)
+        self.assertEqual(out.splitlines()[1:3], [
+            "glyph 1: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
+            "glyph 2: 12 -> 102 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 40)",
+        ])
+        report = json.loads(self.expect([*args, "--json"], 1)[0])
+        self.assertEqual(report["output"], [100, 101, 102, 13])
+        self.assertEqual([[(c["from"], c["to"]) for c in g["changes"]] for g in report["glyphs"]],
+                         [[(10, 100)], [(11, 101)], [(12, 102)], []])
+
     def test_every_fixture_is_covered(self):
         covered = {name for name, _, _, _ in self.CASES}
         for name in os.listdir(FIXTURES):
@@ -404,6 +418,31 @@ class TextNamesJson(Case):
                     self.assertEqual(value, kept["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
 
+    def test_json_is_valid_utf8_whatever_the_font_names(self):
+        # 'post' names glyph 1 with the Latin-1 byte 0xE9 and glyph 2 with
+        # well-formed UTF-8; the document stays UTF-8 JSON.
+        names = [b"caf\xe9", "na\u00efve".encode("utf-8"), b"tab\x01"]
+        post = (make_fixtures.u32(0x00020000) + b"\0" * 28 + make_fixtures.u16(4) + make_fixtures.u16(0) +
+                b"".join(make_fixtures.u16(258 + i) for i in range(3)) + b"".join(bytes([len(n)]) + n for n in names))
+        font = make_fixtures.sfnt({"maxp": make_fixtures.maxp(4), "post": post})
+        with tempfile.NamedTemporaryFile(suffix=".ttf") as f:
+            f.write(font)
+            f.flush()
+            done = subprocess.run([*TOOL, "--font", f.name, "--names", "--json", "1", "2", "3"], capture_output=True,
+                                  timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout.decode("utf-8", errors="strict"))
+        self.assertEqual(report["outputNames"], ["caf\u00e9", "na\u00efve", "tab\x01"])
+
+    def test_json_of_a_file_that_cannot_be_read(self):
+        done = subprocess.run([*TOOL, "--font", fixture("no-such-font.ttf"), "--json", "10"], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        report = json.loads(done.stdout)
+        self.assertIsNone(report["output"])
+        self.assertEqual(len(report["faults"]), 1)
+        self.assertIn("no-such-font.ttf: cannot open", report["faults"][0])
+
     def test_json_marks_the_deleted_glyph_and_matches_explain(self):
         report = json.loads(run("--font", self.AAT, "--offsets", "lookup", "--json", "c")[1])
         changes = report["glyphs"][0]["changes"]
@@ -435,6 +474,16 @@ class TextNamesJson(Case):
         # Read the right way, both fonts give the same run.
         self.assertEqual(run("--font", self.AAT, "10", "11")[1], "20 21\n")
         self.assertEqual(run("--font", self.OWN, "--offsets", "subtable", "10", "11")[1], "20 21\n")
+
+    def test_dump_of_the_array_formats_prints_ranges(self):
+        mapping = {10: 20, 11: 21, 12: 22, 14: 30, 16: 16}
+        for fmt in (0, 8, 10):
+            with self.subTest(format=fmt), tempfile.NamedTemporaryFile(suffix=".bin") as f:
+                f.write(make_fixtures.noncontextual_subtable(make_fixtures.lookup(fmt, mapping)))
+                f.flush()
+                out, _ = self.expect(["--subtable", f.name, "--dump", "10"], 0)
+                self.assertEqual(out.splitlines(), ["subtable: lookup format %d" % fmt, "  10..12 -> 20 21 22",
+                                                    "  14..14 -> 30", "20"])
 
     def test_dump(self):
         out, _ = self.expect(["--font", self.AAT, "--offsets", "lookup", "--names", "--dump", "a"], 0)
@@ -539,6 +588,18 @@ class Check(Case):
         ("check-state-header.ttf", [], 1, ["its state table: its body holds 8 bytes, its header needs 16"]),
         ("check-state-offset.ttf", [], 1, ["its state table's entryTableOffset 5000 (byte 24) lies past the state "
                                            "table's 28 bytes"]),
+        ("check-state-cell.ttf", [], 1, ["its state table's state 1, class 4 (byte 70) names entry 5, past the 1 "
+                                         "entries its entry table holds"]),
+        ("check-entry-new-state.ttf", [], 1, ["its state table's entry 1 (byte 76) goes to state 7, past the 2 states "
+                                              "its state array holds"]),
+        ("check-per-glyph-lookup.ttf", [], 1, ["entry 1 names per-glyph lookup 3, past the 1 offsets its offset array "
+                                               "holds (byte 104)",
+                                               "per-glyph lookup 0's record 0 (byte 108): its first glyph 12 is above "
+                                               "its last glyph 10"]),
+        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) runs past the subtable's "
+                                              "108 bytes before its last action"]),
+        ("check-insertion-glyphs.ttf", [], 1, ["entry 1's 2 glyphs to insert from index 3 (bytes 98 to 101) run past "
+                                               "the subtable's 96 bytes"]),
         # Read the other way, a font written for this library's base.
         ("text-subtable-offsets.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 48 "
                                               "to 57) lies outside the subtable's 46 bytes",
@@ -627,6 +688,13 @@ class Conventions(Case):
             code, document, _ = run("--font", path, "--json", "10")
             self.assertEqual(code, 0)
             self.assertEqual(json.loads(document)["source"], path)
+
+    def test_a_write_error_is_a_failure(self):
+        for args in (["10", "11"], ["--help"], ["--font", fixture("two-chains.ttf"), "--list"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                done = subprocess.run([*TOOL, *args], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn("morx-subst: cannot write to standard output", done.stderr)
 
     def test_long_messages_are_not_cut(self):
         _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)

@@ -9,10 +9,11 @@
 #include "morph/MorxCheck.h"
 #include "morph/MorxFaultText.h"
 #include "morph/NonContextualGlyphSubstitution.h"
-#include "morph/SegmentArrayOffsets.h"
+#include "morph/NonContextualValue.h"
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
-#include "tables/LookupTables.h"
+#include "tables/LookupValue.h"
+#include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
 
@@ -68,43 +69,27 @@ std::string stateTableText(const StateTableShape &shape)
 
 std::string plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
 
-// What a lookup whose table is `Table` says of one glyph: `why` and
-// whether it gives a substitute. `entryFault` names an entry that could
-// not be read.
-template <class Table>
-bool explainValue(const LEReferenceTo<MorphSubtableHeader2> &subtable, int32_t format, uint32_t glyph,
-                  uint32_t glyphCount, std::string &why, LEErrorCode &searchStatus, uint64_t *value64 = nullptr)
+// What the record a glyph's lookup led to says, as an explanation.
+std::string describe(const LookupValueRecord &record, uint64_t value)
 {
-    const LEReferenceTo<Table> table(subtable, searchStatus,
-                                     subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-    if (table.isEmpty()) {
-        why = "no lookup table";
-        return false;
+    switch (record.kind) {
+    case LookupValueRecord::segmentValue:
+        return formatText("segment %u..%u, value %llu", record.firstGlyph, record.lastGlyph, ull(value));
+    case LookupValueRecord::segmentEntry:
+        return formatText("segment %u..%u, value %d", record.firstGlyph, record.lastGlyph, record.stored);
+    case LookupValueRecord::singleValue:
+        return formatText("record for glyph %u at byte %lld, value %llu", record.firstGlyph,
+                          static_cast<long long>(record.recordOffset), ull(value));
+    case LookupValueRecord::arrayValue:
+        return formatText("value %llu at byte %lld", ull(value), static_cast<long long>(record.valueOffset));
+    case LookupValueRecord::none: break;
     }
-    const uint8_t *value = table->findValue(table, glyph, glyphCount, searchStatus);
-    if (value == nullptr) {
-        why = format == ltfSegmentSingle ? "no segment" : "not covered";
-        return false;
-    }
-    const uint64_t substitute = readLookupValue(value, lookupValueSize(*table.getAlias()));
-    if (value64 != nullptr) {
-        *value64 = substitute;
-    }
-    const long long at = static_cast<long long>(value - subtable.getAliasRAW());
-    if (format == ltfSegmentSingle) {
-        const auto *segment = reinterpret_cast<const LookupSegment *>(value - 4);
-        why = formatText("segment %u..%u, value %llu", segment->firstGlyph.get(), segment->lastGlyph.get(),
-                         ull(substitute));
-    } else if (format == ltfSingleTable) {
-        why = formatText("record for glyph %u at byte %lld, value %llu", glyph & 0xFFFF, at - 2, ull(substitute));
-    } else {
-        why = formatText("value %llu at byte %lld", ull(substitute), at);
-    }
-    if (substitute > 0xFFFF) {
-        why += ", which does not fit 16 bits";
-        return false;
-    }
-    return true;
+    return "no lookup table";
+}
+
+bool heldBySegments(const LookupValueRecord &record)
+{
+    return record.kind == LookupValueRecord::segmentValue || record.kind == LookupValueRecord::segmentEntry;
 }
 
 } // namespace
@@ -218,92 +203,64 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
         dumpLookup(info, subtable);
     }
 
-    // The tool's own view of each glyph's record and entry, for the
-    // explanation and for naming what went wrong; it searches as the pass
-    // does, through the lookup table's own reference.
-    LEErrorCode searchStatus = LE_NO_ERROR;
+    // Each glyph's record and value as the table readers find them, for
+    // the explanation and for naming what went wrong.
+    LEErrorCode searchStatus = LE_NO_ERROR; // any glyph's
     std::vector<std::string> entryFaults;
     for (size_t i = 0; i < before_.size(); i += 1) {
+        // A status of each glyph's own: a search reports a fault and then
+        // does nothing more, and one glyph's fault must not hide the next
+        // glyph's record, which the pass still finds.
+        LEErrorCode glyphStatus = LE_NO_ERROR;
         const uint32_t glyph = before_[i];
         std::string &why = why_[i];
-        const uint32_t glyphCount = settings_.glyphCount;
-        switch (info.lookupFormat) {
-        case ltfSegmentArray: {
-            const LEReferenceTo<SegmentArrayLookupTable> lookup(subtable, searchStatus,
-                                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-            const LookupSegment *segment =
-                lookup.isEmpty() ? nullptr
-                                 : lookup->lookupSegment(lookup, reinterpret_cast<const LookupSegment *>(
-                                                                     lookup.getAliasRAW() + sizeof(BinarySearchLookupTable)),
-                                                         glyph, searchStatus);
-            if (segment == nullptr) {
-                why = "no segment";
-                break;
-            }
-            // The value as the chosen reading takes it: signed, or unsigned.
-            const int64_t value = settings_.offsets == SegmentOffsetBase::lookupTable
-                                      ? int64_t{readBigEndianWord(segment->value.bytes)}
-                                      : int64_t{segment->value.get()};
-            int64_t entry;
-            const bool substitutes = segmentArrayEntry(*segment, glyph, settings_.offsets, entry);
-            why = formatText("segment %u..%u, value %lld", segment->firstGlyph.get(), segment->lastGlyph.get(),
-                             static_cast<long long>(value));
-            if (!substitutes) {
-                why += ": value 0, no substitution";
-            } else if (entry < 0 || entry + 2 > int64_t{subtable.length}) {
-                why += formatText(", entry at byte %lld outside the subtable's %u bytes", static_cast<long long>(entry),
-                                  subtable.length);
-                entryFaults.push_back(formatText("glyph %zu (%s): entry at byte %lld lies outside the subtable's %u bytes",
-                                                 i, formatGlyph(glyph).c_str(), static_cast<long long>(entry),
-                                                 subtable.length));
-            } else {
-                why += formatText(", entry at byte %lld", static_cast<long long>(entry));
-                substitutes_[i] = true;
-            }
-            break;
+        LookupValueRecord record;
+        uint64_t value = 0;
+        const bool holds =
+            nonContextualValue(subtable, glyph, settings_.offsets, settings_.glyphCount, value, record, glyphStatus);
+        if (U_FAILURE(glyphStatus)) {
+            searchStatus = glyphStatus;
         }
-        case ltfSimpleArray:
-            substitutes_[i] = explainValue<SimpleArrayLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
-                                                                   searchStatus);
-            break;
-        case ltfSegmentSingle:
-            substitutes_[i] = explainValue<SegmentSingleLookupTable>(subtable, info.lookupFormat, glyph, glyphCount,
-                                                                     why, searchStatus);
-            break;
-        case ltfSingleTable:
-            substitutes_[i] = explainValue<SingleTableLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
-                                                                   searchStatus);
-            break;
-        case ltfTrimmedArray:
-            substitutes_[i] = explainValue<TrimmedArrayLookupTable>(subtable, info.lookupFormat, glyph, glyphCount, why,
-                                                                    searchStatus);
-            break;
-        case ltfExtendedTrimmedArray:
-            substitutes_[i] = explainValue<ExtendedTrimmedArrayLookupTable>(subtable, info.lookupFormat, glyph,
-                                                                            glyphCount, why, searchStatus);
-            break;
-        default: why = "no processor"; break;
+        if (!record.found) {
+            why = record.kind == LookupValueRecord::none ? "no lookup table"
+                  : heldBySegments(record)                ? "no segment"
+                                                          : "not covered";
+            continue;
         }
-        if (!substitutes_[i] && why.find("does not fit") != std::string::npos) {
+        why = describe(record, value);
+        if (record.namesNoValue) {
+            why += formatText(": value %d, no substitution", record.stored);
+        } else if (!holds && record.kind == LookupValueRecord::segmentEntry) {
+            why += formatText(", entry at byte %lld outside the subtable's %u bytes",
+                              static_cast<long long>(record.valueOffset), subtable.length);
+            entryFaults.push_back(formatText("glyph %zu (%s): entry at byte %lld lies outside the subtable's %u bytes", i,
+                                             formatGlyph(glyph).c_str(), static_cast<long long>(record.valueOffset),
+                                             subtable.length));
+        } else if (!holds) {
+            why = "not covered";
+        } else if (!isSubstituteGlyph(value)) {
+            why += ", which does not fit 16 bits";
             entryFaults.push_back(formatText("glyph %zu (%s): %s", i, formatGlyph(glyph).c_str(), why.c_str()));
+        } else {
+            if (record.kind == LookupValueRecord::segmentEntry) {
+                why += formatText(", entry at byte %lld", static_cast<long long>(record.valueOffset));
+            }
+            substitutes_[i] = true;
         }
     }
     for (const std::string &entryFault : entryFaults) {
         passDetail_ += "; " + entryFault;
     }
-    if (U_FAILURE(searchStatus) && (info.lookupFormat == ltfSegmentArray || info.lookupFormat == ltfSegmentSingle ||
-                                    info.lookupFormat == ltfSingleTable)) {
-        // Construction proved the subtable holds the 12-byte head.
-        LEErrorCode headStatus = LE_NO_ERROR;
-        const LEReferenceTo<BinarySearchLookupTable> head(subtable, headStatus,
-                                                          subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-        if (head.isValid()) {
-            passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %u bytes lie inside the "
+    if (U_FAILURE(searchStatus)) {
+        LEErrorCode coverageStatus = LE_NO_ERROR;
+        const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, coverageStatus);
+        if (coverage.recordsCut) {
+            passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %llu bytes lie inside the "
                                       "subtable",
-                                      head->nUnits.get(), head->unitSize.get(), subtable.length - 24);
+                                      coverage.claimed, coverage.stride, ull(coverage.room));
+        } else if (entryFaults.empty()) {
+            passDetail_ += formatText("; the lookup table's array runs past the subtable's %u bytes", subtable.length);
         }
-    } else if (U_FAILURE(searchStatus)) {
-        passDetail_ += formatText("; the lookup table's array runs past the subtable's %u bytes", subtable.length);
     }
 }
 
@@ -335,6 +292,12 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     if (skipped.empty() && run_ != nullptr && !isMachine) {
         changes_.resize(before_.size());
         for (size_t i = 0; i < before_.size(); i += 1) {
+            // The run is what the pass did: a glyph it changed is a change,
+            // whatever the tool's own reading of the records found.
+            if (!substitutes_[i] && run_->glyph(static_cast<uint32_t>(i)) != before_[i]) {
+                substitutes_[i] = true;
+                why_[i] += "; the pass substituted it";
+            }
             if (substitutes_[i]) {
                 changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
@@ -537,48 +500,25 @@ void TextReport::fontFault(const FontFileFault &f)
 
 namespace {
 
-// The records of a binary-search lookup (formats 2, 4, 6) that lie wholly
-// inside the subtable: how many, and their stride.
-uint32_t wholeRecords(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t recordSize, uint32_t &stride)
-{
-    LEErrorCode status = LE_NO_ERROR;
-    const LEReferenceTo<BinarySearchLookupTable> head(subtable, status,
-                                                      subtable.getAliasRAW() + kNonContextualLookupTableOffset);
-    if (head.isEmpty()) {
-        return 0;
-    }
-    stride = head->unitSize.get();
-    const uint64_t room = subtable.length - 24;
-    if (stride < recordSize || room < recordSize) {
-        return 0;
-    }
-    const uint64_t whole = (room - recordSize) / stride + 1;
-    return static_cast<uint32_t>(whole < head->nUnits.get() ? whole : head->nUnits.get());
-}
-
-const LookupSegment &segmentAt(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t stride, uint32_t i)
-{
-    return *reinterpret_cast<const LookupSegment *>(subtable.getAliasRAW() + 24 + uint64_t{stride} * i);
-}
-
-bool isTerminator(const LookupSegment &segment)
-{
-    return segment.firstGlyph.get() == 0xFFFF && segment.lastGlyph.get() == 0xFFFF;
-}
-
 std::string jsonString(const std::string &text)
 {
     std::string out = "\"";
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else if (u < 0x20 || u == 0x7F || length == 0) {
             out += formatText("\\u%04x", u);
         } else {
-            out += c;
+            out.append(text, i, length);
+            i += length;
+            continue;
         }
+        i += 1;
     }
     return out + "\"";
 }
@@ -613,91 +553,90 @@ void TextReport::offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOf
                           where.c_str(), fromLookup ? "lookup-table" : "subtable", fromLookup ? "lookup" : "subtable"));
 }
 
+// The array formats (0, 8, 10) as the segment formats print: each run of
+// consecutive glyphs that the array changes, `first..last -> substitutes`;
+// a glyph the array maps to itself prints nothing.
+void TextReport::dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    std::string line;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    const auto flush = [&]() {
+        if (!line.empty()) {
+            lines.push_back("  " + formatGlyph(first) + ".." + formatGlyph(last) + " ->" + line);
+            line.clear();
+        }
+    };
+    for (uint32_t r = 0; r < coverage.count; r += 1) {
+        const uint32_t g = coverage.firstGlyph + r;
+        LEErrorCode valueStatus = LE_NO_ERROR;
+        LookupValueRecord record;
+        uint64_t value = 0;
+        if (!nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
+            return;
+        }
+        if (!isSubstituteGlyph(value)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + " -> (" + describe(record, value) + ", which does not fit 16 bits)");
+            continue;
+        }
+        if (value == g) {
+            flush();
+            continue;
+        }
+        if (line.empty()) {
+            first = g;
+        }
+        last = g;
+        line += " " + formatGlyph(static_cast<uint32_t>(value));
+    }
+    flush();
+}
+
 void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
 {
     lines.push_back(formatText("%s: lookup format %d", label(info).c_str(), info.lookupFormat));
     LEErrorCode status = LE_NO_ERROR;
-    const auto mapsTo = [this](uint32_t from, uint32_t to) {
-        return "  " + formatGlyph(from) + " -> " + formatGlyph(to);
-    };
-    uint32_t stride = 0;
-    switch (info.lookupFormat) {
-    case ltfSegmentArray:
-    case ltfSegmentSingle: {
-        const uint32_t count = wholeRecords(subtable, sizeof(LookupSegment), stride);
-        for (uint32_t i = 0; i < count; i += 1) {
-            const LookupSegment &segment = segmentAt(subtable, stride, i);
-            const uint32_t first = segment.firstGlyph.get();
-            const uint32_t last = segment.lastGlyph.get();
-            if (isTerminator(segment) || first > last) {
-                continue;
-            }
-            std::string line = "  " + formatGlyph(first) + ".." + formatGlyph(last) + " ->";
-            if (info.lookupFormat == ltfSegmentSingle) {
-                line += " " + formatGlyph(readBigEndianWord(segment.value.bytes));
-            }
-            for (uint32_t g = first; info.lookupFormat == ltfSegmentArray && g <= last; g += 1) {
-                int64_t entry;
-                if (!segmentArrayEntry(segment, g, settings_.offsets, entry)) {
-                    line += " (no substitution)";
-                    break;
-                }
-                line += entry < 0 || entry + 2 > int64_t{subtable.length}
-                            ? " (outside)"
-                            : " " + formatGlyph(readBigEndianWord(subtable.getAliasRAW() + entry));
-            }
-            lines.push_back(line);
-        }
-        break;
+    const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, status);
+    if (coverage.kind == LookupValueRecord::arrayValue) {
+        dumpArray(coverage, subtable);
+        return;
     }
-    case ltfSingleTable: {
-        const uint32_t count = wholeRecords(subtable, sizeof(LookupSingle), stride);
-        for (uint32_t i = 0; i < count; i += 1) {
-            const auto &single =
-                *reinterpret_cast<const LookupSingle *>(subtable.getAliasRAW() + 24 + uint64_t{stride} * i);
-            if (single.glyph.get() != 0xFFFF) {
-                lines.push_back(mapsTo(single.glyph.get(), single.value.get()));
-            }
+    for (uint32_t r = 0; r < coverage.count; r += 1) {
+        uint16_t first, last;
+        if (!coverage.glyphs(r, first, last)) {
+            continue;
         }
-        break;
-    }
-    default: {
-        // The array formats: every glyph the table covers, in order.
-        uint32_t first = 0;
-        uint32_t count = 0;
-        const uint8_t *head = subtable.getAliasRAW() + kNonContextualLookupTableOffset;
-        if (info.lookupFormat == ltfSimpleArray) {
-            const uint64_t room = (subtable.length - 14) / 2;
-            count = static_cast<uint32_t>(settings_.glyphCount < room ? settings_.glyphCount : room);
-        } else if (info.lookupFormat == ltfTrimmedArray) {
-            first = readBigEndianWord(head + 2);
-            count = readBigEndianWord(head + 4);
-        } else {
-            first = readBigEndianWord(head + 4);
-            count = readBigEndianWord(head + 6);
-        }
-        for (uint32_t g = first; g < first + count && g <= 0xFFFF; g += 1) {
-            std::string why;
-            uint64_t substitute = 0;
-            bool found;
-            if (info.lookupFormat == ltfSimpleArray) {
-                found = explainValue<SimpleArrayLookupTable>(subtable, info.lookupFormat, g, settings_.glyphCount, why,
-                                                             status, &substitute);
-            } else if (info.lookupFormat == ltfTrimmedArray) {
-                found = explainValue<TrimmedArrayLookupTable>(subtable, info.lookupFormat, g, settings_.glyphCount, why,
-                                                              status, &substitute);
-            } else {
-                found = explainValue<ExtendedTrimmedArrayLookupTable>(subtable, info.lookupFormat, g,
-                                                                      settings_.glyphCount, why, status, &substitute);
-            }
-            if (U_FAILURE(status)) {
-                lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
+        // A segment lists its range and then its value, or each glyph's;
+        // a single or an array value, its glyph.
+        std::string line = "  " + formatGlyph(first) + (coverage.kind == LookupValueRecord::segmentValue ||
+                                                                 coverage.kind == LookupValueRecord::segmentEntry
+                                                             ? ".." + formatGlyph(last)
+                                                             : std::string()) +
+                           " ->";
+        const uint32_t lastListed = coverage.kind == LookupValueRecord::segmentValue ? first : last;
+        for (uint32_t g = first; g <= lastListed; g += 1) {
+            LEErrorCode valueStatus = LE_NO_ERROR;
+            LookupValueRecord record;
+            uint64_t value = 0;
+            const bool holds =
+                nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus);
+            if (record.namesNoValue) {
+                line += " (no substitution)";
                 break;
             }
-            lines.push_back(found ? mapsTo(g, static_cast<uint32_t>(substitute)) : "  " + formatGlyph(g) + " -> (" + why + ")");
+            if (!holds && coverage.kind != LookupValueRecord::segmentEntry) {
+                line = "  " + formatGlyph(g) + ".. (the array runs past the subtable)";
+                lines.push_back(line);
+                return;
+            }
+            line += !holds         ? " (outside)"
+                    : !isSubstituteGlyph(value) ? " (" + describe(record, value) + ", which does not fit 16 bits)"
+                                     : " " + formatGlyph(static_cast<uint32_t>(value));
         }
-        break;
-    }
+        lines.push_back(line);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "tables/LookupValue.h"
 
 namespace zembri_48 {
 
@@ -76,6 +77,7 @@ private:
     // --explain's lines for what a state machine did to each glyph.
     void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {

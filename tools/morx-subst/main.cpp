@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ZembriVersion.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
@@ -17,12 +18,13 @@
 #include "sfnt/GlyphNames.h"
 #include "tools/morx-subst/ShapingText.h"
 #include "tools/morx-subst/TextReport.h"
+#include "tools/morx-subst/Utf8.h"
 
 using namespace zembri_48;
 
 namespace {
 
-constexpr const char *kVersion = "morx-subst 0.2.0";
+constexpr const char *kVersion = "morx-subst " ZEMBRI_MORX_VERSION_STRING;
 
 constexpr const char *kUsage =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
@@ -151,7 +153,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
 {
     FILE *in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        error = path + ": cannot open: " + std::strerror(errno);
+        error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
     std::vector<uint8_t> data;
@@ -161,7 +163,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
         data.insert(data.end(), chunk, chunk + got);
         if (data.size() >= 0xFFFFFFFFu) {
             std::fclose(in);
-            error = path + ": cannot read: larger than 4 GiB";
+            error = "cannot read: larger than 4 GiB";
             return false;
         }
     }
@@ -169,7 +171,7 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
     const int readErrno = errno;
     std::fclose(in);
     if (failed) {
-        error = path + ": cannot read: " + std::strerror(readErrno);
+        error = std::string("cannot read: ") + std::strerror(readErrno);
         return false;
     }
     size = static_cast<uint32_t>(data.size());
@@ -481,25 +483,13 @@ bool resolveGlyph(const std::string &token, const GlyphNames &names, bool haveFo
 bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
 {
     for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 9;
-        if (extra == 9 || i + extra >= text.size()) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
+        if (length == 0) {
             return false;
         }
-        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        for (size_t k = 1; k <= extra; k += 1) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < least[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        codePoints.push_back(cp);
-        i += extra + 1;
+        codePoints.push_back(codePoint);
+        i += length;
     }
     return true;
 }
@@ -592,8 +582,10 @@ int run(int argc, char **argv)
     if (!builtIn) {
         std::string error;
         if (!readFile(source, bytes, size, error)) {
-            std::cerr << "morx-subst: " << error << "\n";
-            return 1;
+            // Still one JSON document with --json, holding the fault.
+            TextReport unread(source, options.report);
+            unread.addFault(error);
+            return finish(unread, {}, nullptr, options.report.json);
         }
         data = bytes.get();
     }
@@ -744,5 +736,17 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    return run(argc, argv);
+    const int status = run(argc, argv);
+    // A result that never reached standard output (a full disk, a closed
+    // pipe) is a failure, whatever the run said.
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int writeErrno = errno;
+    if (!std::cout || !flushed || std::ferror(stdout) != 0) {
+        std::cerr << "morx-subst: cannot write to standard output"
+                  << (writeErrno != 0 ? std::string(": ") + std::strerror(writeErrno) : std::string()) << "\n";
+        return 1;
+    }
+    return status;
 }
