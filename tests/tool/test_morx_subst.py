@@ -241,10 +241,10 @@ class UsageErrors(Case):
             (["--font", font, "--index", "1", "10"], "--index: font index 1 is past the file, which holds one font and is no collection"),
             (["--font", font, "--unicodes", "U+41,U+D800"], "--unicodes 'U+41,U+D800' is not a list of code points"),
             (["--font", font, "--unicodes", "U+110000"], "--unicodes 'U+110000' is not a list of code points"),
-            (["--font", font, "--text", "a", "--unicodes", "61"], "--unicodes cannot be used with --text"),
-            (["--font", font, "--text-file", "f", "--text", "a"], "--text cannot be used with --text-file"),
+            (["--font", font, "--text", "a", "--unicodes", "61"], "--unicodes '61': a second --text (one is read)"),
+            (["--font", font, "--text-file", "f", "--text", "a"], "--text 'a': a second --text-file (one is read)"),
             (["--unicodes", "61"], "--unicodes needs --font"),
-            (["--font", font, "--text-file", fixture("two-chains.ttf")], "--text-file: the file is not UTF-8"),
+            (["--font", font, "--text-file", fixture("two-chains.ttf")], "two-chains.ttf: the text is not UTF-8"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -711,6 +711,109 @@ class Conventions(Case):
         self.expect(["--font", dfont, "--offsets", "lookup", "--text", "ab", "--names"], 0, "a.sc b.sc\n")
         self.expect(["--font", dfont, "--index", "1", "10", "11"], 0, "200 501\n")
         self.expect(["--font", dfont, "--index", "2", "10"], 2, "", stderr_has=["--index: font index 2 is past the collection, which holds 2 fonts"])
+
+
+class RoughEdges(Case):
+    AAT = fixture("text-aat.ttf")
+
+    def test_long_text_from_a_file_or_standard_input_with_one_note_per_code_point(self):
+        text = ("abc\u00e9z" * 220000).encode("utf-8")  # 1.3 MB, past what an argument may hold
+        with tempfile.NamedTemporaryFile(suffix=".txt") as f:
+            f.write(text)
+            f.flush()
+            from_file = subprocess.run([*TOOL, "--font", self.AAT, "--text-file", f.name], capture_output=True,
+                                       timeout=120)
+        from_input = subprocess.run([*TOOL, "--font", self.AAT, "--text-file", "-"], input=text, capture_output=True,
+                                    timeout=120)
+        for done in (from_file, from_input):
+            self.assertEqual(done.returncode, 0, done.stderr[-300:])
+            # c becomes the deleted glyph, which leaves the run at the end.
+            self.assertEqual(done.stdout, b"20 21 0 0 " * 219999 + b"20 21 0 0\n")
+            self.assertEqual(done.stderr.decode().splitlines(), [
+                "morx-subst: %s: U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
+                % self.AAT,
+                "morx-subst: %s: U+007A has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
+                % self.AAT,
+            ])
+
+    def test_per_glyph_records_only_when_asked_for(self):
+        if os.environ.get("ZEMBRI_SANITIZE") or len(TOOL) > 1:
+            self.skipTest("memory is measured in the build without sanitizers or emulator")
+        peaks = {}
+        with tempfile.TemporaryDirectory() as work:
+            for count in (200000, 2000000):
+                path = os.path.join(work, "%d.txt" % count)
+                with open(path, "w") as f:
+                    f.write("abcdef" * (count // 6))
+                probe = ("import resource, subprocess, sys\n"
+                         "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)\n"
+                         "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+                peaks[count] = int(subprocess.run([sys.executable, "-c", probe, *TOOL, "--font", self.AAT,
+                                                   "--features", "smcp", "--text-file", path],
+                                                  capture_output=True, text=True, timeout=120).stdout)
+        per_glyph = (peaks[2000000] - peaks[200000]) * 1024 / 1800000
+        # The glyphs, the input copy and the run: a few words a glyph; the
+        # per-glyph explanations took about 100 bytes.
+        self.assertLess(per_glyph, 48, peaks)
+
+    def test_a_terminal_with_no_glyphs_gets_the_usage(self):
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            done = subprocess.run(TOOL, stdin=terminal, capture_output=True, text=True, timeout=60)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("usage: morx-subst", done.stderr)
+        self.assertEqual(done.stdout, "")
+
+    def test_dump_needs_no_run(self):
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            done = subprocess.run([*TOOL, "--font", self.AAT, "--dump", "--names"], stdin=terminal,
+                                  capture_output=True, text=True, timeout=60)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(done.stdout.splitlines()[:2], ["chain 0, subtable 0: lookup format 4",
+                                                        "  a..e -> a.sc b.sc c.sc d.sc e.sc"])
+        self.assertEqual(len(done.stdout.splitlines()), 6)  # three lookups, no run
+
+    def test_list_as_json_and_what_list_ignores(self):
+        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list", "--json"], 0)
+        report = json.loads(out)
+        self.assertIsNone(report["output"])
+        self.assertEqual([(f["type"], f["setting"], f["openType"]) for f in report["features"]],
+                         [(0, 1, None), (1, 0, "rlig"), (0, 1, None)])
+        self.assertEqual([s["outcome"] for s in report["subtables"]][:2], ["applied", "applied"])
+        self.assertEqual(len(report["subtables"]), 6)
+        code, out, err = run("--font", fixture("two-chains.ttf"), "--list", "--hex", "--names")
+        self.assertEqual(code, 0)
+        self.assertEqual(err.splitlines(), ["morx-subst: %s: --list ignores --hex" % fixture("two-chains.ttf"),
+                                            "morx-subst: %s: --list ignores --names" % fixture("two-chains.ttf")])
+
+    def test_the_font_from_standard_input_and_one_font_only(self):
+        with open(fixture("two-chains.ttf"), "rb") as f:
+            font = f.read()
+        done = subprocess.run([*TOOL, "--font", "-", "10", "11"], input=font, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b"200 501\n"), done.stderr)
+        for args, message in [
+            (["--font", "-"], "--font - reads standard input: give the glyphs as arguments or with --text"),
+            (["--font", "-", "--text-file", "-"], "--font - reads standard input"),
+            (["--font", fixture("two-chains.ttf"), "--font", self.AAT, "10"], "--font '%s': a second --font" % self.AAT),
+            (["--font", self.AAT, "--text", "a", "--text-file", "-"], "--text-file '-': a second --text"),
+        ]:
+            with self.subTest(args=args):
+                out, err = self.expect(args, 2, "", stderr_has=[message])
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+    def test_a_bad_index_comes_before_anything_about_the_font(self):
+        out, err = self.expect(["--font", fixture("collection.ttc"), "--index", "7", "--text", "ab"], 2, "")
+        self.assertEqual(err.splitlines(), ["morx-subst: %s: --index: font index 7 is past the collection, which "
+                                            "holds 2 fonts" % fixture("collection.ttc")])
 
 
 class Fixtures(unittest.TestCase):

@@ -182,17 +182,20 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
                                   const GlyphRun &run)
 {
     run_ = &run;
-    before_.assign(run.glyphs(), run.glyphs() + run.size());
-    beforeClusters_.clear();
-    for (uint32_t i = 0; i < run.size(); i += 1) {
-        beforeClusters_.push_back(run.cluster(i));
-    }
-    why_.assign(before_.size(), std::string());
-    substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    why_.clear();
+    substitutes_.clear();
     stateMachine_ = info.type != mstNonContextualGlyphSubstitution;
     if (stateMachine_) {
         // The run in its stored order, as the caller sees it before and after.
+        before_.clear();
+        beforeClusters_.clear();
+        if (settings_.explain) {
+            before_.assign(run.glyphs(), run.glyphs() + run.size());
+            for (uint32_t i = 0; i < run.size(); i += 1) {
+                beforeClusters_.push_back(run.cluster(i));
+            }
+        }
         if (info.backward) {
             std::reverse(before_.begin(), before_.end());
             std::reverse(beforeClusters_.begin(), beforeClusters_.end());
@@ -202,7 +205,20 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     if (settings_.dump) {
         dumpLookup(info, subtable);
     }
+    // The glyphs before the pass, 4 bytes each, for naming what a fault of
+    // the pass hit; the records of each glyph only when asked for.
+    before_.assign(run.glyphs(), run.glyphs() + run.size());
+    pending_ = subtable;
+    if (keepsGlyphRecords()) {
+        examineGlyphs(subtable);
+    }
+}
 
+void TextReport::examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    why_.assign(before_.size(), std::string());
+    substitutes_.assign(before_.size(), false);
+    passDetail_.clear();
     // Each glyph's record and value as the table readers find them, for
     // the explanation and for naming what went wrong.
     LEErrorCode searchStatus = LE_NO_ERROR; // any glyph's
@@ -289,8 +305,10 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     }
     subtableRecords_.push_back({info, skipped});
     const bool isMachine = stateMachineEntrySize(info.type) != 0;
-    if (skipped.empty() && run_ != nullptr && !isMachine) {
-        changes_.resize(before_.size());
+    if (skipped.empty() && run_ != nullptr && !isMachine && keepsGlyphRecords()) {
+        if (settings_.json) {
+            changes_.resize(before_.size());
+        }
         for (size_t i = 0; i < before_.size(); i += 1) {
             // The run is what the pass did: a glyph it changed is a change,
             // whatever the tool's own reading of the records found.
@@ -298,7 +316,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
                 substitutes_[i] = true;
                 why_[i] += "; the pass substituted it";
             }
-            if (substitutes_[i]) {
+            if (substitutes_[i] && settings_.json) {
                 changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
         }
@@ -434,6 +452,14 @@ void TextReport::fault(const MorxFault &f)
 {
     // The pass's own fault comes with what the tool's view of each glyph
     // found wrong.
+    if (f.kind == MorxFault::pass && why_.size() != before_.size()) {
+        // Not examined before the pass: the glyphs before it are kept.
+        examineGlyphs(pending_);
+        const std::string detail = passDetail_;
+        std::vector<std::string>().swap(why_);
+        std::vector<bool>().swap(substitutes_);
+        passDetail_ = detail;
+    }
     addFault(faultText(f) + (f.kind == MorxFault::pass ? passDetail_ : std::string()));
 }
 
@@ -683,6 +709,26 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
     if (settings_.names) {
         out += "  \"inputNames\": " + nameList(input) + ",\n";
         out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";
+    }
+    if (settings_.list) {
+        // The chains' feature entries, as --list prints them.
+        out += "  \"features\": [";
+        for (size_t i = 0; i < featureEntries_.size(); i += 1) {
+            const MorxFeatureEntry &e = featureEntries_[i];
+            const char *typeName = featureTypeName(e.type);
+            const char *settingName = featureSettingName(e.type, e.setting);
+            bool on = false;
+            const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+            out += std::string(i == 0 ? "\n" : ",\n") +
+                   formatText("    {\"chain\": %u, \"type\": %u, \"setting\": %u, \"typeName\": ", e.chain, e.type,
+                              e.setting) +
+                   (typeName != nullptr ? jsonString(typeName) : std::string("null")) + ", \"settingName\": " +
+                   (settingName != nullptr ? jsonString(settingName) : std::string("null")) + ", \"openType\": " +
+                   (tag != 0 ? jsonString(std::string(on ? "" : "-") + tagText(tag).text) : std::string("null")) +
+                   formatText(", \"enableFlags\": %u, \"disableFlags\": %u, \"onByDefault\": %s}", e.enableFlags,
+                              e.disableFlags, e.onByDefault ? "true" : "false");
+        }
+        out += featureEntries_.empty() ? "],\n" : "\n  ],\n";
     }
     out += "  \"subtables\": [";
     for (size_t i = 0; i < subtableRecords_.size(); i += 1) {

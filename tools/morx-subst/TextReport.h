@@ -77,6 +77,11 @@ private:
     // --explain's lines for what a state machine did to each glyph.
     void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    // Each glyph's record before the pass (why_, substitutes_, passDetail_).
+    void examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    // Per-glyph records are kept only for --explain and --json: a long run
+    // costs no more than its glyphs otherwise.
+    bool keepsGlyphRecords() const { return settings_.explain || settings_.json; }
     void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
@@ -99,6 +104,7 @@ private:
     // lookup says of it.
     std::vector<uint32_t> before_;
     std::vector<uint32_t> beforeClusters_;
+    LEReferenceTo<MorphSubtableHeader2> pending_; // the subtable being applied
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;
     std::string passDetail_;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/ZembriVersion.h"
 #include "morph/MorxCheck.h"
@@ -35,8 +38,9 @@ constexpr const char *kUsage =
     "contextual, ligature, non-contextual, insertion) to a run of glyphs and\n"
     "prints the run on one line.\n"
     "\n"
-    "  --font FILE        a TrueType/OpenType font or collection: every enabled\n"
-    "                     non-contextual subtable, in chain and subtable order\n"
+    "  --font FILE        a TrueType/OpenType font or collection (- for standard\n"
+    "                     input): every enabled subtable, in chain and\n"
+    "                     subtable order\n"
     "  --index N          the font of a collection (default 0)\n"
     "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
     "                     12-byte header\n"
@@ -56,8 +60,9 @@ constexpr const char *kUsage =
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
     "  --unicodes LIST    the same for code points in hb-shape's notation:\n"
     "                     U+0041,U+0042 (or 0x41 41, commas or spaces)\n"
-    "  --text-file FILE   the same for the UTF-8 text of a file (its last line\n"
-    "                     break dropped)\n"
+    "  --text-file FILE   the same for the UTF-8 text of a file (- for standard\n"
+    "                     input), for texts too long for an argument; its last\n"
+    "                     line break is not part of the text\n"
     "  --clusters         print each glyph as GLYPH=CLUSTER: the index of the\n"
     "                     code point (or input glyph) it came from, merged as\n"
     "                     hb-shape merges them\n"
@@ -151,7 +156,8 @@ std::string badGlyph(const std::string &text)
 // and /dev/stdin work.
 bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32_t &size, std::string &error)
 {
-    FILE *in = std::fopen(path.c_str(), "rb");
+    const bool standardInput = path == "-";
+    FILE *in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         error = std::string("cannot open: ") + std::strerror(errno);
         return false;
@@ -162,14 +168,18 @@ bool readFile(const std::string &path, std::unique_ptr<uint8_t[]> &bytes, uint32
     while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
         data.insert(data.end(), chunk, chunk + got);
         if (data.size() >= 0xFFFFFFFFu) {
-            std::fclose(in);
+            if (!standardInput) {
+                std::fclose(in);
+            }
             error = "cannot read: larger than 4 GiB";
             return false;
         }
     }
     const bool failed = std::ferror(in) != 0;
     const int readErrno = errno;
-    std::fclose(in);
+    if (!standardInput) {
+        std::fclose(in);
+    }
     if (failed) {
         error = std::string("cannot read: ") + std::strerror(readErrno);
         return false;
@@ -196,7 +206,8 @@ struct Options {
     bool hasText = false;
     std::string text;
     std::string textOption; // --text, --unicodes or --text-file: where the text came from
-    std::string textFile;
+    std::string textFile;   // --text-file: the text's file, or - for standard input
+    std::vector<std::string> ignoredByList; // options --list has no use for
     bool clusters = false;    // print GLYPH=CLUSTER
     bool keepDeleted = false; // keep deleted glyphs (0xFFFF) in the run
 };
@@ -318,7 +329,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             arg = arg.substr(0, equals);
             hasValue = true;
         }
-        const char *needs = arg == "--font" || arg == "--subtable" ? "a FILE"
+        const char *needs = arg == "--font" || arg == "--subtable"                     ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "FEATURE[,...]"
@@ -345,6 +356,12 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             std::cout << kVersion << "\n";
             done = true;
             return true;
+        } else if ((arg == "--font" && !options.font.empty()) || (arg == "--subtable" && !options.subtable.empty()) ||
+                   ((arg == "--text" || arg == "--text-file" || arg == "--unicodes") && options.hasText)) {
+            // One text: --text, --unicodes and --text-file are three ways to give it.
+            usage = arg + " '" + value + "': a second " +
+                    (options.hasText ? options.textOption : arg) + " (one is read)";
+            return false;
         } else if (arg == "--font") {
             options.font = value;
         } else if (arg == "--subtable") {
@@ -378,10 +395,6 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
         } else if (arg == "--text" || arg == "--unicodes" || arg == "--text-file") {
-            if (options.hasText) {
-                usage = arg + " cannot be used with " + options.textOption;
-                return false;
-            }
             options.hasText = true;
             options.textOption = arg;
             if (arg == "--text") {
@@ -398,14 +411,17 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.keepDeleted = true;
         } else if (arg == "--names") {
             options.report.names = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--json") {
             options.report.json = true;
         } else if (arg == "--dump") {
             options.report.dump = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--explain") {
             options.report.explain = true;
         } else if (arg == "--hex") {
             options.report.hex = true;
+            options.ignoredByList.push_back(arg);
         } else if (arg == "--list") {
             options.report.list = true;
         } else if (arg == "--check") {
@@ -427,9 +443,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         usage = "--list needs --font";
         return false;
     }
-    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
-                                options.report.json)) {
-        usage = "--list takes no glyphs, --text, --explain or --json";
+    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain)) {
+        usage = "--list takes no glyphs, --text or --explain";
         return false;
     }
     if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
@@ -443,6 +458,13 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     }
     if (options.hasText && options.glyphsGiven) {
         usage = options.textOption + " takes no glyphs besides";
+        return false;
+    }
+    const bool readsGlyphs = !options.report.list && !options.report.check && !options.glyphsGiven &&
+                             !(options.hasText && options.textFile != "-") && !options.report.dump;
+    if ((options.font == "-" || options.subtable == "-") && (readsGlyphs || options.textFile == "-")) {
+        usage = std::string(options.font == "-" ? "--font" : "--subtable") +
+                " - reads standard input: give the glyphs as arguments or with --text";
         return false;
     }
     return true;
@@ -568,7 +590,14 @@ int run(int argc, char **argv)
     if (done) {
         return 0;
     }
-    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText) {
+    // --dump alone prints the lookups and no run.
+    const bool dumpOnly = options.report.dump && !options.glyphsGiven && !options.hasText;
+    if (!options.report.list && !options.report.check && !options.glyphsGiven && !options.hasText && !dumpOnly) {
+        if (isatty(STDIN_FILENO) != 0) {
+            // Nobody is typing glyphs at a terminal that called us bare.
+            std::cerr << kUsage;
+            return 2;
+        }
         readTokensFromInput(options.tokens);
     }
 
@@ -597,7 +626,18 @@ int run(int argc, char **argv)
     // A font that cannot be read has none of them; the driver reports why.
     LEErrorCode fontStatus = LE_NO_ERROR;
     const bool haveFont = !options.font.empty();
-    const FontFile font(file, haveFont ? options.index : 0, fontStatus);
+    FontFileFault openFault;
+    const FontFile font(file, haveFont ? options.index : 0, fontStatus, &openFault);
+    if (haveFont && openFault.kind == FontFileFault::fontIndex) {
+        // A bad --index first, before anything is said of the font's tables.
+        report.fontFault(openFault);
+        return finish(report, {}, nullptr, options.report.json);
+    }
+    for (const std::string &ignored : options.ignoredByList) {
+        if (options.report.list) {
+            report.addNote("--list ignores " + ignored);
+        }
+    }
     const bool fontRead = haveFont && U_SUCCESS(fontStatus);
     const uint32_t glyphCount = fontRead ? font.getGlyphCount() : kUnknownGlyphCount;
     LEErrorCode namesStatus = LE_NO_ERROR;
@@ -636,8 +676,8 @@ int run(int argc, char **argv)
             uint32_t textSize = 0;
             std::string error;
             if (!readFile(options.textFile, textBytes, textSize, error)) {
-                std::cerr << "morx-subst: " << error << "\n";
-                return 1;
+                report.addFault("--text-file " + options.textFile + ": " + error);
+                return finish(report, {}, nullptr, options.report.json);
             }
             options.text.assign(reinterpret_cast<const char *>(textBytes.get()), textSize);
             // The file's last line break ends the text; it is not part of it.
@@ -650,8 +690,10 @@ int run(int argc, char **argv)
         }
         std::vector<uint32_t> codePoints;
         if (!decodeUtf8(options.text, codePoints)) {
-            return usageError(options.textOption + (options.textOption == "--text-file" ? ": the file is not UTF-8" : ": the string is not UTF-8"));
+            return usageError(options.textFile.empty() ? options.textOption + ": the string is not UTF-8"
+                                                       : "--text-file " + options.textFile + ": the text is not UTF-8");
         }
+        std::string().swap(options.text);
         LEErrorCode cmapStatus = LE_NO_ERROR;
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
         if (!characters.isValid()) {
@@ -665,18 +707,33 @@ int run(int argc, char **argv)
                 codePoint = mirror;
             }
         }
+        // One note for each code point with no glyph, in the order they
+        // first appear, with how often.
+        std::vector<std::pair<uint32_t, size_t>> unmapped;
+        std::unordered_map<uint32_t, size_t> unmappedAt;
+        glyphs.reserve(codePoints.size());
         for (const uint32_t codePoint : codePoints) {
             const uint32_t glyph = characters.glyphFor(codePoint, cmapStatus);
             if (glyph == 0) {
-                report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it", codePoint));
+                const auto found = unmappedAt.emplace(codePoint, unmapped.size());
+                if (found.second) {
+                    unmapped.push_back({codePoint, 0});
+                }
+                unmapped[found.first->second].second += 1;
             }
             glyphs.push_back(glyph);
+        }
+        std::vector<uint32_t>().swap(codePoints);
+        for (const auto &u : unmapped) {
+            report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it (%zu %s)",
+                                      u.first, u.second, u.second == 1 ? "time" : "times"));
         }
         if (U_FAILURE(cmapStatus)) {
             report.addFault("its 'cmap' table runs past its bounds: code points it could not map are glyph 0");
         }
     }
-    const std::vector<uint32_t> input = glyphs;
+    // The run as given, which only --json prints beside the result.
+    const std::vector<uint32_t> input = options.report.json ? glyphs : std::vector<uint32_t>();
 
     if (options.report.check) {
         MorxSettings checkSettings;
@@ -715,7 +772,7 @@ int run(int argc, char **argv)
         }
         glyphs.assign(run.glyphs(), run.glyphs() + run.size());
         const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
-        return finish(report, input, &glyphs, options.report.json, &clusters, options.clusters);
+        return finish(report, input, dumpOnly ? nullptr : &glyphs, options.report.json, &clusters, options.clusters);
     }
 
     FontFileFault fontFault;
@@ -725,7 +782,8 @@ int run(int argc, char **argv)
     const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
-    const bool printRun = !options.report.list && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
+    const bool printRun =
+        !options.report.list && !dumpOnly && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
     if (U_FAILURE(success) && report.faults.empty()) {
         report.addFault("the driver reported LE_OUT_OF_BOUNDS_ERROR");
     }
