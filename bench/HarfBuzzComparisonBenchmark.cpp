@@ -8,22 +8,26 @@
 //   hb+morx, hb-morx  hb_shape on the font, and on a copy whose 'morx' is
 //                     renamed 'xrom'; same features, same buffer setup;
 //   hb cost           their difference: what applying 'morx' costs HarfBuzz;
-//   ours              applyFontMorx on the glyphs the font's 'cmap' gives for
-//                     the text, mapped once before timing;
+//   ours              applyFontMorx over a GlyphRun (clusters kept, length
+//                     free to change) holding the glyphs that the font's
+//                     'cmap' gives for the text, mapped once before timing;
 //   plan              the library's prepared plan (not there yet: "-");
 //   floor             one flat 65536-entry table composed of the subtables
 //                     that applied, made by running every glyph id through
-//                     the library once.
+//                     the library once, alone.
 // The row's "(k)" is the number of subtables that ours applies; "(k of n)"
-// says that the font enables n, of which the library does not read the
-// others yet, and HarfBuzz applies all n. While that is so, a "/cut" row
-// follows, on the font with those subtables taken out of its 'morx' (every
-// other byte kept), so that both sides do the same work.
+// says that the font enables n, of which the library skips some (a type
+// or lookup format it does not read), while HarfBuzz applies all n. A font
+// whose enabled subtables are not all non-contextual also has "/nc" rows:
+// the same font with only the non-contextual subtables in its 'morx' (each
+// kept byte for byte), the case that one composed table can replace.
 //
 // Before timing, every row checks that ours and the floor give the same
-// glyphs (where every subtable applied is a per-glyph one) and that ours
-// gives HarfBuzz's glyphs where both apply the same subtables; a
-// disagreement ends the benchmark with a message and exit status 1.
+// glyphs where every subtable applied is non-contextual (elsewhere the
+// floor forms no ligature: it is the bound, not the answer), and that
+// ours gives HarfBuzz's glyphs, deleted glyphs removed, where both apply
+// the same subtables; a disagreement ends the benchmark with a message and
+// exit status 1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,6 +45,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "morph/FeatureTags.h"
+#include "morph/GlyphRun.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
@@ -59,21 +65,30 @@ using Glyphs = std::vector<uint32_t>;
 // The converted fonts, one of each Debian package the comparison names.
 const char *const kFontNames[] = {"LinLibertine_R", "FreeSerif", "DejaVuSans", "KacstBook"};
 
-// A feature set as HarfBuzz is asked for it (OpenType tags) and as the
-// library is (the AAT type and setting that HarfBuzz maps each tag to, for
-// fonts without a lower-case feature: smcp is letter case, small caps).
+// A feature set: OpenType tags, which HarfBuzz and the library each map
+// to the font's AAT features.
 struct FeatureSet {
     std::string label;
     std::vector<std::string> tags;
-    std::vector<MorxFeature> aat;
+    std::vector<OpenTypeFeature> openType;
 };
 
 const std::vector<FeatureSet> &featureSets()
 {
-    static const std::vector<FeatureSet> sets = {
-        {"default", {}, {}},
-        {"smcp+onum+sups", {"smcp", "onum", "sups"}, {{3, 3}, {21, 0}, {10, 1}}},
-    };
+    static const std::vector<FeatureSet> sets = [] {
+        std::vector<FeatureSet> made = {{"default", {}, {}}, {"smcp+onum+sups", {"smcp", "onum", "sups"}, {}}};
+        for (FeatureSet &set : made) {
+            for (const std::string &tag : set.tags) {
+                FeatureRequest request;
+                if (!parseFeatureRequest(tag.data(), tag.size(), request) || !request.isOpenType) {
+                    std::fprintf(stderr, "benchmark: %s is no OpenType feature\n", tag.c_str());
+                    std::exit(1);
+                }
+                set.openType.push_back(request.openType);
+            }
+        }
+        return made;
+    }();
     return sets;
 }
 
@@ -217,11 +232,8 @@ public:
         const bool direction = (s.coverage & kCoverageAllDirections) != 0 || (s.coverage & kCoverageVertical) == 0;
         return (s.subFeatureFlags & s.chainFlags) != 0 && direction;
     }
-    // Whether the library skipped it for what it is, not for its flags.
-    static bool unread(const MorxSubtableInfo &s)
-    {
-        return s.outcome == SubtableOutcome::unsupportedType || s.outcome == SubtableOutcome::unknownLookupFormat;
-    }
+    static bool nonContextual(const MorxSubtableInfo &s) { return s.type == mstNonContextualGlyphSubstitution; }
+    static bool enabledStateMachine(const MorxSubtableInfo &s) { return enabled(s) && !nonContextual(s); }
     int count(bool (*test)(const MorxSubtableInfo &)) const
     {
         return static_cast<int>(std::count_if(subtables.begin(), subtables.end(), test));
@@ -232,9 +244,9 @@ public:
     int faults = 0;
 };
 
-// The 'morx' table without the subtables the library does not read; the
-// rest byte for byte, chain headers adjusted.
-std::vector<uint8_t> withoutUnread(const LETableReference &morx, const Census &census)
+// The 'morx' table with only its non-contextual subtables, byte for byte,
+// chain headers adjusted.
+std::vector<uint8_t> nonContextualOnly(const LETableReference &morx, const Census &census)
 {
     const uint8_t *bytes = morx.start;
     std::vector<uint8_t> out(bytes, bytes + 8);
@@ -244,7 +256,7 @@ std::vector<uint8_t> withoutUnread(const LETableReference &morx, const Census &c
         std::vector<uint8_t> kept(at, at + head);
         uint32_t nKept = 0;
         for (const MorxSubtableInfo &s : census.subtables) {
-            if (s.chain == chain.chain && !Census::unread(s)) {
+            if (s.chain == chain.chain && Census::nonContextual(s)) {
                 kept.insert(kept.end(), at + s.offset, at + s.offset + s.length);
                 nKept += 1;
             }
@@ -301,21 +313,23 @@ void fail(const Row &row, const std::string &what)
 Strategy oursOf(const Row &row)
 {
     const Row *r = &row;
-    return [r, scratch = Glyphs()](std::vector<Glyphs> *out) mutable {
+    // One run, reused as a layout engine would: it allocates only to grow.
+    auto glyphRun = std::make_shared<GlyphRun>();
+    return [r, glyphRun](std::vector<Glyphs> *out) {
         const LETableReference file = r->face->file();
-        for (const Glyphs &run : r->runs) {
-            scratch.assign(run.begin(), run.end());
-            LEGlyphStorage storage(scratch.data(), static_cast<int32_t>(scratch.size()));
+        GlyphRun &run = *glyphRun;
+        for (const Glyphs &glyphs : r->runs) {
             LEErrorCode success = LE_NO_ERROR;
-            applyFontMorx(file, 0, r->settings, storage, success);
+            run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+            applyFontMorx(file, 0, r->settings, run, success);
             if (out != nullptr) {
                 if (U_FAILURE(success)) {
                     fail(*r, "applyFontMorx reported a fault on \"" + r->texts[out->size()] + "\"");
                 }
-                out->push_back(scratch);
+                out->push_back(Glyphs(run.glyphs(), run.glyphs() + run.size()));
             }
         }
-        benchmark::DoNotOptimize(scratch.data());
+        benchmark::DoNotOptimize(run.glyphs());
         benchmark::ClobberMemory();
     };
 }
@@ -484,8 +498,8 @@ const Face *addFace(const std::string &label, std::vector<uint8_t> bytes)
 MorxSettings settingsOf(const FeatureSet &features)
 {
     MorxSettings settings;
-    settings.features = features.aat.data();
-    settings.featureCount = static_cast<uint32_t>(features.aat.size());
+    settings.openTypeFeatures = features.openType.data();
+    settings.openTypeFeatureCount = static_cast<uint32_t>(features.openType.size());
     settings.offsets = SegmentOffsetBase::lookupTable; // FontForge writes format 4 the AAT way
     return settings;
 }
@@ -600,14 +614,14 @@ int main(int argc, char **argv)
                 continue;
             }
             addRows(*face, features, census);
-            if (census.count(Census::unread) == 0) {
+            if (census.count(Census::enabledStateMachine) == 0) {
                 continue;
             }
             LEErrorCode success = LE_NO_ERROR;
             const FontFile font(face->file(), 0, success);
             const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success);
-            const Face *cut = addFace(std::string(name) + "/cut", withMorx(face->bytes, withoutUnread(morx, census)));
-            addRows(*cut, features, censusOf(*cut, settingsOf(features)));
+            const Face *nc = addFace(std::string(name) + "/nc", withMorx(face->bytes, nonContextualOnly(morx, census)));
+            addRows(*nc, features, censusOf(*nc, settingsOf(features)));
         }
     }
     for (const auto &row : gRows) {

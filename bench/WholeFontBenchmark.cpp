@@ -1,8 +1,9 @@
 // A whole 'morx' table applied through the library's driver, against the
-// sum of its passes: the same k enabled non-contextual subtables, each
-// made into a processor beforehand and run over the glyphs in turn. The
-// difference is what the driver adds: walking the chains, computing flags,
-// making processors in place. Two tables: a fixture of 8 chains of 2
+// sum of its passes: the same k enabled subtables, each made into a
+// processor beforehand and run over the glyphs in turn (a state machine
+// over the run reversed where the driver reverses it). The difference is
+// what the driver adds: walking the chains, computing flags, making
+// processors in place. Two tables: a fixture of 8 chains of 2
 // subtables each, and, when ZEMBRI_BENCH_FONT names one, a real font
 // (scripts/bench.sh converts one of Debian's with FontForge).
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 #include "morph/MorxDriver.h"
+#include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFile.h"
 
 using namespace zembri_48;
@@ -61,18 +63,52 @@ std::vector<uint8_t> manyChains()
     return morx.bytes;
 }
 
+// One subtable's pass, its processor made beforehand.
+struct Pass {
+    std::unique_ptr<NonContextualGlyphSubstitutionProcessor2> nonContextual;
+    std::unique_ptr<StateMachineProcessor2> stateMachine;
+    bool backward = false; // the driver runs the machine over the run reversed
+
+    void apply(zembri_48::GlyphRun &run) const
+    {
+        LEErrorCode success = LE_NO_ERROR;
+        if (nonContextual) {
+            LEGlyphStorage glyphs = run.storage();
+            nonContextual->process(glyphs, success);
+            return;
+        }
+        if (backward) {
+            run.reverse();
+        }
+        StateTableFault fault;
+        stateMachine->process(run, success, fault);
+        if (backward) {
+            run.reverse();
+        }
+    }
+};
+
 // The processors of the subtables the driver applies, made beforehand.
 class Collector : public MorxObserver {
 public:
     explicit Collector(const MorxSettings &settings) : settings_(settings) {}
-    void subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &subtable,
+    void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
                           const zembri_48::GlyphRun &) override
     {
         LEErrorCode success = LE_NO_ERROR;
-        processors.emplace_back(NonContextualGlyphSubstitutionProcessor2::createInstance(
-            subtable, success, settings_.offsets, settings_.glyphCount));
+        Pass pass;
+        if (info.type == mstNonContextualGlyphSubstitution) {
+            pass.nonContextual.reset(NonContextualGlyphSubstitutionProcessor2::createInstance(
+                subtable, success, settings_.offsets, settings_.glyphCount));
+        } else {
+            StateTableFault fault;
+            pass.stateMachine.reset(
+                StateMachineProcessor2::createInstance(subtable, settings_.glyphCount, success, fault));
+            pass.backward = info.backward;
+        }
+        passes.push_back(std::move(pass));
     }
-    std::vector<std::unique_ptr<NonContextualGlyphSubstitutionProcessor2>> processors;
+    std::vector<Pass> passes;
 
 private:
     MorxSettings settings_;
@@ -100,10 +136,11 @@ std::vector<std::pair<std::string, Substitute>> strategiesOf(const Configuration
                  applyMorx(config->morx, config->settings, storage, success);
              }},
             {"sum of passes", [config](uint32_t *glyphs, int32_t count) {
-                 LEGlyphStorage storage(glyphs, count);
-                 for (const auto &processor : config->collector->processors) {
-                     LEErrorCode success = LE_NO_ERROR;
-                     processor->process(storage, success);
+                 // Over the caller's array, as the driver's fixed-array call.
+                 const uint32_t size = static_cast<uint32_t>(count);
+                 zembri_48::GlyphRun run(glyphs, nullptr, size, size);
+                 for (const Pass &pass : config->collector->passes) {
+                     pass.apply(run);
                  }
              }}};
 }
@@ -142,7 +179,7 @@ void addConfigurations(const std::string &label, std::vector<uint8_t> file, bool
         LEErrorCode success = LE_NO_ERROR;
         applyMorx(c->morx, c->settings, empty, success, c->collector.get());
         c->runs = zembri_bench::makeRuns(kind, covered);
-        zembri_bench::checkAgreement(label + ", " + std::to_string(c->collector->processors.size()) +
+        zembri_bench::checkAgreement(label + ", " + std::to_string(c->collector->passes.size()) +
                                          " subtables, " + kind + " runs",
                                      c->runs, strategiesOf(*c));
         gConfigurations.push_back(std::move(c));
@@ -199,7 +236,7 @@ void printWholeFontTable(const RatioReporter &reporter)
         if (driver <= 0 || sum <= 0) {
             continue;
         }
-        rows.push_back({c->label + " " + c->runKind + " (" + std::to_string(c->collector->processors.size()) + ")",
+        rows.push_back({c->label + " " + c->runKind + " (" + std::to_string(c->collector->passes.size()) + ")",
                         fixed(driver), fixed(sum), fixed(driver / sum), fixed((driver - sum) * kRunLength, 0)});
     }
     emitTable("whole 'morx' table: driver against the sum of its passes, ns/glyph", rows);

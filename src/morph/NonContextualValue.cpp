@@ -11,36 +11,40 @@ bool nonContextualValue(const LETableReference &subtable, uint32_t glyph, Segmen
                         uint32_t glyphCount, uint64_t &value, LookupValueRecord &record, LEErrorCode &success)
 {
     const LETableReference lookup = nonContextualLookupTable(subtable);
-    constexpr int64_t kBase = kNonContextualLookupTableOffset;
-    bool holds;
     if (offsets == SegmentOffsetBase::lookupTable) {
-        holds = lookupGlyphValue(lookup, glyph, glyphCount, value, record, success);
-        record.valueOffset += kBase;
-    } else {
-        holds = false;
-        if (lookupGlyphRecord(lookup, glyph, glyphCount, record, success) &&
-            record.kind == LookupValueRecord::segmentEntry) {
-            // SegmentArrayProcessor2's reading: signed, from the subtable's
-            // first byte, 0 naming no value; its entries lie in the subtable.
-            const auto &segment = *reinterpret_cast<const LookupSegment *>(lookup.start + record.recordOffset);
-            record.stored = segment.value.get();
-            int64_t arrayStart;
-            record.namesNoValue = !segmentArrayStart(segment, offsets, arrayStart);
-            if (!record.namesNoValue &&
-                placeSegmentEntry(segment, arrayStart, glyph, int64_t{subtable.length}, record, success)) {
-                uint16_t word = 0;
-                wordAt(subtable, static_cast<uint64_t>(record.valueOffset), word);
-                value = word;
-                holds = true;
-            }
-        } else if (record.valueInside) {
-            value = readLookupValue(lookup.start + record.valueOffset, record.valueSize);
-            record.valueOffset += kBase;
-            holds = true;
-        }
+        // The AAT reading is the table readers' own.
+        const bool holds = lookupGlyphValue(lookup, glyph, glyphCount, value, record, success);
+        record.recordOffset += kNonContextualLookupTableOffset;
+        record.valueOffset += kNonContextualLookupTableOffset;
+        return holds;
     }
-    record.recordOffset += kBase;
-    return holds;
+    const bool found = lookupGlyphRecord(lookup, glyph, glyphCount, record, success);
+    record.recordOffset += kNonContextualLookupTableOffset;
+    if (!found) {
+        return false;
+    }
+    if (record.kind != LookupValueRecord::segmentEntry) {
+        if (!record.valueInside) {
+            return false;
+        }
+        value = readLookupValue(lookup.start + record.valueOffset, record.valueSize);
+        record.valueOffset += kNonContextualLookupTableOffset;
+        return true;
+    }
+    // SegmentArrayProcessor2's reading: signed, from the subtable's first
+    // byte, 0 naming no value; its entries lie in the subtable.
+    const auto &segment = *reinterpret_cast<const LookupSegment *>(subtable.start + record.recordOffset);
+    record.stored = segment.value.get();
+    int64_t arrayStart;
+    record.namesNoValue = !segmentArrayStart(segment, offsets, arrayStart);
+    if (record.namesNoValue ||
+        !placeSegmentEntry(segment, arrayStart, glyph, int64_t{subtable.length}, record, success)) {
+        return false;
+    }
+    uint16_t word = 0;
+    wordAt(subtable, static_cast<uint64_t>(record.valueOffset), word);
+    value = word;
+    return true;
 }
 
 LookupCoverage nonContextualCoverage(const LETableReference &subtable, uint32_t glyphCount, LEErrorCode &success)

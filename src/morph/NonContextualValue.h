@@ -18,8 +18,9 @@ namespace zembri_48 {
 // The value the lookup of `subtable` (a whole morph subtable) holds for
 // the glyph's low 16 bits; the pass writes it when it fits 16 bits. True
 // with `value` set when there is one; `record` says which record held the
-// glyph, with offsets from the subtable's first byte. Faults are reported
-// into a successful `success` as the pass reports them.
+// glyph, with offsets from the subtable's first byte (meaningful where
+// the record says it was found, and its value read or placed). Faults are
+// reported into a successful `success` as the pass reports them.
 ZEMBRI_EXPORT bool nonContextualValue(const LETableReference &subtable, uint32_t glyph, SegmentOffsetBase offsets,
                                       uint32_t glyphCount, uint64_t &value, LookupValueRecord &record,
                                       LEErrorCode &success);

@@ -123,8 +123,9 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     if (U_FAILURE(success) || !table.isValid()) {
         return;
     }
-    const uint64_t budget = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
-    uint64_t stepsLeft = budget < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : budget;
+    const uint64_t perGlyph = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
+    const uint64_t budget = perGlyph < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : perGlyph;
+    uint64_t stepsLeft = budget;
     uint32_t state = 0;
     uint32_t position = 0;
     for (;;) {

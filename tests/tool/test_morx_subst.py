@@ -21,6 +21,9 @@ sys.path.insert(0, FIXTURES)
 import make_fixtures  # noqa: E402
 
 
+DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
 def fixture(name):
     return os.path.join(FIXTURES, name)
 
@@ -119,7 +122,7 @@ class RawSubtable(Case):
 
     def test_dump_stops_at_the_last_glyph_index(self):
         out, _ = self.expect(["--subtable", fixture("format-8-past-0xffff.bin"), "--dump", "10"], 0)
-        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534 -> 1", "  65535 -> 2", "10"])
+        self.assertEqual(out.splitlines(), ["subtable: lookup format 8", "  65534..65535 -> 1 2", "10"])
 
     def test_a_font_is_not_a_subtable(self):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
@@ -137,7 +140,7 @@ class Font(Case):
         self.assertEqual(lines, [
             "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
             "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
-            "chain 0, subtable 2: contextual: 101 -> 101",
+            "chain 0, subtable 2: contextual: 101 -> 101 (no change)",
             "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 32, entry at byte 46)",
             "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 30, entry at byte 42)",
@@ -236,6 +239,12 @@ class UsageErrors(Case):
             (["--font", font, "--features", "1:70000", "10"], "'1:70000' is neither"),
             (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index: font index 2 is past the collection, which holds 2 fonts"),
             (["--font", font, "--index", "1", "10"], "--index: font index 1 is past the file, which holds one font and is no collection"),
+            (["--font", font, "--unicodes", "U+41,U+D800"], "--unicodes 'U+41,U+D800' is not a list of code points"),
+            (["--font", font, "--unicodes", "U+110000"], "--unicodes 'U+110000' is not a list of code points"),
+            (["--font", font, "--text", "a", "--unicodes", "61"], "--unicodes '61': a second --text (one is read)"),
+            (["--font", font, "--text-file", "f", "--text", "a"], "--text 'a': a second --text-file (one is read)"),
+            (["--unicodes", "61"], "--unicodes needs --font"),
+            (["--font", font, "--text-file", fixture("two-chains.ttf")], "two-chains.ttf: the text is not UTF-8"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -394,14 +403,19 @@ class TextNamesJson(Case):
                                      stdin="")[1].strip())
                 if "--names" in args:
                     self.assertEqual(" ".join(report["outputNames"]), text.strip())
-                # Each glyph's changes chain from its input to its output.
-                for glyph in report["glyphs"]:
+                # Each glyph's changes chain from its input to its output,
+                # deleted glyphs kept; by default they are gone.
+                kept = json.loads(run(*common, "--json", "--keep-deleted", stdin="")[1])
+                self.assertEqual(report["output"], [g for g in kept["output"] if g != 0xFFFF])
+                self.assertEqual(report["clusters"], [c for g, c in zip(kept["output"], kept["clusters"])
+                                                      if g != 0xFFFF])
+                for glyph in kept["glyphs"]:
                     i = glyph["index"]
-                    value = report["input"][i]
+                    value = kept["input"][i]
                     for change in glyph["changes"]:
                         self.assertEqual(change["from"], value)
                         value = change["to"]
-                    self.assertEqual(value, report["output"][i])
+                    self.assertEqual(value, kept["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
 
     def test_json_is_valid_utf8_whatever_the_font_names(self):
@@ -461,6 +475,16 @@ class TextNamesJson(Case):
         self.assertEqual(run("--font", self.AAT, "10", "11")[1], "20 21\n")
         self.assertEqual(run("--font", self.OWN, "--offsets", "subtable", "10", "11")[1], "20 21\n")
 
+    def test_dump_of_the_array_formats_prints_ranges(self):
+        mapping = {10: 20, 11: 21, 12: 22, 14: 30, 16: 16}
+        for fmt in (0, 8, 10):
+            with self.subTest(format=fmt), tempfile.NamedTemporaryFile(suffix=".bin") as f:
+                f.write(make_fixtures.noncontextual_subtable(make_fixtures.lookup(fmt, mapping)))
+                f.flush()
+                out, _ = self.expect(["--subtable", f.name, "--dump", "10"], 0)
+                self.assertEqual(out.splitlines(), ["subtable: lookup format %d" % fmt, "  10..12 -> 20 21 22",
+                                                    "  14..14 -> 30", "20"])
+
     def test_dump(self):
         out, _ = self.expect(["--font", self.AAT, "--offsets", "lookup", "--names", "--dump", "a"], 0)
         self.assertEqual(out.splitlines(), [
@@ -472,6 +496,61 @@ class TextNamesJson(Case):
             "  c.sc..c.sc -> gid65535",
             "a.sc",
         ])
+
+
+class StateMachinesAndClusters(Case):
+    """The text options, clusters and deleted glyphs on the TTX fixtures of
+    fixtures/state/ (their behaviour against hb-shape is test_state_machines.py's)."""
+    LIGATURES = fixture(os.path.join("state", "ligature-three.ttf"))
+    INSERTION = fixture(os.path.join("state", "insertion.ttf"))
+
+    def test_text_unicodes_and_text_file_give_one_run(self):
+        want = "A_E_D=0 x=0 y=0 y=5 y=6\n"
+        base = ["--font", self.LIGATURES, "--names", "--clusters"]
+        self.expect([*base, "--text", "AxEyDyy"], 0, want)
+        self.expect([*base, "--unicodes", "U+0041,U+0078,U+0045 u+79 0x44,79,U+0079"], 0, want)
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "text.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("AxEyDyy\n")
+            self.expect([*base, "--text-file", path], 0, want)
+
+    def test_deleted_glyphs_go_unless_kept(self):
+        base = ["--font", self.LIGATURES, "--names", "--clusters", "--text", "AxEyD"]
+        self.expect(base, 0, "A_E_D=0 x=0 y=0\n")
+        self.expect([*base, "--keep-deleted"], 0, "A_E_D=0 x=0 gid65535=0 y=0 gid65535=0\n")
+        report = json.loads(self.expect([*base, "--json"], 0)[0])
+        self.assertEqual(report["outputNames"], ["A_E_D", "x", "y"])
+        self.assertEqual(report["clusters"], [0, 0, 0])
+
+    def test_glyph_input_clusters_are_input_indices(self):
+        out, _ = self.expect(["--font", self.INSERTION, "--names", "--clusters", "M", "a"], 0)
+        self.assertEqual(out, "M=0 I=0 N=0 S=0 a=1\n")
+
+    def test_explain_says_what_each_machine_did(self):
+        out, _ = self.expect(["--font", self.LIGATURES, "--names", "--explain", "--text", "AxEyD"], 0)
+        self.assertEqual(out.splitlines(), [
+            "chain 0, subtable 0: ligature: A x E y D -> A_E_D x gid65535 y gid65535",
+            "  glyph 0: A -> A_E_D (ligature) from A E D, cluster 0",
+            "  glyph 2: E -> gid65535 (deleted)",
+            "  glyph 4: D -> gid65535 (deleted)",
+            "A_E_D x y",
+        ])
+        out, _ = self.expect(["--font", self.INSERTION, "--names", "--explain", "--text", "MAk"], 0)
+        self.assertIn("  inserted I N at glyph 1 (cluster 0)", out.splitlines())
+        # before k: k's cluster
+        self.assertIn("  inserted S S S S S at glyph 4 (cluster 2)", out.splitlines())
+
+    @unittest.skipUnless(os.path.exists(DEJAVU_SANS), "DejaVu Sans (fonts-dejavu-core) missing")
+    def test_marks_join_their_base_in_order_and_rtl_text_is_mirrored(self):
+        # A font without 'morx': the text as hb-shape makes it ready. The
+        # marks join A's cluster, in canonical order with shadda first (as
+        # for Arabic text); right to left, the parentheses are mirrored.
+        base = ["--font", DEJAVU_SANS, "--names", "--clusters"]
+        code, out, _ = run(*base, "--unicodes", "41,301,64E,651,42")
+        self.assertEqual((code, out), (0, "A=0 uni0651=0 uni064E=0 acutecomb=0 B=4\n"))
+        code, out, _ = run(*base, "--direction", "rtl", "--unicodes", "28,627,29")
+        self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"))
 
 
 class Check(Case):
@@ -610,6 +689,13 @@ class Conventions(Case):
             self.assertEqual(code, 0)
             self.assertEqual(json.loads(document)["source"], path)
 
+    def test_a_write_error_is_a_failure(self):
+        for args in (["10", "11"], ["--help"], ["--font", fixture("two-chains.ttf"), "--list"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                done = subprocess.run([*TOOL, *args], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn("morx-subst: cannot write to standard output", done.stderr)
+
     def test_long_messages_are_not_cut(self):
         _, err = self.expect(["--subtable", fixture("entry-outside.bin")], 1, stdin="12 " * 3000)
         self.assertTrue(err.rstrip().endswith("glyph 2999 (12): entry at byte 100 lies outside the subtable's 100 bytes"),
@@ -627,7 +713,116 @@ class Conventions(Case):
         self.expect(["--font", dfont, "--index", "2", "10"], 2, "", stderr_has=["--index: font index 2 is past the collection, which holds 2 fonts"])
 
 
+class RoughEdges(Case):
+    AAT = fixture("text-aat.ttf")
+
+    def test_long_text_from_a_file_or_standard_input_with_one_note_per_code_point(self):
+        text = ("abc\u00e9z" * 220000).encode("utf-8")  # 1.3 MB, past what an argument may hold
+        with tempfile.NamedTemporaryFile(suffix=".txt") as f:
+            f.write(text)
+            f.flush()
+            from_file = subprocess.run([*TOOL, "--font", self.AAT, "--text-file", f.name], capture_output=True,
+                                       timeout=120)
+        from_input = subprocess.run([*TOOL, "--font", self.AAT, "--text-file", "-"], input=text, capture_output=True,
+                                    timeout=120)
+        for done in (from_file, from_input):
+            self.assertEqual(done.returncode, 0, done.stderr[-300:])
+            # c becomes the deleted glyph, which leaves the run at the end.
+            self.assertEqual(done.stdout, b"20 21 0 0 " * 219999 + b"20 21 0 0\n")
+            self.assertEqual(done.stderr.decode().splitlines(), [
+                "morx-subst: %s: U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
+                % self.AAT,
+                "morx-subst: %s: U+007A has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
+                % self.AAT,
+            ])
+
+    def test_per_glyph_records_only_when_asked_for(self):
+        if os.environ.get("ZEMBRI_SANITIZE") or len(TOOL) > 1:
+            self.skipTest("memory is measured in the build without sanitizers or emulator")
+        peaks = {}
+        with tempfile.TemporaryDirectory() as work:
+            for count in (200000, 2000000):
+                path = os.path.join(work, "%d.txt" % count)
+                with open(path, "w") as f:
+                    f.write("abcdef" * (count // 6))
+                probe = ("import resource, subprocess, sys\n"
+                         "subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)\n"
+                         "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+                peaks[count] = int(subprocess.run([sys.executable, "-c", probe, *TOOL, "--font", self.AAT,
+                                                   "--features", "smcp", "--text-file", path],
+                                                  capture_output=True, text=True, timeout=120).stdout)
+        per_glyph = (peaks[2000000] - peaks[200000]) * 1024 / 1800000
+        # The glyphs, the input copy and the run: a few words a glyph; the
+        # per-glyph explanations took about 100 bytes.
+        self.assertLess(per_glyph, 48, peaks)
+
+    def test_a_terminal_with_no_glyphs_gets_the_usage(self):
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            done = subprocess.run(TOOL, stdin=terminal, capture_output=True, text=True, timeout=60)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("usage: morx-subst", done.stderr)
+        self.assertEqual(done.stdout, "")
+
+    def test_dump_needs_no_run(self):
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            done = subprocess.run([*TOOL, "--font", self.AAT, "--dump", "--names"], stdin=terminal,
+                                  capture_output=True, text=True, timeout=60)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(done.stdout.splitlines()[:2], ["chain 0, subtable 0: lookup format 4",
+                                                        "  a..e -> a.sc b.sc c.sc d.sc e.sc"])
+        self.assertEqual(len(done.stdout.splitlines()), 6)  # three lookups, no run
+
+    def test_list_as_json_and_what_list_ignores(self):
+        out, _ = self.expect(["--font", fixture("two-chains.ttf"), "--list", "--json"], 0)
+        report = json.loads(out)
+        self.assertIsNone(report["output"])
+        self.assertEqual([(f["type"], f["setting"], f["openType"]) for f in report["features"]],
+                         [(0, 1, None), (1, 0, "rlig"), (0, 1, None)])
+        self.assertEqual([s["outcome"] for s in report["subtables"]][:2], ["applied", "applied"])
+        self.assertEqual(len(report["subtables"]), 6)
+        code, out, err = run("--font", fixture("two-chains.ttf"), "--list", "--hex", "--names")
+        self.assertEqual(code, 0)
+        self.assertEqual(err.splitlines(), ["morx-subst: %s: --list ignores --hex" % fixture("two-chains.ttf"),
+                                            "morx-subst: %s: --list ignores --names" % fixture("two-chains.ttf")])
+
+    def test_the_font_from_standard_input_and_one_font_only(self):
+        with open(fixture("two-chains.ttf"), "rb") as f:
+            font = f.read()
+        done = subprocess.run([*TOOL, "--font", "-", "10", "11"], input=font, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, b"200 501\n"), done.stderr)
+        for args, message in [
+            (["--font", "-"], "--font - reads standard input: give the glyphs as arguments or with --text"),
+            (["--font", "-", "--text-file", "-"], "--font - reads standard input"),
+            (["--font", fixture("two-chains.ttf"), "--font", self.AAT, "10"], "--font '%s': a second --font" % self.AAT),
+            (["--font", self.AAT, "--text", "a", "--text-file", "-"], "--text-file '-': a second --text"),
+        ]:
+            with self.subTest(args=args):
+                out, err = self.expect(args, 2, "", stderr_has=[message])
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+    def test_a_bad_index_comes_before_anything_about_the_font(self):
+        out, err = self.expect(["--font", fixture("collection.ttc"), "--index", "7", "--text", "ab"], 2, "")
+        self.assertEqual(err.splitlines(), ["morx-subst: %s: --index: font index 7 is past the collection, which "
+                                            "holds 2 fonts" % fixture("collection.ttc")])
+
+
 class Fixtures(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists("/usr/share/unicode/UnicodeData.txt"), "Unicode's data (unicode-data) missing")
+    def test_unicode_tables_match_the_generator(self):
+        script = os.path.join(HERE, "..", "..", "scripts", "make-unicode-marks.py")
+        done = subprocess.run([sys.executable, script, "--check"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_committed_fixtures_match_the_generator(self):
         with tempfile.TemporaryDirectory() as out:
             make_fixtures.main_into(out)

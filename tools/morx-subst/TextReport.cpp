@@ -182,22 +182,43 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
                                   const GlyphRun &run)
 {
     run_ = &run;
-    before_.assign(run.glyphs(), run.glyphs() + run.size());
-    why_.assign(before_.size(), std::string());
-    substitutes_.assign(before_.size(), false);
     passDetail_.clear();
+    why_.clear();
+    substitutes_.clear();
     stateMachine_ = info.type != mstNonContextualGlyphSubstitution;
     if (stateMachine_) {
         // The run in its stored order, as the caller sees it before and after.
+        before_.clear();
+        beforeClusters_.clear();
+        if (settings_.explain) {
+            before_.assign(run.glyphs(), run.glyphs() + run.size());
+            for (uint32_t i = 0; i < run.size(); i += 1) {
+                beforeClusters_.push_back(run.cluster(i));
+            }
+        }
         if (info.backward) {
             std::reverse(before_.begin(), before_.end());
+            std::reverse(beforeClusters_.begin(), beforeClusters_.end());
         }
         return;
     }
     if (settings_.dump) {
         dumpLookup(info, subtable);
     }
+    // The glyphs before the pass, 4 bytes each, for naming what a fault of
+    // the pass hit; the records of each glyph only when asked for.
+    before_.assign(run.glyphs(), run.glyphs() + run.size());
+    pending_ = subtable;
+    if (keepsGlyphRecords()) {
+        examineGlyphs(subtable);
+    }
+}
 
+void TextReport::examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    why_.assign(before_.size(), std::string());
+    substitutes_.assign(before_.size(), false);
+    passDetail_.clear();
     // Each glyph's record and value as the table readers find them, for
     // the explanation and for naming what went wrong.
     LEErrorCode searchStatus = LE_NO_ERROR; // any glyph's
@@ -284,8 +305,10 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     }
     subtableRecords_.push_back({info, skipped});
     const bool isMachine = stateMachineEntrySize(info.type) != 0;
-    if (skipped.empty() && run_ != nullptr && !isMachine) {
-        changes_.resize(before_.size());
+    if (skipped.empty() && run_ != nullptr && !isMachine && keepsGlyphRecords()) {
+        if (settings_.json) {
+            changes_.resize(before_.size());
+        }
         for (size_t i = 0; i < before_.size(); i += 1) {
             // The run is what the pass did: a glyph it changed is a change,
             // whatever the tool's own reading of the records found.
@@ -293,7 +316,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
                 substitutes_[i] = true;
                 why_[i] += "; the pass substituted it";
             }
-            if (substitutes_[i]) {
+            if (substitutes_[i] && settings_.json) {
                 changes_[i].push_back({info.chain, info.subtable, before_[i], run_->glyph(static_cast<uint32_t>(i)), why_[i]});
             }
         }
@@ -325,8 +348,11 @@ void TextReport::subtable(const MorxSubtableInfo &info)
                            before + " -> " + after;
         if (run_->size() != before_.size()) {
             line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        } else if (before == after) {
+            line += " (no change)";
         }
         lines.push_back(line);
+        explainStateMachine(info);
         return;
     }
     if (!skipped.empty()) {
@@ -349,10 +375,91 @@ void TextReport::subtable(const MorxSubtableInfo &info)
     }
 }
 
+void TextReport::explainStateMachine(const MorxSubtableInfo &info)
+{
+    const GlyphRun &run = *run_;
+    const auto glyphAt = [&](uint32_t i) { return formatGlyph(run.glyph(i)); };
+    if (info.type == mstContextualGlyphInsertion) {
+        // Insertion only adds glyphs, so the run before is a subsequence of
+        // the run after: what does not match it in order went in.
+        size_t kept = 0;
+        for (uint32_t i = 0; i < run.size();) {
+            if (kept < before_.size() && run.glyph(i) == before_[kept] && run.cluster(i) == beforeClusters_[kept]) {
+                kept += 1;
+                i += 1;
+                continue;
+            }
+            const uint32_t first = i;
+            std::string glyphs;
+            while (i < run.size() && (kept >= before_.size() || run.glyph(i) != before_[kept] ||
+                                      run.cluster(i) != beforeClusters_[kept])) {
+                glyphs += (i == first ? "" : " ") + glyphAt(i);
+                i += 1;
+                if (run.size() - i < before_.size() - kept) {
+                    break; // the rest must be the glyphs that were there
+                }
+            }
+            lines.push_back(formatText("  inserted %s at glyph %u (cluster %u)", glyphs.c_str(), first,
+                                       run.cluster(first)));
+        }
+        return;
+    }
+    if (run.size() != before_.size()) {
+        return;
+    }
+    if (info.type == mstIndicRearrangement) {
+        uint32_t first = 0, end = run.size();
+        while (first < end && run.glyph(first) == before_[first]) {
+            first += 1;
+        }
+        while (end > first && run.glyph(end - 1) == before_[end - 1]) {
+            end -= 1;
+        }
+        if (first < end) {
+            std::string was, now;
+            for (uint32_t i = first; i < end; i += 1) {
+                was += (i == first ? "" : " ") + formatGlyph(before_[i]);
+                now += (i == first ? "" : " ") + glyphAt(i);
+            }
+            lines.push_back(formatText("  moved glyphs %u..%u: %s -> %s", first, end - 1, was.c_str(), now.c_str()));
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        if (run.glyph(i) == before_[i]) {
+            continue;
+        }
+        const char *what = run.isDeleted(i)                       ? " (deleted)"
+                           : info.type == mstLigatureSubstitution ? " (ligature)"
+                                                                  : "";
+        std::string line = formatText("  glyph %u: %s -> %s%s", i, formatGlyph(before_[i]).c_str(), glyphAt(i).c_str(), what);
+        if (info.type == mstLigatureSubstitution && !run.isDeleted(i)) {
+            // Its components: itself and the glyphs of its cluster this
+            // subtable deleted.
+            std::string from = formatGlyph(before_[i]);
+            for (uint32_t j = i + 1; j < run.size() && run.cluster(j) == run.cluster(i); j += 1) {
+                if (run.isDeleted(j) && !GlyphRun::isDeletedGlyph(before_[j])) {
+                    from += " " + formatGlyph(before_[j]);
+                }
+            }
+            line += formatText(" from %s, cluster %u", from.c_str(), run.cluster(i));
+        }
+        lines.push_back(line);
+    }
+}
+
 void TextReport::fault(const MorxFault &f)
 {
     // The pass's own fault comes with what the tool's view of each glyph
     // found wrong.
+    if (f.kind == MorxFault::pass && why_.size() != before_.size()) {
+        // Not examined before the pass: the glyphs before it are kept.
+        examineGlyphs(pending_);
+        const std::string detail = passDetail_;
+        std::vector<std::string>().swap(why_);
+        std::vector<bool>().swap(substitutes_);
+        passDetail_ = detail;
+    }
     addFault(faultText(f) + (f.kind == MorxFault::pass ? passDetail_ : std::string()));
 }
 
@@ -472,11 +579,57 @@ void TextReport::offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOf
                           where.c_str(), fromLookup ? "lookup-table" : "subtable", fromLookup ? "lookup" : "subtable"));
 }
 
+// The array formats (0, 8, 10) as the segment formats print: each run of
+// consecutive glyphs that the array changes, `first..last -> substitutes`;
+// a glyph the array maps to itself prints nothing.
+void TextReport::dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    std::string line;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    const auto flush = [&]() {
+        if (!line.empty()) {
+            lines.push_back("  " + formatGlyph(first) + ".." + formatGlyph(last) + " ->" + line);
+            line.clear();
+        }
+    };
+    for (uint32_t r = 0; r < coverage.count; r += 1) {
+        const uint32_t g = coverage.firstGlyph + r;
+        LEErrorCode valueStatus = LE_NO_ERROR;
+        LookupValueRecord record;
+        uint64_t value = 0;
+        if (!nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
+            return;
+        }
+        if (!isSubstituteGlyph(value)) {
+            flush();
+            lines.push_back("  " + formatGlyph(g) + " -> (" + describe(record, value) + ", which does not fit 16 bits)");
+            continue;
+        }
+        if (value == g) {
+            flush();
+            continue;
+        }
+        if (line.empty()) {
+            first = g;
+        }
+        last = g;
+        line += " " + formatGlyph(static_cast<uint32_t>(value));
+    }
+    flush();
+}
+
 void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable)
 {
     lines.push_back(formatText("%s: lookup format %d", label(info).c_str(), info.lookupFormat));
     LEErrorCode status = LE_NO_ERROR;
     const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, status);
+    if (coverage.kind == LookupValueRecord::arrayValue) {
+        dumpArray(coverage, subtable);
+        return;
+    }
     for (uint32_t r = 0; r < coverage.count; r += 1) {
         uint16_t first, last;
         if (!coverage.glyphs(r, first, last)) {
@@ -513,7 +666,8 @@ void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<Mo
     }
 }
 
-std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const
+std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                             const std::vector<uint32_t> *clusters) const
 {
     const auto glyphList = [](const std::vector<uint32_t> &glyphs) {
         std::string out = "[";
@@ -549,9 +703,32 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
     }
     out += "  \"input\": " + glyphList(input) + ",\n";
     out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
+    if (clusters != nullptr) {
+        out += "  \"clusters\": " + (output != nullptr ? glyphList(*clusters) : std::string("null")) + ",\n";
+    }
     if (settings_.names) {
         out += "  \"inputNames\": " + nameList(input) + ",\n";
         out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";
+    }
+    if (settings_.list) {
+        // The chains' feature entries, as --list prints them.
+        out += "  \"features\": [";
+        for (size_t i = 0; i < featureEntries_.size(); i += 1) {
+            const MorxFeatureEntry &e = featureEntries_[i];
+            const char *typeName = featureTypeName(e.type);
+            const char *settingName = featureSettingName(e.type, e.setting);
+            bool on = false;
+            const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+            out += std::string(i == 0 ? "\n" : ",\n") +
+                   formatText("    {\"chain\": %u, \"type\": %u, \"setting\": %u, \"typeName\": ", e.chain, e.type,
+                              e.setting) +
+                   (typeName != nullptr ? jsonString(typeName) : std::string("null")) + ", \"settingName\": " +
+                   (settingName != nullptr ? jsonString(settingName) : std::string("null")) + ", \"openType\": " +
+                   (tag != 0 ? jsonString(std::string(on ? "" : "-") + tagText(tag).text) : std::string("null")) +
+                   formatText(", \"enableFlags\": %u, \"disableFlags\": %u, \"onByDefault\": %s}", e.enableFlags,
+                              e.disableFlags, e.onByDefault ? "true" : "false");
+        }
+        out += featureEntries_.empty() ? "],\n" : "\n  ],\n";
     }
     out += "  \"subtables\": [";
     for (size_t i = 0; i < subtableRecords_.size(); i += 1) {

@@ -12,6 +12,7 @@
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "tables/LookupValue.h"
 
 namespace zembri_48 {
 
@@ -58,8 +59,10 @@ public:
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
     void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
 
-    // The whole report as one JSON document (see the README for its fields).
-    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const;
+    // The whole report as one JSON document (see the README for its fields);
+    // `clusters`, where given, are the output glyphs' clusters.
+    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                     const std::vector<uint32_t> *clusters = nullptr) const;
 
     std::string formatGlyph(uint32_t glyph) const;
 
@@ -71,7 +74,15 @@ public:
 
 private:
     std::string label(const MorxSubtableInfo &info) const;
+    // --explain's lines for what a state machine did to each glyph.
+    void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    // Each glyph's record before the pass (why_, substitutes_, passDetail_).
+    void examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable);
+    // Per-glyph records are kept only for --explain and --json: a long run
+    // costs no more than its glyphs otherwise.
+    bool keepsGlyphRecords() const { return settings_.explain || settings_.json; }
+    void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {
@@ -92,6 +103,8 @@ private:
     // The subtable being applied: each glyph before the pass, and what its
     // lookup says of it.
     std::vector<uint32_t> before_;
+    std::vector<uint32_t> beforeClusters_;
+    LEReferenceTo<MorphSubtableHeader2> pending_; // the subtable being applied
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;
     std::string passDetail_;

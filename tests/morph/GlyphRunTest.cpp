@@ -1,0 +1,224 @@
+// The glyph run: assigning, inserting at its bound, erasing, reversing,
+// merging clusters and removing deleted glyphs, with lent storage and
+// with storage it allocates.
+#include "morph/GlyphRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zembri_48 {
+namespace {
+
+constexpr uint32_t DEL = GlyphRun::kDeletedGlyph;
+
+std::vector<uint32_t> glyphsOf(const GlyphRun &run) { return {run.glyphs(), run.glyphs() + run.size()}; }
+
+std::vector<uint32_t> clustersOf(const GlyphRun &run)
+{
+    std::vector<uint32_t> clusters;
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        clusters.push_back(run.cluster(i));
+    }
+    return clusters;
+}
+
+void assign(GlyphRun &run, const std::vector<uint32_t> &glyphs, const std::vector<uint32_t> &clusters = {})
+{
+    LEErrorCode status = LE_NO_ERROR;
+    run.assign(glyphs.data(), clusters.empty() ? nullptr : clusters.data(), static_cast<uint32_t>(glyphs.size()),
+               status);
+    ASSERT_EQ(status, LE_NO_ERROR);
+}
+
+TEST(GlyphRun, AssignSetsClustersAndTheBound)
+{
+    GlyphRun run;
+    assign(run, {5, 6, 7});
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{5, 6, 7}));
+    EXPECT_EQ(clustersOf(run), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(run.bound(), GlyphRun::kMinimumBound);
+    assign(run, {8, 9}, {4, 4});
+    EXPECT_EQ(clustersOf(run), (std::vector<uint32_t>{4, 4}));
+
+    // A run of n glyphs may grow to kGrowthFactor × n once that passes
+    // the minimum.
+    const uint32_t n = GlyphRun::kMinimumBound / GlyphRun::kGrowthFactor + 1;
+    assign(run, std::vector<uint32_t>(n, 1));
+    EXPECT_EQ(run.bound(), n * GlyphRun::kGrowthFactor);
+    assign(run, {});
+    EXPECT_TRUE(run.isEmpty());
+
+    LEErrorCode status = LE_NO_ERROR;
+    run.assign(nullptr, nullptr, 2, status);
+    EXPECT_EQ(status, LE_ILLEGAL_ARGUMENT_ERROR);
+    // A failure on entry is kept, and the run is left alone.
+    const uint32_t one = 1;
+    run.assign(&one, nullptr, 1, status);
+    EXPECT_EQ(status, LE_ILLEGAL_ARGUMENT_ERROR);
+    EXPECT_TRUE(run.isEmpty());
+}
+
+TEST(GlyphRun, LentStorage)
+{
+    uint32_t glyphs[4] = {1, 2, 3, 0};
+    uint32_t clusters[4] = {0, 1, 2, 0};
+    GlyphRun run(glyphs, clusters, 3, 4);
+    EXPECT_EQ(run.size(), 3u);
+    EXPECT_EQ(run.bound(), 4u); // the lent capacity caps the bound
+    LEErrorCode status = LE_NO_ERROR;
+    EXPECT_TRUE(run.insert(3, 1, 2, status));
+    EXPECT_EQ(glyphs[3], 0u);
+    EXPECT_EQ(clusters[3], 2u);
+    EXPECT_FALSE(run.insert(0, 1, 0, status));
+    EXPECT_EQ(status, LE_BUFFER_OVERFLOW_ERROR);
+    EXPECT_EQ(run.size(), 4u);
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{1, 2, 3, 0}));
+
+    // No cluster array: every cluster reads 0 and nothing writes one.
+    GlyphRun bare(glyphs, nullptr, 4, 4);
+    bare.setCluster(0, 9);
+    EXPECT_EQ(bare.cluster(0), 0u);
+
+    // A count past the capacity, or no storage, holds nothing.
+    EXPECT_TRUE(GlyphRun(glyphs, clusters, 5, 4).isEmpty());
+    EXPECT_TRUE(GlyphRun(nullptr, nullptr, 2, 2).isEmpty());
+
+    // Assigning to lent storage past its capacity is an overflow.
+    GlyphRun small(glyphs, clusters, 0, 2);
+    const uint32_t three[3] = {7, 8, 9};
+    status = LE_NO_ERROR;
+    small.assign(three, nullptr, 3, status);
+    EXPECT_EQ(status, LE_BUFFER_OVERFLOW_ERROR);
+    EXPECT_TRUE(small.isEmpty());
+}
+
+TEST(GlyphRun, InsertUpToTheBound)
+{
+    struct Case {
+        const char *name;
+        uint32_t at, count;
+        std::vector<uint32_t> glyphs, clusters;
+        LEErrorCode status;
+    };
+    const Case cases[] = {
+        {"at the start", 0, 2, {0, 0, 5, 6, 7}, {9, 9, 0, 1, 2}, LE_NO_ERROR},
+        {"in the middle", 1, 1, {5, 0, 6, 7}, {0, 9, 1, 2}, LE_NO_ERROR},
+        {"at the end", 3, 1, {5, 6, 7, 0}, {0, 1, 2, 9}, LE_NO_ERROR},
+        {"nothing", 1, 0, {5, 6, 7}, {0, 1, 2}, LE_NO_ERROR},
+        {"past the end", 4, 1, {5, 6, 7}, {0, 1, 2}, LE_ILLEGAL_ARGUMENT_ERROR},
+        {"exactly to the bound", 0, GlyphRun::kMinimumBound - 3, {}, {}, LE_NO_ERROR},
+        {"one past the bound", 0, GlyphRun::kMinimumBound - 2, {5, 6, 7}, {0, 1, 2}, LE_BUFFER_OVERFLOW_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRun run;
+        assign(run, {5, 6, 7});
+        LEErrorCode status = LE_NO_ERROR;
+        EXPECT_EQ(run.insert(c.at, c.count, 9, status), c.status == LE_NO_ERROR);
+        EXPECT_EQ(status, c.status);
+        if (c.glyphs.empty()) {
+            EXPECT_EQ(run.size(), GlyphRun::kMinimumBound);
+            EXPECT_EQ(run.glyph(run.size() - 1), 7u);
+        } else {
+            EXPECT_EQ(glyphsOf(run), c.glyphs);
+            EXPECT_EQ(clustersOf(run), c.clusters);
+        }
+    }
+
+    // A lower bound is a bound like any other; a failed status does nothing.
+    GlyphRun run;
+    assign(run, {5});
+    run.setBound(2);
+    LEErrorCode status = LE_NO_ERROR;
+    EXPECT_TRUE(run.insert(0, 1, 0, status));
+    EXPECT_FALSE(run.insert(0, 1, 0, status));
+    EXPECT_FALSE(run.insert(0, 0, 0, status));
+    EXPECT_EQ(status, LE_BUFFER_OVERFLOW_ERROR);
+    EXPECT_EQ(run.size(), 2u);
+}
+
+TEST(GlyphRun, EraseAndReverse)
+{
+    GlyphRun run;
+    assign(run, {1, 2, 3, 4, 5});
+    run.erase(1, 2);
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{1, 4, 5}));
+    EXPECT_EQ(clustersOf(run), (std::vector<uint32_t>{0, 3, 4}));
+    run.erase(2, 9); // clamped to the run
+    run.erase(5, 1); // past the end: nothing
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{1, 4}));
+
+    assign(run, {1, 2, 3, 4, 5});
+    run.reverse();
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(clustersOf(run), (std::vector<uint32_t>{4, 3, 2, 1, 0}));
+    run.reverse(1, 4);
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{5, 2, 3, 4, 1}));
+    run.reverse(3, 99); // the end is clamped to the run
+    EXPECT_EQ(glyphsOf(run), (std::vector<uint32_t>{5, 2, 3, 1, 4}));
+    EXPECT_EQ(clustersOf(run), (std::vector<uint32_t>{4, 1, 2, 0, 3}));
+}
+
+TEST(GlyphRun, MergeClusters)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> clusters;
+        uint32_t begin, end;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"a range", {0, 1, 2, 3}, 1, 3, {0, 1, 1, 3}},
+        {"the lowest wins", {5, 3, 4, 6}, 0, 3, {3, 3, 3, 6}},
+        {"neighbours sharing an edge cluster come along", {0, 1, 1, 2, 2, 3}, 2, 4, {0, 1, 1, 1, 1, 3}},
+        {"one glyph", {0, 1, 2}, 1, 2, {0, 1, 2}},
+        {"past the run", {0, 1, 2}, 1, 4, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRun run;
+        assign(run, std::vector<uint32_t>(c.clusters.size(), 7), c.clusters);
+        run.mergeClusters(c.begin, c.end);
+        EXPECT_EQ(clustersOf(run), c.expected);
+    }
+}
+
+TEST(GlyphRun, RemoveDeletedKeepsEveryCluster)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> glyphs, clusters, expectedGlyphs, expectedClusters;
+    };
+    const Case cases[] = {
+        {"none deleted", {1, 2}, {0, 1}, {1, 2}, {0, 1}},
+        {"the next glyph shares the cluster", {1, DEL, 2}, {0, 1, 1}, {1, 2}, {0, 1}},
+        {"joins the previous glyph's group", {1, 1, DEL, 2}, {3, 3, 1, 4}, {1, 1, 2}, {1, 1, 4}},
+        {"a higher cluster goes", {1, DEL, 2}, {0, 1, 2}, {1, 2}, {0, 2}},
+        {"at the start, the next glyph's group joins it", {DEL, 1, 1, 2}, {0, 1, 1, 2}, {1, 1, 2}, {0, 0, 2}},
+        {"upper bits do not hide a deleted glyph", {0x10000u | DEL, 5}, {0, 1}, {5}, {0}},
+        {"all deleted", {DEL, DEL}, {0, 1}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRun run;
+        assign(run, c.glyphs, c.clusters);
+        run.removeDeleted();
+        EXPECT_EQ(glyphsOf(run), c.expectedGlyphs);
+        EXPECT_EQ(clustersOf(run), c.expectedClusters);
+    }
+}
+
+TEST(GlyphRun, AStorageViewForTheFixedLengthPasses)
+{
+    GlyphRun run;
+    assign(run, {3, 4});
+    LEGlyphStorage storage = run.storage();
+    EXPECT_EQ(storage.getGlyphCount(), 2);
+    storage[1] = 9;
+    EXPECT_EQ(run.glyph(1), 9u);
+}
+
+} // namespace
+} // namespace zembri_48
