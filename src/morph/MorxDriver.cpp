@@ -361,6 +361,9 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
     if (observer != nullptr && (settings.featureCount != 0 || settings.openTypeFeatureCount != 0)) {
         reportMissingFeatures(table, settings, *observer);
     }
+    if (!settings.keepDeleted) {
+        run.removeDeleted();
+    }
 }
 
 namespace {
@@ -378,8 +381,11 @@ GlyphRun fixedRun(LEGlyphStorage &glyphs)
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)
 {
+    // The caller's array keeps its length: its deleted glyphs stay.
+    MorxSettings keeping = settings;
+    keeping.keepDeleted = true;
     GlyphRun run = fixedRun(glyphs);
-    applyMorx(morx, settings, run, success, observer);
+    applyMorx(morx, keeping, run, success, observer);
 }
 
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
