@@ -88,7 +88,9 @@ def build_readme_example(work):
     sys.path.insert(0, os.path.join(HERE, "..", "docs"))
     import test_readme_examples  # noqa: E402
     with open(readme, encoding="utf-8") as f:
-        whole_font = [code for fixture, code, _ in test_readme_examples.examples(f.read()) if fixture]
+        # The example that takes a feature and glyph values (run on two-chains.ttf there).
+        whole_font = [code for fixture, code, _ in test_readme_examples.examples(f.read())
+                      if fixture and fixture[0] == "two-chains.ttf"]
     source, program = os.path.join(work, "example.cpp"), os.path.join(work, "example")
     with open(source, "w", encoding="utf-8") as f:
         f.write(whole_font[0])
