@@ -1,4 +1,4 @@
-// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post'
+// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post' (and 'CFF ' names)
 // and .dfont resource forks, with whole font files and collections, in a
 // heap block of exactly their size. The last four bytes
 // also choose the settings: a feature (type and setting, one byte each),
@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LEErrorCode tableStatus = LE_NO_ERROR;
         LEErrorCode namesStatus = LE_NO_ERROR;
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), tableStatus), tableStatus);
-        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), namesStatus), glyphCount, namesStatus);
+        // 'post', and the 'CFF ' charset where 'post' names no glyph.
+        LEErrorCode cffStatus = LE_NO_ERROR;
+        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), namesStatus),
+                               font.getTable(makeTag('C', 'F', 'F', ' '), cffStatus), glyphCount, namesStatus);
         for (const uint32_t codePoint : {0x20u, 0x61u, 0x62u, 0xFFFFu, 0x1F600u}) {
             const uint32_t glyph = characters.glyphFor(codePoint, tableStatus);
             GlyphName name;

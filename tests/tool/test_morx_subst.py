@@ -226,6 +226,7 @@ class UsageErrors(Case):
             (["--font", font, "--index"], "--index needs a font index N"),
             (["--font", font, "--index", "x1"], "--index 'x1' is not a font index"),
             (["--index", "1", "10"], "--index needs --font"),
+            (["--font", font, "--direction", "up", "10"], "--direction 'up' is not ltr, rtl, ttb or btt (or h, v)"),
             (["--list"], "--list needs --font"),
             (["--font", font, "--list", "10"], "--list takes no glyphs"),
             (["--font", font, "--subtable", font, "10"], "--subtable cannot be used with --font"),
@@ -551,6 +552,86 @@ class StateMachinesAndClusters(Case):
         self.assertEqual((code, out), (0, "A=0 uni0651=0 uni064E=0 acutecomb=0 B=4\n"))
         code, out, _ = run(*base, "--direction", "rtl", "--unicodes", "28,627,29")
         self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"))
+
+
+def state_subtable(font, index):
+    """Subtable `index` of the first chain of a fixture of fixtures/state/,
+    from the first byte of its header."""
+    import struct
+    with open(fixture(os.path.join("state", font)), "rb") as f:
+        data = f.read()
+    num_tables = struct.unpack(">H", data[4:6])[0]
+    for t in range(num_tables):
+        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * t:28 + 16 * t])
+        if tag == b"morx":
+            morx = data[offset:offset + length]
+    n_features = struct.unpack(">I", morx[16:20])[0]
+    at = 8 + 16 + 12 * n_features
+    for _ in range(index):
+        at += struct.unpack(">I", morx[at:at + 4])[0]
+    return bytearray(morx[at:at + struct.unpack(">I", morx[at:at + 4])[0]])
+
+
+class StateMachineSubtables(Case):
+    """Directions, the listing and the faults of state machines; their
+    results against hb-shape are test_state_machines.py's."""
+    EVERY_TYPE = fixture(os.path.join("state", "every-type.ttf"))
+
+    def test_direction_names(self):
+        # After A the next B changes, in processing order, which the
+        # direction reverses for this subtable (coverage: layout order).
+        font = fixture(os.path.join("state", "order-layout.ttf"))
+        for direction, out in [("ltr", "A B.1"), ("h", "A B.1"), ("ttb", "A B.1"), ("v", "A B.1"),
+                               ("rtl", "A.1 B"), ("btt", "A.1 B")]:
+            with self.subTest(direction=direction):
+                self.expect(["--font", font, "--names", "--direction", direction, "--text", "AB"], 0, out + "\n")
+        out, _ = self.expect(["--font", font, "--names", "--explain", "--direction", "rtl", "--text", "AB"], 0)
+        self.assertEqual(out.splitlines()[0], "chain 0, subtable 0: contextual, run backward: A B -> A.1 B")
+
+    def test_list_gives_each_state_table(self):
+        out, _ = self.expect(["--font", self.EVERY_TYPE, "--list"], 0)
+        self.assertEqual([line.split(" bytes, ", 1)[1] for line in out.splitlines() if " type " in line], [
+            "6 classes (lookup format 8), 1 state, 3 entries: applied",
+            "5 classes (lookup format 8), 1 state, 2 entries: applied",
+            "6 classes (lookup format 8), 3 states, 3 entries: applied",
+            "lookup format 8: applied",
+            "5 classes (lookup format 8), 1 state, 2 entries: applied",
+        ])
+        report = json.loads(self.expect(["--font", self.EVERY_TYPE, "--json", "A"], 0)[0])
+        self.assertEqual(report["subtables"][0]["stateTable"],
+                         {"classes": 6, "classLookupFormat": 8, "states": 1, "entries": 3})
+        self.assertIsNone(report["subtables"][3]["stateTable"])
+
+    def test_raw_state_machine_subtables(self):
+        # every-type's rearrangement: B A from A B; its contextual: C -> D
+        # (glyphs A 2, B 3, C 4, D 5).
+        with tempfile.TemporaryDirectory() as work:
+            for index, out in [(0, "3 2 4\n"), (1, "2 3 5\n")]:
+                path = os.path.join(work, "sub%d.bin" % index)
+                with open(path, "wb") as f:
+                    f.write(state_subtable("every-type.ttf", index))
+                self.expect(["--subtable", path, "2", "3", "4"], 0, out)
+
+    def test_state_machine_faults(self):
+        contextual = state_subtable("every-type.ttf", 1)
+        # The body cut to 19 bytes: its class lookup, at 20, lies past it.
+        short = contextual[:12 + 19]
+        short[0:4] = (12 + 19).to_bytes(4, "big")
+        # The state array moved far past the body: the first cell read fails.
+        far = bytearray(contextual)
+        far[12 + 8:12 + 12] = (0x00FFFFFF).to_bytes(4, "big")
+        with tempfile.TemporaryDirectory() as work:
+            for name, data, message in [
+                ("short", short, "subtable: construction failed: its class lookup at body byte 20 runs past the body "
+                                 "(19 bytes)"),
+                ("far", far, "subtable: the state machine stopped at glyph 0 in state 0: the cell of state 0, "
+                             "class 1 (body byte 16777217) lies outside the body's 76 bytes"),
+            ]:
+                with self.subTest(name):
+                    path = os.path.join(work, name + ".bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    self.expect(["--subtable", path, "90", "91"], 1, "90 91\n", stderr_has=[message])
 
 
 class Check(Case):

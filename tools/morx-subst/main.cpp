@@ -643,9 +643,11 @@ int run(int argc, char **argv)
     LEErrorCode namesStatus = LE_NO_ERROR;
     const GlyphNames names(fontRead ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus)
                                     : LETableReference(nullptr, 0),
+                           fontRead ? font.getTable(makeTag('C', 'F', 'F', ' '), namesStatus)
+                                    : LETableReference(nullptr, 0),
                            glyphCount, namesStatus);
     if (U_FAILURE(namesStatus) && options.report.names) {
-        report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
+        report.addNote("its 'post' or 'CFF ' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(glyphCount);
     if (options.report.list && fontRead) {
