@@ -1,4 +1,4 @@
-// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post'
+// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post' (and 'CFF ' names)
 // and .dfont resource forks, with whole font files and collections, in a
 // heap block of exactly their size. The last four bytes
 // also choose the settings: a feature (type and setting, one byte each),
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"
@@ -32,8 +33,16 @@ public:
             std::abort(); // the driver hands on only subtables it has proved
         }
     }
-    void fault(const MorxFault &) override { faults += 1; }
+    void fault(const MorxFault &fault) override
+    {
+        faults += 1;
+        // What a pass or a state machine meets depends on the glyphs (and
+        // format 0's on a glyph count the font may not give); every other
+        // fault lies in the table's structure whatever they are.
+        tableFaults += fault.kind == MorxFault::stateMachine || fault.kind == MorxFault::pass ? 0 : 1;
+    }
     int faults = 0;
+    int tableFaults = 0;
 };
 
 } // namespace
@@ -73,7 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LEErrorCode tableStatus = LE_NO_ERROR;
         LEErrorCode namesStatus = LE_NO_ERROR;
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), tableStatus), tableStatus);
-        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), namesStatus), glyphCount, namesStatus);
+        // 'post', and the 'CFF ' charset where 'post' names no glyph.
+        LEErrorCode cffStatus = LE_NO_ERROR;
+        const GlyphNames names(font.getTable(makeTag('p', 'o', 's', 't'), namesStatus),
+                               font.getTable(makeTag('C', 'F', 'F', ' '), cffStatus), glyphCount, namesStatus);
         for (const uint32_t codePoint : {0x20u, 0x61u, 0x62u, 0xFFFFu, 0x1F600u}) {
             const uint32_t glyph = characters.glyphFor(codePoint, tableStatus);
             GlyphName name;
@@ -124,6 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (U_FAILURE(planStatus) && U_SUCCESS(appliedStatus))) {
                 std::abort();
             }
+        }
+
+        // The check of the whole table finds every fault of its structure
+        // that a run met, and reads it as safely.
+        MorxCheckResult checked;
+        LEErrorCode checkStatus = LE_NO_ERROR;
+        const bool checkFound = checkFontMorx(file, index, settings, checked, checkStatus) == FontMorx::applied;
+        if (checkFound != observedFound || (observer.tableFaults > 0 && checked.faults == 0)) {
+            std::abort();
         }
 
         // A fixed array gives the same glyphs, wherever no subtable would

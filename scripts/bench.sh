@@ -58,7 +58,7 @@ for cxx in "${compilers[@]}"; do
     >"$dir/harfbuzz-output.txt"
   grep '^benchmark: \|^HarfBuzz ' "$dir/harfbuzz-output.txt" || true
   grep '^check: ' "$dir/harfbuzz-output.txt" | wc -l |
-    xargs printf 'check: %s rows against HarfBuzz, ours and the floor agree, and ours with HarfBuzz where both apply the same subtables\n'
+    xargs printf 'check: %s rows against HarfBuzz: ours gives its glyphs where both apply the same subtables, and the floor'"'"'s where all are non-contextual\n'
 done
 machine=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 python3 - "$machine" "${compilers[@]/#/$work/}" <<'PY'

@@ -62,7 +62,8 @@ public:
             clusters_[index] = value;
         }
     }
-    bool isDeleted(uint32_t index) const { return (glyphs_[index] & 0xFFFFu) == kDeletedGlyph; }
+    bool isDeleted(uint32_t index) const { return isDeletedGlyph(glyphs_[index]); }
+    static bool isDeletedGlyph(uint32_t glyph) { return (glyph & 0xFFFFu) == kDeletedGlyph; }
 
     const uint32_t *glyphs() const { return glyphs_; }
     uint32_t *glyphs() { return glyphs_; }

@@ -139,17 +139,6 @@ int64_t fieldAt(const Bytes &bytes, const void *field)
     return static_cast<int64_t>(reinterpret_cast<uintptr_t>(field) - reinterpret_cast<uintptr_t>(bytes.at(0)));
 }
 
-void recordGlyphs(const LookupSegment &segment, uint16_t &first, uint16_t &last)
-{
-    first = segment.firstGlyph.get();
-    last = segment.lastGlyph.get();
-}
-void recordGlyphs(const LookupSingle &single, uint16_t &first, uint16_t &last)
-{
-    first = single.glyph.get();
-    last = first;
-}
-
 // Format 4: where a segment's glyph array lies, against the subtable and
 // the lookup's own head and records.
 void checkSegmentArray(const Bytes &bytes, uint64_t lookup, const LookupSegment &segment, uint32_t record,
@@ -163,13 +152,9 @@ void checkSegmentArray(const Bytes &bytes, uint64_t lookup, const LookupSegment 
         // The rule counts from a lookup 12 bytes into its subtable.
         start += static_cast<int64_t>(lookup) - int64_t{kNonContextualLookupTableOffset};
     }
-    const int64_t length = static_cast<int64_t>(bytes.length());
-    int64_t firstEntry;
-    int64_t lastEntry;
-    const bool firstInside = lookupSegmentEntry(start, segment, segment.firstGlyph.get(), length, firstEntry);
-    const bool lastInside = lookupSegmentEntry(start, segment, segment.lastGlyph.get(), length, lastEntry);
-    const int64_t end = lastEntry + 2;
-    if (!firstInside || !lastInside) {
+    const LookupSegmentSpan span = lookupSegmentSpan(start, segment, static_cast<int64_t>(bytes.length()));
+    const int64_t end = span.end;
+    if (!span.inside) {
         out.add(K::arrayOutside, record, start, static_cast<uint64_t>(end - start), bytes.length(), 0, 0);
     } else if (start < static_cast<int64_t>(recordsEnd) && end > static_cast<int64_t>(lookup)) {
         out.add(K::arrayOverRecords, record, start, static_cast<uint64_t>(end - start), recordsEnd, 0, 0);
@@ -216,7 +201,7 @@ void checkRecords(const Bytes &bytes, uint64_t lookup, const LETableReference &t
         const int64_t at = fieldAt(bytes, &records[i]);
         uint16_t first;
         uint16_t last;
-        recordGlyphs(records[i], first, last);
+        lookupRecordGlyphs(records[i], first, last);
         if (first > last) {
             out.add(K::recordInverted, i, at, unitSize, bytes.length(), last, first);
             continue;
@@ -400,15 +385,21 @@ void checkEntryPayloads(const Bytes &bytes, uint8_t type, const uint64_t *offset
                 }
             }
         } else if (type == mstLigatureSubstitution && (flags & kLigaturePerformAction) != 0) {
-            // The list runs from the entry's action to the one marked last.
+            // The list runs from the entry's action to the one marked last;
+            // each action pops a component, so one longer than the stack
+            // is never performed whole (and the walk stays short).
             const uint16_t first = body.word(entry + kLigatureEntryActionIndexOffset);
             uint64_t at = offsets[3] + 4 * uint64_t{first};
-            while (body.holds(at, 4) && (body.longWord(at) & kLigatureActionLast) == 0) {
+            uint32_t actions = 0;
+            bool last = false;
+            while (!last && actions < kLigatureStackDepth && body.holds(at, 4)) {
+                last = (body.longWord(at) & kLigatureActionLast) != 0;
                 at += 4;
+                actions += 1;
             }
-            if (!body.holds(at, 4)) {
+            if (!last) {
                 out.add(K::ligatureAction, e, StateBody::inSubtable(offsets[3] + 4 * uint64_t{first}), 4,
-                        bytes.length(), 0, first);
+                        bytes.length(), actions, first);
             }
         } else if (type == mstContextualGlyphInsertion) {
             const uint32_t counts[] = {insertionCurrentCount(flags), insertionMarkedCount(flags)};

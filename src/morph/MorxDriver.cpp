@@ -429,13 +429,19 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
     Reporter reporter(success, observer);
     RunNow steps(settings, run);
     walkMorx(morx, settings, steps, reporter);
+    if (!settings.keepDeleted) {
+        run.removeDeleted();
+    }
 }
 
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)
 {
+    // The caller's array keeps its length: its deleted glyphs stay.
+    MorxSettings keeping = settings;
+    keeping.keepDeleted = true;
     GlyphRun run = fixedRun(glyphs);
-    applyMorx(morx, settings, run, success, observer);
+    applyMorx(morx, keeping, run, success, observer);
 }
 
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,

@@ -73,6 +73,11 @@ struct MorxSettings {
     TextDirection direction = TextDirection::ltr;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable; // the reading of lookup format 4, as fonts are written
     uint32_t glyphCount = kUnknownGlyphCount;                // the font's; bounds format-0 lookups
+    // Deleted glyphs (0xFFFF) stay in the run through the whole pass, so
+    // that later subtables see them (class 2); at its end they are
+    // removed, their clusters joining their neighbours', as HarfBuzz and
+    // CoreText do. Set this to keep them, for a tool that shows every step.
+    bool keepDeleted = false;
 };
 
 struct MorxChainInfo {
@@ -167,8 +172,9 @@ public:
     virtual void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping);
 };
 
-// Applies the 'morx' table `morx` to `run`, which may grow and shrink.
-// Does nothing when `success` holds a failure on entry.
+// Applies the 'morx' table `morx` to `run`, which may grow and shrink;
+// then removes its deleted glyphs unless the settings keep them. Does
+// nothing when `success` holds a failure on entry.
 ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run,
                              LEErrorCode &success, MorxObserver *observer = nullptr);
 

@@ -273,6 +273,18 @@ bool MorxPlan::compose()
 
 void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer) const
 {
+    applyTo(run, settings_.keepDeleted, success, observer);
+}
+
+void MorxPlan::apply(LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer) const
+{
+    // The caller's array keeps its length: its deleted glyphs stay.
+    GlyphRun run = fixedRun(glyphs);
+    applyTo(run, true, success, observer);
+}
+
+void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, MorxObserver *observer) const
+{
     if (U_FAILURE(success)) {
         return;
     }
@@ -284,7 +296,9 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
         return;
     }
     if (observer != nullptr || stepwise_) {
-        applyMorx(morx_, settings_, run, success, observer);
+        MorxSettings settings = settings_;
+        settings.keepDeleted = keepDeleted;
+        applyMorx(morx_, settings, run, success, observer);
         return;
     }
     Reporter reporter(success, nullptr);
@@ -311,12 +325,9 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
         }
         }
     }
-}
-
-void MorxPlan::apply(LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer) const
-{
-    GlyphRun run = fixedRun(glyphs);
-    apply(run, success, observer);
+    if (!keepDeleted) {
+        run.removeDeleted();
+    }
 }
 
 uint32_t MorxPlan::passCount() const

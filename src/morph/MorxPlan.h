@@ -82,6 +82,7 @@ private:
     bool copySettings(const MorxSettings &settings);
     bool compose();
     void release();
+    void applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, MorxObserver *observer) const;
 
     LETableReference morx_;
     MorxSettings settings_;     // its feature arrays the plan's own copies

@@ -24,15 +24,10 @@ Placement place(const LookupSegment &segment, SegmentOffsetBase offsets, uint64_
         // A segment that substitutes nothing has no array to misplace.
         return p;
     }
-    // The array lies inside when its first and last entries do.
-    int64_t firstEntry;
-    int64_t lastEntry;
-    const bool firstInside = lookupSegmentEntry(p.start, segment, segment.firstGlyph.get(), int64_t{length}, firstEntry);
-    const bool lastInside = lookupSegmentEntry(p.start, segment, segment.lastGlyph.get(), int64_t{length}, lastEntry);
-    const bool inside = firstInside && lastInside;
-    p.end = lastEntry + 2;
+    const LookupSegmentSpan span = lookupSegmentSpan(p.start, segment, int64_t{length});
+    p.end = span.end;
     p.overlapsRecords = p.start < static_cast<int64_t>(recordsEnd) && p.end > int64_t{kNonContextualLookupTableOffset};
-    p.misplaced = p.overlapsRecords || !inside;
+    p.misplaced = p.overlapsRecords || !span.inside;
     return p;
 }
 

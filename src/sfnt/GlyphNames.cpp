@@ -71,8 +71,20 @@ GlyphNames::GlyphNames(const LETableReference &postRef, uint32_t fontGlyphCount,
     }
 }
 
+GlyphNames::GlyphNames(const LETableReference &postRef, const LETableReference &cff, uint32_t fontGlyphCount,
+                       LEErrorCode &success)
+    : GlyphNames(postRef, fontGlyphCount, success)
+{
+    if (format == 0 && U_SUCCESS(success)) {
+        cffNames = CffGlyphNames(cff, success);
+    }
+}
+
 bool GlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) const
 {
+    if (format == 0) {
+        return (glyphCount == 0xFFFFFFFFu || glyph < glyphCount) && cffNames.getName(glyph, name, success);
+    }
     if (glyphCount != 0xFFFFFFFFu && glyph >= glyphCount) {
         return false;
     }
@@ -117,6 +129,9 @@ bool GlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) 
 
 bool GlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode &success) const
 {
+    if (format == 0) {
+        return cffNames.findGlyph(wanted, glyph, success) && (glyphCount == 0xFFFFFFFFu || glyph < glyphCount);
+    }
     const uint32_t last = format == 2 ? namedGlyphs : kStandardCount;
     const uint32_t limit = glyphCount != 0xFFFFFFFFu && glyphCount < last ? glyphCount : last;
     for (uint32_t g = 0; g < limit; g += 1) {

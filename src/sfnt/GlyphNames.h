@@ -1,6 +1,8 @@
 // Glyph names from the 'post' table: format 1 (the standard Macintosh
 // order) and format 2 (an index per glyph into the standard names and the
-// font's own Pascal strings). Every read is checked against the table.
+// font's own Pascal strings); where 'post' names none (format 3, the rule
+// for fonts with CFF outlines), from the 'CFF ' charset, as shapers do.
+// Every read is checked against its table.
 #ifndef ZEMBRI_SFNT_GLYPHNAMES_H
 #define ZEMBRI_SFNT_GLYPHNAMES_H
 
@@ -8,15 +10,11 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "sfnt/CffGlyphNames.h"
+#include "sfnt/GlyphName.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
-
-// A name as bytes inside the font or the standard list; not NUL-terminated.
-struct GlyphName {
-    const char *text = nullptr;
-    uint32_t length = 0;
-};
 
 class ZEMBRI_EXPORT GlyphNames {
 public:
@@ -24,8 +22,11 @@ public:
     // none, gives no names and no fault; one that runs past its bounds
     // gives LE_OUT_OF_BOUNDS_ERROR and no names.
     GlyphNames(const LETableReference &post, uint32_t glyphCount, LEErrorCode &success);
+    // As above, with the names of the 'CFF ' table `cff` where 'post'
+    // names none.
+    GlyphNames(const LETableReference &post, const LETableReference &cff, uint32_t glyphCount, LEErrorCode &success);
 
-    bool isValid() const { return format != 0; }
+    bool isValid() const { return format != 0 || cffNames.isValid(); }
 
     // The name of `glyph`; false when the table names none (or a string
     // runs past the table, which `success` reports).
@@ -42,6 +43,7 @@ private:
     uint32_t format = 0; // 1 or 2; 0: no names
     uint32_t glyphCount;
     uint32_t namedGlyphs = 0; // format 2: glyphs with an index
+    CffGlyphNames cffNames;   // used where format is 0
 };
 
 } // namespace zembri_48

@@ -183,6 +183,35 @@ inline bool lookupSegmentEntry(int64_t arrayStart, const LookupSegment &segment,
     return entry >= 0 && entry + 2 <= limit;
 }
 
+// A segment's whole array under the same rule: bytes [start, end), and
+// whether every entry lies in [0, limit). For a segment whose first glyph
+// does not lie past its last.
+struct LookupSegmentSpan {
+    int64_t start;
+    int64_t end;
+    bool inside;
+};
+inline LookupSegmentSpan lookupSegmentSpan(int64_t arrayStart, const LookupSegment &segment, int64_t limit)
+{
+    int64_t firstEntry;
+    int64_t lastEntry;
+    const bool firstInside = lookupSegmentEntry(arrayStart, segment, segment.firstGlyph.get(), limit, firstEntry);
+    const bool lastInside = lookupSegmentEntry(arrayStart, segment, segment.lastGlyph.get(), limit, lastEntry);
+    return {firstEntry, lastEntry + 2, firstInside && lastInside};
+}
+
+// The glyphs a searched record holds: a segment's range, or a single's glyph.
+inline void lookupRecordGlyphs(const LookupSegment &segment, uint16_t &first, uint16_t &last)
+{
+    first = segment.firstGlyph.get();
+    last = segment.lastGlyph.get();
+}
+inline void lookupRecordGlyphs(const LookupSingle &single, uint16_t &first, uint16_t &last)
+{
+    first = single.glyph.get();
+    last = first;
+}
+
 // Format 4: each segment's value locates an array of substitutes.
 struct SegmentArrayLookupTable : BinarySearchLookupTable {
     LookupSegment segments[1]; // nUnits records, unitSize bytes apart

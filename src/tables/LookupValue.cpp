@@ -222,15 +222,11 @@ bool LookupCoverage::glyphs(uint32_t index, uint16_t &first, uint16_t &last) con
 {
     switch (kind) {
     case LookupValueRecord::segmentValue:
-    case LookupValueRecord::segmentEntry: {
-        const auto &segment = *reinterpret_cast<const LookupSegment *>(records + uintptr_t{index} * stride);
-        first = segment.firstGlyph.get();
-        last = segment.lastGlyph.get();
+    case LookupValueRecord::segmentEntry:
+        lookupRecordGlyphs(*reinterpret_cast<const LookupSegment *>(records + uintptr_t{index} * stride), first, last);
         return first <= last;
-    }
     case LookupValueRecord::singleValue:
-        first = reinterpret_cast<const LookupSingle *>(records + uintptr_t{index} * stride)->glyph.get();
-        last = first;
+        lookupRecordGlyphs(*reinterpret_cast<const LookupSingle *>(records + uintptr_t{index} * stride), first, last);
         return true;
     case LookupValueRecord::arrayValue:
         first = static_cast<uint16_t>(firstGlyph + index);

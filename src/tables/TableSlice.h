@@ -52,6 +52,16 @@ inline bool longAt(const LETableReference &table, uint64_t offset, uint32_t &val
     return true;
 }
 
+// The byte at `offset` of a bounded `table`; false when it lies outside.
+inline bool byteAt(const LETableReference &table, uint64_t offset, uint8_t &value)
+{
+    if (table.start == nullptr || offset >= table.length) {
+        return false;
+    }
+    value = table.start[offset];
+    return true;
+}
+
 // As above, with a word outside reported as LE_OUT_OF_BOUNDS_ERROR.
 inline bool wordAt(const LETableReference &table, uint64_t offset, uint16_t &value, LEErrorCode &success)
 {

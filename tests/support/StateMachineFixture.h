@@ -113,6 +113,26 @@ private:
     }
 };
 
+// A 'morx' table (version 2) of one chain, default flags 1 and no
+// feature entries, holding `subtables` in order.
+inline std::vector<uint8_t> morxOfOneChain(const std::vector<std::vector<uint8_t>> &subtables)
+{
+    size_t length = 16;
+    for (const std::vector<uint8_t> &s : subtables) {
+        length += s.size();
+    }
+    std::vector<uint8_t> table = StateMachineFixture::words({2, 0});
+    for (uint32_t l : {uint32_t{1}, uint32_t{1}, static_cast<uint32_t>(length), uint32_t{0},
+                       static_cast<uint32_t>(subtables.size())}) {
+        const std::vector<uint8_t> bytes = StateMachineFixture::longs({l});
+        table.insert(table.end(), bytes.begin(), bytes.end());
+    }
+    for (const std::vector<uint8_t> &s : subtables) {
+        table.insert(table.end(), s.begin(), s.end());
+    }
+    return table;
+}
+
 } // namespace zembri_test
 
 #endif

@@ -37,6 +37,9 @@ from fontTools.ttLib import TTFont  # noqa: E402
 
 FONTS = ["LinBiolinum_R.otf", "LinLibertine_R.otf"]
 TEXT = "Hello, World! Quick brown fox 0123456789 jumps; affine office"
+# Text that the source fonts' OpenType ligatures leave alone, so that
+# hb-shape's names are the cmap's glyphs.
+NAME_TEXT = "Hi, Hello World 0123456789"
 # (name, hb-shape features, morx-subst features). Libertine has small
 # capitals only as the deprecated letterCase:smallCaps (3:3), which 'smcp'
 # falls back to where the font has no lowerCase:lowerCaseSmallCaps (37:1);
@@ -85,7 +88,9 @@ def build_readme_example(work):
     sys.path.insert(0, os.path.join(HERE, "..", "docs"))
     import test_readme_examples  # noqa: E402
     with open(readme, encoding="utf-8") as f:
-        whole_font = [code for fixture, code, _ in test_readme_examples.examples(f.read()) if fixture]
+        # The example that takes a feature and glyph values (run on two-chains.ttf there).
+        whole_font = [code for fixture, code, _ in test_readme_examples.examples(f.read())
+                      if fixture and fixture[0] == "two-chains.ttf"]
     source, program = os.path.join(work, "example.cpp"), os.path.join(work, "example")
     with open(source, "w", encoding="utf-8") as f:
         f.write(whole_font[0])
@@ -116,6 +121,25 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         example = build_readme_example(work)
         for name in FONTS:
+            # The source font has CFF outlines and a 'post' of format 3: its
+            # names come from the CFF charset, as fontTools and hb-shape read it.
+            source = os.path.join(font_dir, name)
+            order = TTFont(source).getGlyphOrder()
+            named = subprocess.run([*tool, "--font", source, "--names", *map(str, range(len(order)))],
+                                   capture_output=True, text=True, timeout=60).stdout.split()
+            hb_names = subprocess.run(["hb-shape", "--no-positions", "--no-clusters", source, NAME_TEXT],
+                                      capture_output=True, text=True, timeout=60).stdout.strip().strip("[]").split("|")
+            ours_names = subprocess.run([*tool, "--font", source, "--names", "--text", NAME_TEXT], capture_output=True,
+                                        text=True, timeout=60).stdout.split()
+            checks += 2
+            if named != order:
+                bad = [g for g in range(len(order)) if g >= len(named) or named[g] != order[g]]
+                failures.append("%s: %d of %d CFF glyph names differ from fontTools' (first: glyph %s)" %
+                                (name, len(bad), len(order), bad[:1]))
+            if ours_names != hb_names:
+                failures.append("%s: names of the text: hb-shape %s, morx-subst %s" % (name, hb_names, ours_names))
+            print("%s: %d CFF glyph names as fontTools reads them, the text's names as hb-shape gives them" %
+                  (name, len(order)))
             converted = os.path.join(work, name + ".ttf")
             script = "import fontforge\nf = fontforge.open(%r)\nf.generate(%r, flags=('apple', 'opentype'))\n" % (
                 os.path.join(font_dir, name), converted)

@@ -73,10 +73,12 @@ def compare_names_and_cmap(tool, work):
         f.write(data)
     best = TTFont(io.BytesIO(data)).getBestCmap()
     font = TTFont(io.BytesIO(data))
-    text = "".join(chr(cp) for cp in range(0x20, 0x3000, 7))
+    # Each code point after a space, so that no two combining marks meet:
+    # the tool puts a run of marks in canonical order, as hb-shape does.
+    text = "".join(" " + chr(cp) for cp in range(0x20, 0x3000, 7))
     done = subprocess.run([*tool, "--font", path, "--text", text], capture_output=True, text=True, timeout=60)
-    got = [int(g) for g in done.stdout.split()]
-    want = [font.getGlyphID(best[ord(c)]) if ord(c) in best else 0 for c in text]
+    got = [int(g) for g in done.stdout.split()][1::2]
+    want = [font.getGlyphID(best[ord(c)]) if ord(c) in best else 0 for c in text[1::2]]
     compared += len(want)
     if got != want:
         failures.append("cmap: %d of %d code points differ" % (sum(a != b for a, b in zip(got, want)), len(want)))

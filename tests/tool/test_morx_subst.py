@@ -21,6 +21,9 @@ sys.path.insert(0, FIXTURES)
 import make_fixtures  # noqa: E402
 
 
+DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
 def fixture(name):
     return os.path.join(FIXTURES, name)
 
@@ -137,7 +140,7 @@ class Font(Case):
         self.assertEqual(lines, [
             "glyph 0: 11 -> 101 (chain 0, subtable 0: segment 10..12, value 24, entry at byte 38)",
             "glyph 0: 101 unchanged (chain 0, subtable 1: no segment)",
-            "chain 0, subtable 2: contextual: 101 -> 101",
+            "chain 0, subtable 2: contextual: 101 -> 101 (no change)",
             "chain 0, subtable 3: skipped, sub-feature flags 0x00000002 miss the chain's flags 0x00000001",
             "glyph 0: 101 -> 201 (chain 1, subtable 0: segment 100..101, value 32, entry at byte 46)",
             "glyph 0: 201 -> 501 (chain 1, subtable 1: segment 201..201, value 30, entry at byte 42)",
@@ -223,6 +226,7 @@ class UsageErrors(Case):
             (["--font", font, "--index"], "--index needs a font index N"),
             (["--font", font, "--index", "x1"], "--index 'x1' is not a font index"),
             (["--index", "1", "10"], "--index needs --font"),
+            (["--font", font, "--direction", "up", "10"], "--direction 'up' is not ltr, rtl, ttb or btt (or h, v)"),
             (["--list"], "--list needs --font"),
             (["--font", font, "--list", "10"], "--list takes no glyphs"),
             (["--font", font, "--subtable", font, "10"], "--subtable cannot be used with --font"),
@@ -236,6 +240,12 @@ class UsageErrors(Case):
             (["--font", font, "--features", "1:70000", "10"], "'1:70000' is neither"),
             (["--font", fixture("collection.ttc"), "--index", "2", "10"], "--index: font index 2 is past the collection, which holds 2 fonts"),
             (["--font", font, "--index", "1", "10"], "--index: font index 1 is past the file, which holds one font and is no collection"),
+            (["--font", font, "--unicodes", "U+41,U+D800"], "--unicodes 'U+41,U+D800' is not a list of code points"),
+            (["--font", font, "--unicodes", "U+110000"], "--unicodes 'U+110000' is not a list of code points"),
+            (["--font", font, "--text", "a", "--unicodes", "61"], "--unicodes '61': a second --text (one is read)"),
+            (["--font", font, "--text-file", "f", "--text", "a"], "--text 'a': a second --text-file (one is read)"),
+            (["--unicodes", "61"], "--unicodes needs --font"),
+            (["--font", font, "--text-file", fixture("two-chains.ttf")], "two-chains.ttf: the text is not UTF-8"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -394,14 +404,19 @@ class TextNamesJson(Case):
                                      stdin="")[1].strip())
                 if "--names" in args:
                     self.assertEqual(" ".join(report["outputNames"]), text.strip())
-                # Each glyph's changes chain from its input to its output.
-                for glyph in report["glyphs"]:
+                # Each glyph's changes chain from its input to its output,
+                # deleted glyphs kept; by default they are gone.
+                kept = json.loads(run(*common, "--json", "--keep-deleted", stdin="")[1])
+                self.assertEqual(report["output"], [g for g in kept["output"] if g != 0xFFFF])
+                self.assertEqual(report["clusters"], [c for g, c in zip(kept["output"], kept["clusters"])
+                                                      if g != 0xFFFF])
+                for glyph in kept["glyphs"]:
                     i = glyph["index"]
-                    value = report["input"][i]
+                    value = kept["input"][i]
                     for change in glyph["changes"]:
                         self.assertEqual(change["from"], value)
                         value = change["to"]
-                    self.assertEqual(value, report["output"][i])
+                    self.assertEqual(value, kept["output"][i])
                 self.assertEqual([s["outcome"] for s in report["subtables"]], ["applied"] * 3)
 
     def test_json_is_valid_utf8_whatever_the_font_names(self):
@@ -484,6 +499,141 @@ class TextNamesJson(Case):
         ])
 
 
+class StateMachinesAndClusters(Case):
+    """The text options, clusters and deleted glyphs on the TTX fixtures of
+    fixtures/state/ (their behaviour against hb-shape is test_state_machines.py's)."""
+    LIGATURES = fixture(os.path.join("state", "ligature-three.ttf"))
+    INSERTION = fixture(os.path.join("state", "insertion.ttf"))
+
+    def test_text_unicodes_and_text_file_give_one_run(self):
+        want = "A_E_D=0 x=0 y=0 y=5 y=6\n"
+        base = ["--font", self.LIGATURES, "--names", "--clusters"]
+        self.expect([*base, "--text", "AxEyDyy"], 0, want)
+        self.expect([*base, "--unicodes", "U+0041,U+0078,U+0045 u+79 0x44,79,U+0079"], 0, want)
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "text.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("AxEyDyy\n")
+            self.expect([*base, "--text-file", path], 0, want)
+
+    def test_deleted_glyphs_go_unless_kept(self):
+        base = ["--font", self.LIGATURES, "--names", "--clusters", "--text", "AxEyD"]
+        self.expect(base, 0, "A_E_D=0 x=0 y=0\n")
+        self.expect([*base, "--keep-deleted"], 0, "A_E_D=0 x=0 gid65535=0 y=0 gid65535=0\n")
+        report = json.loads(self.expect([*base, "--json"], 0)[0])
+        self.assertEqual(report["outputNames"], ["A_E_D", "x", "y"])
+        self.assertEqual(report["clusters"], [0, 0, 0])
+
+    def test_glyph_input_clusters_are_input_indices(self):
+        out, _ = self.expect(["--font", self.INSERTION, "--names", "--clusters", "M", "a"], 0)
+        self.assertEqual(out, "M=0 I=0 N=0 S=0 a=1\n")
+
+    def test_explain_says_what_each_machine_did(self):
+        out, _ = self.expect(["--font", self.LIGATURES, "--names", "--explain", "--text", "AxEyD"], 0)
+        self.assertEqual(out.splitlines(), [
+            "chain 0, subtable 0: ligature: A x E y D -> A_E_D x gid65535 y gid65535",
+            "  glyph 0: A -> A_E_D (ligature) from A E D, cluster 0",
+            "  glyph 2: E -> gid65535 (deleted)",
+            "  glyph 4: D -> gid65535 (deleted)",
+            "A_E_D x y",
+        ])
+        out, _ = self.expect(["--font", self.INSERTION, "--names", "--explain", "--text", "MAk"], 0)
+        self.assertIn("  inserted I N at glyph 1 (cluster 0)", out.splitlines())
+        # before k: k's cluster
+        self.assertIn("  inserted S S S S S at glyph 4 (cluster 2)", out.splitlines())
+
+    @unittest.skipUnless(os.path.exists(DEJAVU_SANS), "DejaVu Sans (fonts-dejavu-core) missing")
+    def test_marks_join_their_base_in_order_and_rtl_text_is_mirrored(self):
+        # A font without 'morx': the text as hb-shape makes it ready. The
+        # marks join A's cluster, in canonical order with shadda first (as
+        # for Arabic text); right to left, the parentheses are mirrored.
+        base = ["--font", DEJAVU_SANS, "--names", "--clusters"]
+        code, out, _ = run(*base, "--unicodes", "41,301,64E,651,42")
+        self.assertEqual((code, out), (0, "A=0 uni0651=0 uni064E=0 acutecomb=0 B=4\n"))
+        code, out, _ = run(*base, "--direction", "rtl", "--unicodes", "28,627,29")
+        self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"))
+
+
+def state_subtable(font, index):
+    """Subtable `index` of the first chain of a fixture of fixtures/state/,
+    from the first byte of its header."""
+    import struct
+    with open(fixture(os.path.join("state", font)), "rb") as f:
+        data = f.read()
+    num_tables = struct.unpack(">H", data[4:6])[0]
+    for t in range(num_tables):
+        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * t:28 + 16 * t])
+        if tag == b"morx":
+            morx = data[offset:offset + length]
+    n_features = struct.unpack(">I", morx[16:20])[0]
+    at = 8 + 16 + 12 * n_features
+    for _ in range(index):
+        at += struct.unpack(">I", morx[at:at + 4])[0]
+    return bytearray(morx[at:at + struct.unpack(">I", morx[at:at + 4])[0]])
+
+
+class StateMachineSubtables(Case):
+    """Directions, the listing and the faults of state machines; their
+    results against hb-shape are test_state_machines.py's."""
+    EVERY_TYPE = fixture(os.path.join("state", "every-type.ttf"))
+
+    def test_direction_names(self):
+        # After A the next B changes, in processing order, which the
+        # direction reverses for this subtable (coverage: layout order).
+        font = fixture(os.path.join("state", "order-layout.ttf"))
+        for direction, out in [("ltr", "A B.1"), ("h", "A B.1"), ("ttb", "A B.1"), ("v", "A B.1"),
+                               ("rtl", "A.1 B"), ("btt", "A.1 B")]:
+            with self.subTest(direction=direction):
+                self.expect(["--font", font, "--names", "--direction", direction, "--text", "AB"], 0, out + "\n")
+        out, _ = self.expect(["--font", font, "--names", "--explain", "--direction", "rtl", "--text", "AB"], 0)
+        self.assertEqual(out.splitlines()[0], "chain 0, subtable 0: contextual, run backward: A B -> A.1 B")
+
+    def test_list_gives_each_state_table(self):
+        out, _ = self.expect(["--font", self.EVERY_TYPE, "--list"], 0)
+        self.assertEqual([line.split(" bytes, ", 1)[1] for line in out.splitlines() if " type " in line], [
+            "6 classes (lookup format 8), 1 state, 3 entries: applied",
+            "5 classes (lookup format 8), 1 state, 2 entries: applied",
+            "6 classes (lookup format 8), 3 states, 3 entries: applied",
+            "lookup format 8: applied",
+            "5 classes (lookup format 8), 1 state, 2 entries: applied",
+        ])
+        report = json.loads(self.expect(["--font", self.EVERY_TYPE, "--json", "A"], 0)[0])
+        self.assertEqual(report["subtables"][0]["stateTable"],
+                         {"classes": 6, "classLookupFormat": 8, "states": 1, "entries": 3})
+        self.assertIsNone(report["subtables"][3]["stateTable"])
+
+    def test_raw_state_machine_subtables(self):
+        # every-type's rearrangement: B A from A B; its contextual: C -> D
+        # (glyphs A 2, B 3, C 4, D 5).
+        with tempfile.TemporaryDirectory() as work:
+            for index, out in [(0, "3 2 4\n"), (1, "2 3 5\n")]:
+                path = os.path.join(work, "sub%d.bin" % index)
+                with open(path, "wb") as f:
+                    f.write(state_subtable("every-type.ttf", index))
+                self.expect(["--subtable", path, "2", "3", "4"], 0, out)
+
+    def test_state_machine_faults(self):
+        contextual = state_subtable("every-type.ttf", 1)
+        # The body cut to 19 bytes: its class lookup, at 20, lies past it.
+        short = contextual[:12 + 19]
+        short[0:4] = (12 + 19).to_bytes(4, "big")
+        # The state array moved far past the body: the first cell read fails.
+        far = bytearray(contextual)
+        far[12 + 8:12 + 12] = (0x00FFFFFF).to_bytes(4, "big")
+        with tempfile.TemporaryDirectory() as work:
+            for name, data, message in [
+                ("short", short, "subtable: construction failed: its class lookup at body byte 20 runs past the body "
+                                 "(19 bytes)"),
+                ("far", far, "subtable: the state machine stopped at glyph 0 in state 0: the cell of state 0, "
+                             "class 1 (body byte 16777217) lies outside the body's 76 bytes"),
+            ]:
+                with self.subTest(name):
+                    path = os.path.join(work, name + ".bin")
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    self.expect(["--subtable", path, "90", "91"], 1, "90 91\n", stderr_has=[message])
+
+
 class Check(Case):
     """--check: every fault of the whole 'morx' table, whatever the run."""
     # (fixture, extra arguments, exit status, what the lines say)
@@ -527,8 +677,9 @@ class Check(Case):
                                                "holds (byte 104)",
                                                "per-glyph lookup 0's record 0 (byte 108): its first glyph 12 is above "
                                                "its last glyph 10"]),
-        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) runs past the subtable's "
-                                              "108 bytes before its last action"]),
+        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) holds no last action "
+                                              "among the 3 up to the subtable's end (108 bytes) or the component "
+                                              "stack's depth (64)"]),
         ("check-insertion-glyphs.ttf", [], 1, ["entry 1's 2 glyphs to insert from index 3 (bytes 98 to 101) run past "
                                                "the subtable's 96 bytes"]),
         # Read the other way, a font written for this library's base.
@@ -658,7 +809,8 @@ class RoughEdges(Case):
                                     timeout=120)
         for done in (from_file, from_input):
             self.assertEqual(done.returncode, 0, done.stderr[-300:])
-            self.assertEqual(done.stdout, b"20 21 65535 0 0 " * 219999 + b"20 21 65535 0 0\n")
+            # c becomes the deleted glyph, which leaves the run at the end.
+            self.assertEqual(done.stdout, b"20 21 0 0 " * 219999 + b"20 21 0 0\n")
             self.assertEqual(done.stderr.decode().splitlines(), [
                 "morx-subst: %s: U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
                 % self.AAT,
@@ -747,6 +899,12 @@ class RoughEdges(Case):
 
 
 class Fixtures(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists("/usr/share/unicode/UnicodeData.txt"), "Unicode's data (unicode-data) missing")
+    def test_unicode_tables_match_the_generator(self):
+        script = os.path.join(HERE, "..", "..", "scripts", "make-unicode-marks.py")
+        done = subprocess.run([sys.executable, script, "--check"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_committed_fixtures_match_the_generator(self):
         with tempfile.TemporaryDirectory() as out:
             make_fixtures.main_into(out)

@@ -40,12 +40,14 @@ import make_state_fixtures as msf  # noqa: E402
 # font: a fixture of fixtures/state without '.ttf'. expected: glyph names,
 # or NAME=CLUSTER where the clusters are part of the design; None for a
 # font that must only terminate. hb: hb-shape's result where it parts from
-# the format (why: the reason). ours: morx-subst's --features.
-Case = namedtuple("Case", "font text expected direction hb_features ours_features hb why")
+# the format (why: the reason). ours: morx-subst's --features. fault: the
+# words of the fault morx-subst reports (exit status 1) for a font that
+# breaks the format, where the run must still be hb-shape's.
+Case = namedtuple("Case", "font text expected direction hb_features ours_features hb why fault")
 
 
-def case(font, text, expected, direction="ltr", hb_features=(), ours_features=(), hb=None, why=""):
-    return Case(font, text, expected, direction, tuple(hb_features), tuple(ours_features), hb, why)
+def case(font, text, expected, direction="ltr", hb_features=(), ours_features=(), hb=None, why="", fault=None):
+    return Case(font, text, expected, direction, tuple(hb_features), tuple(ours_features), hb, why, fault)
 
 
 VERBS = {  # the range is A B C D E; the verb's letter follows it
@@ -72,6 +74,11 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("rearrangement-verbs", "ABCm", "A B C m"),
     case("rearrangement-verbs", "ABj", "A B j"),
     case("rearrangement-verbs", "bcd", "b=0 c=1 d=2"),
+    # A range of 64 glyphs is rearranged, one cluster with the glyph whose
+    # verb moved it; one of 65 is left alone, as HarfBuzz caps it (the
+    # format gives no cap).
+    case("rearrangement-verbs", "A" + "B" * 63 + "b", " ".join(["B=0"] * 63 + ["A=0", "b=0"])),
+    case("rearrangement-verbs", "A" + "B" * 64 + "b", " ".join(["A=0"] + ["B=%d" % i for i in range(1, 65)] + ["b=65"])),
     # The end-of-text step does verb 2 on the range A B C.
     case("rearrangement-end-of-text", "ABC", "C A B"),
     # markLast on end of text: the range runs to the end (A B S C) before verb 2.
@@ -132,10 +139,10 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     # a is never pushed; b c forms b_c after it.
     case("ligature-stack", "abc", "a b_c"),
     # c pops two components from a stack of one: the list stops, nothing changes.
-    case("ligature-stack", "cc", "c=0 c=1"),
+    case("ligature-stack", "cc", "c=0 c=1", fault="an action list wants a component the stack does not hold"),
     # After b_c the stored ligature is on the stack; its component index is
     # outside the table, so the second c's list stops without a change.
-    case("ligature-stack", "abcc", "a b_c c"),
+    case("ligature-stack", "abcc", "a b_c c", fault="component 45 (body byte 294) lies outside"),
     # Two stores in one list: s becomes s.lig, p (the last) p_q_s, q is
     # deleted. HarfBuzz deletes every glyph above a store's position on the
     # stack, the earlier s.lig included, so only the last store survives.
@@ -318,7 +325,10 @@ def test_morx_subst_gives_hb_shape_glyphs_and_clusters(c):
         assert done.returncode in (0, 1), done.stderr
         assert len(done.stdout.split()) < 1 << 20
         return
-    assert done.returncode == 0, done.stderr
+    if c.fault is not None:  # reported, with the run as it was when the machine stopped
+        assert done.returncode == 1 and c.fault in done.stderr, done.stderr
+    else:
+        assert done.returncode == 0, done.stderr
     ours = parse_run(done.stdout.split())
     assert all(cluster is not None for _, cluster in ours), "no clusters in " + done.stdout
     if c.hb is not None:  # the format decides; hb-shape's result is recorded in the case

@@ -189,11 +189,16 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     if (stateMachine_) {
         // The run in its stored order, as the caller sees it before and after.
         before_.clear();
+        beforeClusters_.clear();
         if (settings_.explain) {
             before_.assign(run.glyphs(), run.glyphs() + run.size());
+            for (uint32_t i = 0; i < run.size(); i += 1) {
+                beforeClusters_.push_back(run.cluster(i));
+            }
         }
         if (info.backward) {
             std::reverse(before_.begin(), before_.end());
+            std::reverse(beforeClusters_.begin(), beforeClusters_.end());
         }
         return;
     }
@@ -343,8 +348,11 @@ void TextReport::subtable(const MorxSubtableInfo &info)
                            before + " -> " + after;
         if (run_->size() != before_.size()) {
             line += formatText(" (%zu glyphs, now %u)", before_.size(), run_->size());
+        } else if (before == after) {
+            line += " (no change)";
         }
         lines.push_back(line);
+        explainStateMachine(info);
         return;
     }
     if (!skipped.empty()) {
@@ -364,6 +372,79 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         }
         lines.push_back(formatText("glyph %zu: %s %s (%s: %s)", i, formatGlyph(before_[i]).c_str(), result.c_str(),
                                    label(info).c_str(), why_[i].c_str()));
+    }
+}
+
+void TextReport::explainStateMachine(const MorxSubtableInfo &info)
+{
+    const GlyphRun &run = *run_;
+    const auto glyphAt = [&](uint32_t i) { return formatGlyph(run.glyph(i)); };
+    if (info.type == mstContextualGlyphInsertion) {
+        // Insertion only adds glyphs, so the run before is a subsequence of
+        // the run after: what does not match it in order went in.
+        size_t kept = 0;
+        for (uint32_t i = 0; i < run.size();) {
+            if (kept < before_.size() && run.glyph(i) == before_[kept] && run.cluster(i) == beforeClusters_[kept]) {
+                kept += 1;
+                i += 1;
+                continue;
+            }
+            const uint32_t first = i;
+            std::string glyphs;
+            while (i < run.size() && (kept >= before_.size() || run.glyph(i) != before_[kept] ||
+                                      run.cluster(i) != beforeClusters_[kept])) {
+                glyphs += (i == first ? "" : " ") + glyphAt(i);
+                i += 1;
+                if (run.size() - i < before_.size() - kept) {
+                    break; // the rest must be the glyphs that were there
+                }
+            }
+            lines.push_back(formatText("  inserted %s at glyph %u (cluster %u)", glyphs.c_str(), first,
+                                       run.cluster(first)));
+        }
+        return;
+    }
+    if (run.size() != before_.size()) {
+        return;
+    }
+    if (info.type == mstIndicRearrangement) {
+        uint32_t first = 0, end = run.size();
+        while (first < end && run.glyph(first) == before_[first]) {
+            first += 1;
+        }
+        while (end > first && run.glyph(end - 1) == before_[end - 1]) {
+            end -= 1;
+        }
+        if (first < end) {
+            std::string was, now;
+            for (uint32_t i = first; i < end; i += 1) {
+                was += (i == first ? "" : " ") + formatGlyph(before_[i]);
+                now += (i == first ? "" : " ") + glyphAt(i);
+            }
+            lines.push_back(formatText("  moved glyphs %u..%u: %s -> %s", first, end - 1, was.c_str(), now.c_str()));
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        if (run.glyph(i) == before_[i]) {
+            continue;
+        }
+        const char *what = run.isDeleted(i)                       ? " (deleted)"
+                           : info.type == mstLigatureSubstitution ? " (ligature)"
+                                                                  : "";
+        std::string line = formatText("  glyph %u: %s -> %s%s", i, formatGlyph(before_[i]).c_str(), glyphAt(i).c_str(), what);
+        if (info.type == mstLigatureSubstitution && !run.isDeleted(i)) {
+            // Its components: itself and the glyphs of its cluster this
+            // subtable deleted.
+            std::string from = formatGlyph(before_[i]);
+            for (uint32_t j = i + 1; j < run.size() && run.cluster(j) == run.cluster(i); j += 1) {
+                if (run.isDeleted(j) && !GlyphRun::isDeletedGlyph(before_[j])) {
+                    from += " " + formatGlyph(before_[j]);
+                }
+            }
+            line += formatText(" from %s, cluster %u", from.c_str(), run.cluster(i));
+        }
+        lines.push_back(line);
     }
 }
 
@@ -585,7 +666,8 @@ void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<Mo
     }
 }
 
-std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const
+std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                             const std::vector<uint32_t> *clusters) const
 {
     const auto glyphList = [](const std::vector<uint32_t> &glyphs) {
         std::string out = "[";
@@ -621,6 +703,9 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
     }
     out += "  \"input\": " + glyphList(input) + ",\n";
     out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
+    if (clusters != nullptr) {
+        out += "  \"clusters\": " + (output != nullptr ? glyphList(*clusters) : std::string("null")) + ",\n";
+    }
     if (settings_.names) {
         out += "  \"inputNames\": " + nameList(input) + ",\n";
         out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";

@@ -59,8 +59,10 @@ public:
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
     void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
 
-    // The whole report as one JSON document (see the README for its fields).
-    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output) const;
+    // The whole report as one JSON document (see the README for its fields);
+    // `clusters`, where given, are the output glyphs' clusters.
+    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                     const std::vector<uint32_t> *clusters = nullptr) const;
 
     std::string formatGlyph(uint32_t glyph) const;
 
@@ -72,6 +74,8 @@ public:
 
 private:
     std::string label(const MorxSubtableInfo &info) const;
+    // --explain's lines for what a state machine did to each glyph.
+    void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);
     // Each glyph's record before the pass (why_, substitutes_, passDetail_).
     void examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable);
@@ -99,6 +103,7 @@ private:
     // The subtable being applied: each glyph before the pass, and what its
     // lookup says of it.
     std::vector<uint32_t> before_;
+    std::vector<uint32_t> beforeClusters_;
     LEReferenceTo<MorphSubtableHeader2> pending_; // the subtable being applied
     std::vector<std::string> why_;
     std::vector<bool> substitutes_;

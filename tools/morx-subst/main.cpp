@@ -1,5 +1,5 @@
-// morx-subst: applies a font's non-contextual substitutions ('morx'
-// subtables of type 4, every lookup format) to a run of glyphs.
+// morx-subst: applies a font's 'morx' table, every subtable type, to a run of
+// glyphs, and shows what each subtable did.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "tools/morx-subst/ShapingText.h"
 #include "tools/morx-subst/TextReport.h"
 #include "tools/morx-subst/Utf8.h"
 
@@ -33,9 +34,9 @@ constexpr const char *kUsage =
     "       morx-subst --font FILE [--index N] --list\n"
     "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
     "\n"
-    "Applies the non-contextual substitutions (morph subtables of type 4, every\n"
-    "lookup format) of a font's 'morx' table to a run of glyphs and prints the\n"
-    "substituted run on one line.\n"
+    "Applies a font's 'morx' table (every subtable type: rearrangement,\n"
+    "contextual, ligature, non-contextual, insertion) to a run of glyphs and\n"
+    "prints the run on one line.\n"
     "\n"
     "  --font FILE        a TrueType/OpenType font or collection (- for standard\n"
     "                     input): every enabled subtable, in chain and\n"
@@ -57,14 +58,24 @@ constexpr const char *kUsage =
     "                     other orientation only are skipped, and state machines\n"
     "                     run over the run reversed where their coverage says\n"
     "  --text STRING      the glyphs of a UTF-8 string, through the font's 'cmap'\n"
+    "  --unicodes LIST    the same for code points in hb-shape's notation:\n"
+    "                     U+0041,U+0042 (or 0x41 41, commas or spaces)\n"
     "  --text-file FILE   the same for the UTF-8 text of a file (- for standard\n"
-    "                     input), for texts too long for an argument\n"
+    "                     input), for texts too long for an argument; its last\n"
+    "                     line break is not part of the text\n"
+    "  --clusters         print each glyph as GLYPH=CLUSTER: the index of the\n"
+    "                     code point (or input glyph) it came from, merged as\n"
+    "                     hb-shape merges them\n"
+    "  --keep-deleted     keep deleted glyphs (0xFFFF) in the run; by default\n"
+    "                     they are removed at the end of the pass\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
     "  --json             one JSON document: runs, subtables, changes, faults\n"
     "  --dump             each applied lookup's mapping (first..last -> substitutes)\n"
     "  --explain          a line per glyph and subtable: the record found, the\n"
     "                     entry's byte offset from the subtable's first byte, and\n"
-    "                     the result or why the glyph was left alone\n"
+    "                     the result or why the glyph was left alone; for a state\n"
+    "                     machine, the run before and after and the glyphs it\n"
+    "                     replaced, formed, deleted, inserted or moved\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --check            check the whole 'morx' table, applying nothing: every\n"
@@ -194,9 +205,60 @@ struct Options {
     bool glyphsGiven = false;
     bool hasText = false;
     std::string text;
-    std::string textFile; // --text-file: the text's file, or - for standard input
+    std::string textOption; // --text, --unicodes or --text-file: where the text came from
+    std::string textFile;   // --text-file: the text's file, or - for standard input
     std::vector<std::string> ignoredByList; // options --list has no use for
+    bool clusters = false;    // print GLYPH=CLUSTER
+    bool keepDeleted = false; // keep deleted glyphs (0xFFFF) in the run
 };
+
+// hb-shape's --unicodes notation: code points in hexadecimal, each
+// U+XXXX, 0xXXXX or bare, separated by commas or spaces.
+bool parseUnicodes(const std::string &text, std::string &utf8)
+{
+    size_t at = 0;
+    bool any = false;
+    while (at < text.size()) {
+        if (text[at] == ',' || text[at] == ' ' || text[at] == '\t') {
+            at += 1;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && text[end] != ',' && text[end] != ' ' && text[end] != '\t') {
+            end += 1;
+        }
+        std::string item = text.substr(at, end - at);
+        if (item.size() > 2 && (item[0] == 'U' || item[0] == 'u') && item[1] == '+') {
+            item = "0x" + item.substr(2);
+        } else if (item.compare(0, 2, "0x") != 0 && item.compare(0, 2, "0X") != 0) {
+            item = "0x" + item;
+        }
+        uint64_t cp;
+        if (!parseNumber(item, 0x10FFFF, cp) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        // Encoded as UTF-8, so that every text option takes one path.
+        const uint32_t c = static_cast<uint32_t>(cp);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        any = true;
+        at = end;
+    }
+    return any;
+}
 
 // hb-shape's names, and h and v, the names of the two directions before
 // there were four.
@@ -267,12 +329,14 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             arg = arg.substr(0, equals);
             hasValue = true;
         }
-        const char *needs = arg == "--font" || arg == "--subtable" || arg == "--text-file" ? "a FILE"
+        const char *needs = arg == "--font" || arg == "--subtable"                     ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
                             : arg == "--features"                  ? "FEATURE[,...]"
                             : arg == "--direction"                 ? "ltr, rtl, ttb or btt"
                             : arg == "--text"                      ? "a STRING"
+                            : arg == "--unicodes"                  ? "code points such as U+0041,U+0042"
+                            : arg == "--text-file"                 ? "a FILE"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
             if (i + 1 >= argc) {
@@ -293,9 +357,10 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             done = true;
             return true;
         } else if ((arg == "--font" && !options.font.empty()) || (arg == "--subtable" && !options.subtable.empty()) ||
-                   ((arg == "--text" || arg == "--text-file") && options.hasText)) {
-            usage = arg + " '" + value + "': a second " + (arg == "--text-file" ? std::string("--text") : arg) +
-                    " (one is read)";
+                   ((arg == "--text" || arg == "--text-file" || arg == "--unicodes") && options.hasText)) {
+            // One text: --text, --unicodes and --text-file are three ways to give it.
+            usage = arg + " '" + value + "': a second " +
+                    (options.hasText ? options.textOption : arg) + " (one is read)";
             return false;
         } else if (arg == "--font") {
             options.font = value;
@@ -329,12 +394,21 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 usage = "--direction '" + value + "' is not ltr, rtl, ttb or btt (or h, v)";
                 return false;
             }
-        } else if (arg == "--text") {
+        } else if (arg == "--text" || arg == "--unicodes" || arg == "--text-file") {
             options.hasText = true;
-            options.text = value;
-        } else if (arg == "--text-file") {
-            options.hasText = true;
-            options.textFile = value;
+            options.textOption = arg;
+            if (arg == "--text") {
+                options.text = value;
+            } else if (arg == "--text-file") {
+                options.textFile = value;
+            } else if (!parseUnicodes(value, options.text)) {
+                usage = "--unicodes '" + value + "' is not a list of code points (U+0041,U+0042)";
+                return false;
+            }
+        } else if (arg == "--clusters") {
+            options.clusters = true;
+        } else if (arg == "--keep-deleted") {
+            options.keepDeleted = true;
         } else if (arg == "--names") {
             options.report.names = true;
             options.ignoredByList.push_back(arg);
@@ -379,11 +453,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         return false;
     }
     if (options.hasText && options.font.empty()) {
-        usage = "--text needs --font (its 'cmap' maps the text)";
+        usage = options.textOption + " needs --font (its 'cmap' maps the text)";
         return false;
     }
     if (options.hasText && options.glyphsGiven) {
-        usage = "--text takes no glyphs besides";
+        usage = options.textOption + " takes no glyphs besides";
         return false;
     }
     const bool readsGlyphs = !options.report.list && !options.report.check && !options.glyphsGiven &&
@@ -442,11 +516,13 @@ bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
     return true;
 }
 
+// `clusters`, where given, go into the JSON document, and with
+// `showClusters` beside each glyph of the text.
 int finish(const TextReport &report, const std::vector<uint32_t> &input, const std::vector<uint32_t> *run,
-           bool json)
+           bool json, const std::vector<uint32_t> *clusters = nullptr, bool showClusters = false)
 {
     if (json) {
-        std::cout << report.json(input, run);
+        std::cout << report.json(input, run, clusters);
     } else {
         for (const std::string &line : report.lines) {
             std::cout << line << "\n";
@@ -455,6 +531,9 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
             std::string text;
             for (size_t i = 0; i < run->size(); i += 1) {
                 text += (i == 0 ? "" : " ") + report.formatGlyph((*run)[i]);
+                if (showClusters && clusters != nullptr) {
+                    text += formatText("=%u", (*clusters)[i]);
+                }
             }
             std::cout << text << "\n";
         }
@@ -564,9 +643,11 @@ int run(int argc, char **argv)
     LEErrorCode namesStatus = LE_NO_ERROR;
     const GlyphNames names(fontRead ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus)
                                     : LETableReference(nullptr, 0),
+                           fontRead ? font.getTable(makeTag('C', 'F', 'F', ' '), namesStatus)
+                                    : LETableReference(nullptr, 0),
                            glyphCount, namesStatus);
     if (U_FAILURE(namesStatus) && options.report.names) {
-        report.addNote("its 'post' table runs past its bounds: glyphs are named gidN");
+        report.addNote("its 'post' or 'CFF ' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(glyphCount);
     if (options.report.list && fontRead) {
@@ -583,6 +664,7 @@ int run(int argc, char **argv)
     report.setGlyphNames(&names);
 
     std::vector<uint32_t> glyphs;
+    std::vector<uint32_t> textClusters; // for text: each glyph's code point cluster
     for (const std::string &token : options.tokens) {
         uint32_t glyph;
         if (!resolveGlyph(token, names, haveFont, glyph, usage)) {
@@ -600,10 +682,17 @@ int run(int argc, char **argv)
                 return finish(report, {}, nullptr, options.report.json);
             }
             options.text.assign(reinterpret_cast<const char *>(textBytes.get()), textSize);
+            // The file's last line break ends the text; it is not part of it.
+            if (!options.text.empty() && options.text.back() == '\n') {
+                options.text.pop_back();
+                if (!options.text.empty() && options.text.back() == '\r') {
+                    options.text.pop_back();
+                }
+            }
         }
         std::vector<uint32_t> codePoints;
         if (!decodeUtf8(options.text, codePoints)) {
-            return usageError(options.textFile.empty() ? "--text: the string is not UTF-8"
+            return usageError(options.textFile.empty() ? options.textOption + ": the string is not UTF-8"
                                                        : "--text-file " + options.textFile + ": the text is not UTF-8");
         }
         std::string().swap(options.text);
@@ -611,6 +700,14 @@ int run(int argc, char **argv)
         const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
         if (!characters.isValid()) {
             report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
+        }
+        // Clusters, mark order and mirroring as hb-shape makes them before 'morx'.
+        formClusters(codePoints, textClusters);
+        for (uint32_t &codePoint : codePoints) {
+            const uint32_t mirror = isBackward(options.direction) ? mirroredCodePoint(codePoint) : codePoint;
+            if (mirror != codePoint && characters.glyphFor(mirror, cmapStatus) != 0) {
+                codePoint = mirror;
+            }
         }
         // One note for each code point with no glyph, in the order they
         // first appear, with how often.
@@ -660,9 +757,11 @@ int run(int argc, char **argv)
     settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
     settings.direction = options.direction;
     settings.offsets = options.report.offsets;
+    settings.keepDeleted = options.keepDeleted;
     GlyphRun run;
     LEErrorCode success = LE_NO_ERROR;
-    run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+    run.assign(glyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+               static_cast<uint32_t>(glyphs.size()), success);
     if (U_FAILURE(success)) {
         report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
         return finish(report, input, nullptr, options.report.json);
@@ -670,14 +769,19 @@ int run(int argc, char **argv)
 
     if (!haveFont) {
         applyRawSubtable(file, settings, run, report);
+        if (!options.keepDeleted) {
+            run.removeDeleted(); // the end of this one-subtable pass
+        }
         glyphs.assign(run.glyphs(), run.glyphs() + run.size());
-        return finish(report, input, dumpOnly ? nullptr : &glyphs, options.report.json);
+        const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
+        return finish(report, input, dumpOnly ? nullptr : &glyphs, options.report.json, &clusters, options.clusters);
     }
 
     FontFileFault fontFault;
     const bool hasMorx =
         applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
     glyphs.assign(run.glyphs(), run.glyphs() + run.size());
+    const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
     report.fontFault(fontFault);
     // A run is printed unless the font itself could not be read.
     const bool printRun =
@@ -685,7 +789,7 @@ int run(int argc, char **argv)
     if (U_FAILURE(success) && report.faults.empty()) {
         report.addFault("the driver reported LE_OUT_OF_BOUNDS_ERROR");
     }
-    return finish(report, input, printRun ? &glyphs : nullptr, options.report.json);
+    return finish(report, input, printRun ? &glyphs : nullptr, options.report.json, &clusters, options.clusters);
 }
 
 } // namespace

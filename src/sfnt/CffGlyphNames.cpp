@@ -1,0 +1,338 @@
+#include "sfnt/CffGlyphNames.h"
+
+#include <cstring>
+
+#include "common/ReportFault.h"
+#include "tables/TableSlice.h"
+
+namespace zembri_48 {
+
+const char *const CffGlyphNames::kStandardStrings[391] = {
+    ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quoteright",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two",
+    "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal", "greater",
+    "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+    "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum",
+    "underscore", "quoteleft", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
+    "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde",
+    "exclamdown", "cent", "sterling", "fraction", "yen", "florin", "section", "currency", "quotesingle",
+    "quotedblleft", "guillemotleft", "guilsinglleft", "guilsinglright", "fi", "fl", "endash", "dagger",
+    "daggerdbl", "periodcentered", "paragraph", "bullet", "quotesinglbase", "quotedblbase", "quotedblright",
+    "guillemotright", "ellipsis", "perthousand", "questiondown", "grave", "acute", "circumflex", "tilde",
+    "macron", "breve", "dotaccent", "dieresis", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "emdash",
+    "AE", "ordfeminine", "Lslash", "Oslash", "OE", "ordmasculine", "ae", "dotlessi", "lslash", "oslash", "oe",
+    "germandbls", "onesuperior", "logicalnot", "mu", "trademark", "Eth", "onehalf", "plusminus", "Thorn",
+    "onequarter", "divide", "brokenbar", "degree", "thorn", "threequarters", "twosuperior", "registered",
+    "minus", "eth", "multiply", "threesuperior", "copyright", "Aacute", "Acircumflex", "Adieresis", "Agrave",
+    "Aring", "Atilde", "Ccedilla", "Eacute", "Ecircumflex", "Edieresis", "Egrave", "Iacute", "Icircumflex",
+    "Idieresis", "Igrave", "Ntilde", "Oacute", "Ocircumflex", "Odieresis", "Ograve", "Otilde", "Scaron",
+    "Uacute", "Ucircumflex", "Udieresis", "Ugrave", "Yacute", "Ydieresis", "Zcaron", "aacute", "acircumflex",
+    "adieresis", "agrave", "aring", "atilde", "ccedilla", "eacute", "ecircumflex", "edieresis", "egrave",
+    "iacute", "icircumflex", "idieresis", "igrave", "ntilde", "oacute", "ocircumflex", "odieresis", "ograve",
+    "otilde", "scaron", "uacute", "ucircumflex", "udieresis", "ugrave", "yacute", "ydieresis", "zcaron",
+    "exclamsmall", "Hungarumlautsmall", "dollaroldstyle", "dollarsuperior", "ampersandsmall", "Acutesmall",
+    "parenleftsuperior", "parenrightsuperior", "twodotenleader", "onedotenleader", "zerooldstyle",
+    "oneoldstyle", "twooldstyle", "threeoldstyle", "fouroldstyle", "fiveoldstyle", "sixoldstyle",
+    "sevenoldstyle", "eightoldstyle", "nineoldstyle", "commasuperior", "threequartersemdash", "periodsuperior",
+    "questionsmall", "asuperior", "bsuperior", "centsuperior", "dsuperior", "esuperior", "isuperior",
+    "lsuperior", "msuperior", "nsuperior", "osuperior", "rsuperior", "ssuperior", "tsuperior", "ff", "ffi",
+    "ffl", "parenleftinferior", "parenrightinferior", "Circumflexsmall", "hyphensuperior", "Gravesmall",
+    "Asmall", "Bsmall", "Csmall", "Dsmall", "Esmall", "Fsmall", "Gsmall", "Hsmall", "Ismall", "Jsmall",
+    "Ksmall", "Lsmall", "Msmall", "Nsmall", "Osmall", "Psmall", "Qsmall", "Rsmall", "Ssmall", "Tsmall",
+    "Usmall", "Vsmall", "Wsmall", "Xsmall", "Ysmall", "Zsmall", "colonmonetary", "onefitted", "rupiah",
+    "Tildesmall", "exclamdownsmall", "centoldstyle", "Lslashsmall", "Scaronsmall", "Zcaronsmall",
+    "Dieresissmall", "Brevesmall", "Caronsmall", "Dotaccentsmall", "Macronsmall", "figuredash",
+    "hypheninferior", "Ogoneksmall", "Ringsmall", "Cedillasmall", "questiondownsmall", "oneeighth",
+    "threeeighths", "fiveeighths", "seveneighths", "onethird", "twothirds", "zerosuperior", "foursuperior",
+    "fivesuperior", "sixsuperior", "sevensuperior", "eightsuperior", "ninesuperior", "zeroinferior",
+    "oneinferior", "twoinferior", "threeinferior", "fourinferior", "fiveinferior", "sixinferior",
+    "seveninferior", "eightinferior", "nineinferior", "centinferior", "dollarinferior", "periodinferior",
+    "commainferior", "Agravesmall", "Aacutesmall", "Acircumflexsmall", "Atildesmall", "Adieresissmall",
+    "Aringsmall", "AEsmall", "Ccedillasmall", "Egravesmall", "Eacutesmall", "Ecircumflexsmall",
+    "Edieresissmall", "Igravesmall", "Iacutesmall", "Icircumflexsmall", "Idieresissmall", "Ethsmall",
+    "Ntildesmall", "Ogravesmall", "Oacutesmall", "Ocircumflexsmall", "Otildesmall", "Odieresissmall", "OEsmall",
+    "Oslashsmall", "Ugravesmall", "Uacutesmall", "Ucircumflexsmall", "Udieresissmall", "Yacutesmall",
+    "Thornsmall", "Ydieresissmall", "001.000", "001.001", "001.002", "001.003", "Black", "Bold", "Book",
+    "Light", "Medium", "Regular", "Roman", "Semibold",
+};
+
+namespace {
+
+constexpr uint32_t kStandardCount = 391;
+
+// An INDEX: `count` entries whose offsets (`offSize` bytes each, from 1)
+// follow its head, counting from the byte before its data.
+struct Index {
+    uint32_t count = 0;
+    uint8_t offSize = 0;
+    uint64_t offsets = 0; // the first offset
+    uint64_t data = 0;    // the byte before the first entry
+    uint64_t end = 0;     // one past the INDEX
+};
+
+bool offsetAt(const LETableReference &cff, const Index &index, uint32_t i, uint64_t &offset)
+{
+    uint64_t value = 0;
+    for (uint32_t k = 0; k < index.offSize; k += 1) {
+        uint8_t byte;
+        if (!byteAt(cff, index.offsets + uint64_t{i} * index.offSize + k, byte)) {
+            return false;
+        }
+        value = (value << 8) | byte;
+    }
+    offset = value;
+    return true;
+}
+
+// The INDEX at `at`; false, with `success` failed, when its head, offsets
+// or data run past the table or its offsets make no sense.
+bool readIndex(const LETableReference &cff, uint64_t at, Index &index, LEErrorCode &success)
+{
+    uint16_t count = 0;
+    if (!wordAt(cff, at, count, success)) {
+        return false;
+    }
+    index.count = count;
+    if (count == 0) {
+        index.end = at + 2;
+        return true;
+    }
+    uint64_t last = 0;
+    if (!byteAt(cff, at + 2, index.offSize) || index.offSize < 1 || index.offSize > 4) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    index.offsets = at + 3;
+    index.data = index.offsets + (uint64_t{count} + 1) * index.offSize - 1;
+    if (!offsetAt(cff, index, count, last) || last < 1 || index.data + last > cff.length) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    index.end = index.data + last;
+    return true;
+}
+
+// Entry `i`'s bytes; false when its offsets fall outside the INDEX.
+bool entryOf(const LETableReference &cff, const Index &index, uint32_t i, uint64_t &begin, uint64_t &end)
+{
+    uint64_t first = 0;
+    uint64_t next = 0;
+    if (i >= index.count || !offsetAt(cff, index, i, first) || !offsetAt(cff, index, i + 1, next) || first < 1 ||
+        next < first || index.data + next > index.end) {
+        return false;
+    }
+    begin = index.data + first;
+    end = index.data + next;
+    return true;
+}
+
+// What the Top DICT says of the charset and the glyphs.
+struct TopDict {
+    int64_t charset = 0;
+    int64_t charStrings = -1;
+    bool cidKeyed = false;
+};
+
+// Reads a DICT's operators and their last integer operand; false for an
+// operand that runs past the DICT.
+bool readTopDict(const LETableReference &cff, uint64_t at, uint64_t end, TopDict &dict)
+{
+    int64_t operand = 0;
+    while (at < end) {
+        uint8_t b0;
+        if (!byteAt(cff, at, b0)) {
+            return false;
+        }
+        uint8_t b[4] = {0, 0, 0, 0};
+        const auto take = [&](uint32_t n) {
+            for (uint32_t k = 0; k < n; k += 1) {
+                if (at + 1 + k >= end || !byteAt(cff, at + 1 + k, b[k])) {
+                    return false;
+                }
+            }
+            at += 1 + n;
+            return true;
+        };
+        if (b0 >= 32 && b0 <= 246) {
+            operand = int64_t{b0} - 139;
+            at += 1;
+        } else if (b0 >= 247 && b0 <= 250) {
+            if (!take(1)) {
+                return false;
+            }
+            operand = (int64_t{b0} - 247) * 256 + b[0] + 108;
+        } else if (b0 >= 251 && b0 <= 254) {
+            if (!take(1)) {
+                return false;
+            }
+            operand = -(int64_t{b0} - 251) * 256 - b[0] - 108;
+        } else if (b0 == 28) {
+            if (!take(2)) {
+                return false;
+            }
+            operand = static_cast<int16_t>((b[0] << 8) | b[1]);
+        } else if (b0 == 29) {
+            if (!take(4)) {
+                return false;
+            }
+            operand = static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
+        } else if (b0 == 30) {
+            // A real number: nibbles up to the one that ends it.
+            at += 1;
+            for (bool done = false; !done; at += 1) {
+                uint8_t nibbles;
+                if (at >= end || !byteAt(cff, at, nibbles)) {
+                    return false;
+                }
+                done = (nibbles & 0x0F) == 0x0F || (nibbles >> 4) == 0x0F;
+            }
+            operand = 0;
+        } else if (b0 == 12) {
+            uint8_t escaped;
+            if (at + 1 >= end || !byteAt(cff, at + 1, escaped)) {
+                return false;
+            }
+            dict.cidKeyed = dict.cidKeyed || escaped == 30; // ROS
+            at += 2;
+        } else {
+            if (b0 == 15) {
+                dict.charset = operand;
+            } else if (b0 == 17) {
+                dict.charStrings = operand;
+            }
+            at += 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+CffGlyphNames::CffGlyphNames(const LETableReference &table, LEErrorCode &success)
+{
+    if (U_FAILURE(success) || table.isEmpty()) {
+        return;
+    }
+    uint8_t major = 0;
+    uint8_t headerSize = 0;
+    if (!byteAt(table, 0, major) || major != 1) {
+        return; // CFF2 and others name no glyphs
+    }
+    Index names, top, strings, charStrings;
+    uint64_t topBegin = 0;
+    uint64_t topEnd = 0;
+    TopDict dict;
+    if (!byteAt(table, 2, headerSize) || !readIndex(table, headerSize, names, success) ||
+        !readIndex(table, names.end, top, success) || !readIndex(table, top.end, strings, success) ||
+        !entryOf(table, top, 0, topBegin, topEnd) || !readTopDict(table, topBegin, topEnd, dict) ||
+        dict.charStrings <= 0 || !readIndex(table, static_cast<uint64_t>(dict.charStrings), charStrings, success)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return;
+    }
+    if (dict.cidKeyed || dict.charset == 1 || dict.charset == 2 || dict.charset < 0) {
+        return; // CIDs, or the expert charsets: no names read here
+    }
+    if (dict.charset != 0 && (!byteAt(table, static_cast<uint64_t>(dict.charset), charsetFormat) || charsetFormat > 2)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return;
+    }
+    cff = table;
+    charset = static_cast<uint32_t>(dict.charset);
+    glyphCount = charStrings.count;
+    stringCount = strings.count;
+    stringOffsets = strings.offsets;
+    stringData = strings.data;
+    stringOffSize = strings.offSize;
+}
+
+bool CffGlyphNames::stringFor(uint32_t sid, GlyphName &name, LEErrorCode &success) const
+{
+    if (sid < kStandardCount) {
+        name.text = kStandardStrings[sid];
+        name.length = static_cast<uint32_t>(std::strlen(name.text));
+        return true;
+    }
+    Index strings;
+    strings.count = stringCount;
+    strings.offSize = stringOffSize;
+    strings.offsets = stringOffsets;
+    strings.data = stringData;
+    uint64_t last = 0;
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    // A string ID past the font's strings names a string the table does
+    // not hold: a fault, as a string outside it is.
+    if (stringCount == 0 || !offsetAt(cff, strings, stringCount, last)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    strings.end = stringData + last;
+    if (!entryOf(cff, strings, sid - kStandardCount, begin, end)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    name.text = reinterpret_cast<const char *>(cff.start + begin);
+    name.length = static_cast<uint32_t>(end - begin);
+    return true;
+}
+
+bool CffGlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) const
+{
+    if (glyph >= glyphCount) {
+        return false;
+    }
+    if (glyph == 0) {
+        return stringFor(0, name, success); // .notdef, which the charset leaves out
+    }
+    if (charset == 0) {
+        // ISOAdobe: glyph g is string g, for the 228 glyphs it names.
+        return glyph < 229 && stringFor(glyph, name, success);
+    }
+    uint16_t sid = 0;
+    if (charsetFormat == 0) {
+        if (!wordAt(cff, charset + 1 + 2 * uint64_t{glyph - 1}, sid, success)) {
+            return false;
+        }
+        return stringFor(sid, name, success);
+    }
+    // Formats 1 and 2: ranges of consecutive string IDs, a first ID and
+    // how many follow it (a byte, or a word), covering glyphs from 1 on.
+    const uint64_t rangeSize = charsetFormat == 1 ? 3 : 4;
+    uint64_t at = charset + 1;
+    uint32_t left = glyph - 1;
+    for (uint32_t covered = 1; covered < glyphCount; at += rangeSize) {
+        uint16_t first = 0;
+        uint16_t more = 0;
+        uint8_t moreByte = 0;
+        if (!wordAt(cff, at, first, success) ||
+            (charsetFormat == 1 ? !byteAt(cff, at + 2, moreByte) : !wordAt(cff, at + 2, more))) {
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+            return false;
+        }
+        const uint32_t inRange = (charsetFormat == 1 ? moreByte : more) + 1u;
+        if (left < inRange) {
+            return first + left <= 0xFFFFu && stringFor(first + left, name, success);
+        }
+        left -= inRange;
+        covered += inRange;
+    }
+    return false;
+}
+
+bool CffGlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode &success) const
+{
+    for (uint32_t g = 0; g < glyphCount; g += 1) {
+        GlyphName name;
+        if (getName(g, name, success) && name.length == wanted.length &&
+            std::memcmp(name.text, wanted.text, name.length) == 0) {
+            glyph = g;
+            return true;
+        }
+        if (U_FAILURE(success)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace zembri_48

@@ -1,0 +1,92 @@
+// The end of the 'morx' pass: deleted glyphs removed with their clusters
+// joining their neighbours', or kept where the caller asks or the run is
+// the caller's fixed array.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "morph/LigatureSubstitutionProcessor2.h"
+#include "morph/MorxDriver.h"
+#include "support/StateMachineFixture.h"
+#include "support/SubtableFixture.h"
+
+using namespace zembri_48;
+using zembri_test::StateMachineFixture;
+
+namespace {
+
+constexpr uint32_t A = 10, E = 11, D = 12, x = 13, AED = 100, DEL = 0xFFFF;
+
+// A E D makes AED over A, with E and D deleted; x between them stays.
+std::vector<uint8_t> ligatureMorx()
+{
+    StateMachineFixture f;
+    f.type = 2;
+    f.nClasses = 8;
+    f.firstGlyph = A;
+    f.classes = {4, 5, 6, 7};
+    f.states = {{0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 2, 0, 3}, {0, 0, 0, 0, 1, 0, 4, 5}};
+    f.entries = {{0, 0, 0},
+                 {1, kLigatureSetComponent, 0},
+                 {2, kLigatureSetComponent, 0},
+                 {1, 0, 0},
+                 {0, kLigatureSetComponent | kLigaturePerformAction, 0},
+                 {2, 0, 0}};
+    const auto last = static_cast<uint32_t>(-8) & kLigatureActionOffsetMask;
+    f.tables = {StateMachineFixture::longs({static_cast<uint32_t>(-12) & kLigatureActionOffsetMask,
+                                            static_cast<uint32_t>(-10) & kLigatureActionOffsetMask,
+                                            kLigatureActionLast | last}),
+                StateMachineFixture::words({1, 0, 0}), StateMachineFixture::words({99, AED})};
+    return zembri_test::morxOfOneChain({f.build()});
+}
+
+struct Shaped {
+    LEErrorCode status;
+    std::vector<uint32_t> glyphs;
+    std::vector<uint32_t> clusters;
+};
+
+Shaped shape(const std::vector<uint32_t> &input, bool keepDeleted)
+{
+    const zembri_test::PlacedBytes morx(ligatureMorx());
+    MorxSettings settings;
+    settings.keepDeleted = keepDeleted;
+    GlyphRun run;
+    Shaped shaped{LE_NO_ERROR, {}, {}};
+    run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), shaped.status);
+    applyMorx(LETableReference(morx.data(), morx.size()), settings, run, shaped.status);
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        shaped.glyphs.push_back(run.glyph(i));
+        shaped.clusters.push_back(run.cluster(i));
+    }
+    return shaped;
+}
+
+TEST(MorxDriverDeletedGlyphs, RemovesThemAtTheEndOfThePass)
+{
+    // HarfBuzz's in-house copy of MORX-28: A_E_D x y in cluster 0, the
+    // last two y in 5 and 6.
+    const std::vector<uint32_t> input = {A, x, E, x, D, x, x};
+    Shaped shaped = shape(input, false);
+    EXPECT_EQ(shaped.status, LE_NO_ERROR);
+    EXPECT_EQ(shaped.glyphs, (std::vector<uint32_t>{AED, x, x, x, x}));
+    EXPECT_EQ(shaped.clusters, (std::vector<uint32_t>{0, 0, 0, 5, 6}));
+
+    shaped = shape(input, true);
+    EXPECT_EQ(shaped.glyphs, (std::vector<uint32_t>{AED, x, DEL, x, DEL, x, x}));
+    EXPECT_EQ(shaped.clusters, (std::vector<uint32_t>{0, 0, 0, 0, 0, 5, 6}));
+}
+
+TEST(MorxDriverDeletedGlyphs, StayInTheCallersFixedArray)
+{
+    const zembri_test::PlacedBytes morx(ligatureMorx());
+    uint32_t glyphs[] = {A, E, D, x};
+    LEGlyphStorage storage(glyphs, 4);
+    LEErrorCode status = LE_NO_ERROR;
+    applyMorx(LETableReference(morx.data(), morx.size()), MorxSettings(), storage, status);
+    EXPECT_EQ(status, LE_NO_ERROR);
+    EXPECT_EQ(storage.getGlyphCount(), 4);
+    EXPECT_EQ(std::vector<uint32_t>(glyphs, glyphs + 4), (std::vector<uint32_t>{AED, DEL, DEL, x}));
+}
+
+} // namespace
