@@ -143,13 +143,7 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
     } else if (!isStateMachine(info.type)) {
         info.outcome = SubtableOutcome::unsupportedType;
     } else if (reporter.observer() != nullptr) {
-        LETableReference body(nullptr, 0);
-        sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
-        LEErrorCode status = LE_NO_ERROR;
-        StateTableFault fault;
-        info.stateTable = ExtendedStateTable(body, stateMachineEntrySize(info.type), settings.glyphCount, status,
-                                             fault)
-                              .shape();
+        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
     }
 }
 

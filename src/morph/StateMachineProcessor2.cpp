@@ -87,6 +87,18 @@ void StateMachineProcessor2::releaseClasses()
     classPages_ = nullptr;
 }
 
+namespace {
+
+// The subtable's bytes after its 12-byte header; cleared when there are none.
+LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    LETableReference body(nullptr, 0);
+    sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
+    return body;
+}
+
+} // namespace
+
 StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
                                                StateTableFault &fault)
@@ -95,8 +107,8 @@ StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtable
     if (U_FAILURE(success)) {
         return;
     }
-    LETableReference body(nullptr, 0);
-    if (!sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body)) {
+    const LETableReference body = bodyOf(subtable);
+    if (body.isEmpty()) {
         fault.kind = StateTableFault::header;
         fault.size = sizeof(STXHeader);
         fault.available = 0;
@@ -157,6 +169,18 @@ StateMachineProcessor2 *StateMachineProcessor2::createInstanceIn(StateMachinePro
 {
     return makeProcessor(InASlot<StateMachineProcessor2, StateMachineProcessorSlot>{slot}, subtable, glyphCount,
                          success, fault);
+}
+
+StateTableShape StateMachineProcessor2::shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                uint32_t glyphCount)
+{
+    if (subtable.isEmpty() || stateMachineEntrySize(subtable->getType()) == 0) {
+        return StateTableShape();
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    return ExtendedStateTable(bodyOf(subtable), stateMachineEntrySize(subtable->getType()), glyphCount, status, fault)
+        .shape();
 }
 
 void StateMachineProcessor2::destroyInstanceIn(StateMachineProcessor2 *processor)

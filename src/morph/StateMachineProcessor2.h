@@ -76,6 +76,10 @@ public:
                                                     StateTableFault &fault);
     static void destroyInstanceIn(StateMachineProcessor2 *processor);
 
+    // What a listing says of the subtable's state table (empty for a type
+    // that is no state machine, or a table whose heads do not fit).
+    static StateTableShape shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount);
+
     const ExtendedStateTable &stateTable() const { return table_; }
 
     // Caches the class of every glyph index, for a processor that will see
