@@ -63,7 +63,7 @@ public:
         step->stateMachine = processor;
         // Without the cache the processor reads the class lookup: slower,
         // the same runs.
-        processor->cacheClasses();
+        processor->cacheForRuns();
     }
 
     void add(const MorxFault &fault) override
