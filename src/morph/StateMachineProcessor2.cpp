@@ -1,5 +1,8 @@
 #include "morph/StateMachineProcessor2.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "common/ReportFault.h"
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
@@ -10,7 +13,79 @@
 
 namespace zembri_48 {
 
-StateMachineProcessor2::~StateMachineProcessor2() {}
+StateMachineProcessor2::~StateMachineProcessor2() { releaseClasses(); }
+
+namespace {
+
+// The page of 256 glyphs that all have class 1, the most common by far,
+// shared by every cache.
+struct OutOfBoundsPage {
+    uint16_t classes[ExtendedStateTable::kClassPageSize];
+    constexpr OutOfBoundsPage() : classes()
+    {
+        for (uint16_t &c : classes) {
+            c = kClassOutOfBounds;
+        }
+    }
+};
+constexpr OutOfBoundsPage kOutOfBoundsPage;
+
+} // namespace
+
+bool StateMachineProcessor2::cacheClasses()
+{
+    releaseClasses();
+    if (!table_.isValid()) {
+        return true;
+    }
+    auto *cache = static_cast<StateClassPages *>(std::malloc(sizeof(StateClassPages)));
+    if (cache == nullptr) {
+        return false;
+    }
+    uint16_t classes[ExtendedStateTable::kClassPageSize];
+    for (uint32_t p = 0; p < 256; p += 1) {
+        cache->pages[p] = kOutOfBoundsPage.classes;
+    }
+    classPages_ = cache;
+    for (uint32_t p = 0; p < 256; p += 1) {
+        bool common = true;
+        for (uint32_t k = 0; k < ExtendedStateTable::kClassPageSize; k += 1) {
+            LEErrorCode status = LE_NO_ERROR;
+            StateTableFault fault;
+            const uint32_t glyphClass = table_.lookUpClass(p * 256 + k, status, fault);
+            classes[k] = U_FAILURE(status) || glyphClass >= kClassNotCached ? kClassNotCached
+                                                                             : static_cast<uint16_t>(glyphClass);
+            common = common && classes[k] == kClassOutOfBounds;
+        }
+        if (common) {
+            continue;
+        }
+        auto *page = static_cast<uint16_t *>(std::malloc(sizeof classes));
+        if (page == nullptr) {
+            releaseClasses();
+            return false;
+        }
+        std::memcpy(page, classes, sizeof classes);
+        cache->pages[p] = page;
+    }
+    table_.useClassPages(cache);
+    return true;
+}
+
+void StateMachineProcessor2::releaseClasses()
+{
+    table_.useClassPages(nullptr);
+    if (classPages_ == nullptr) {
+        return;
+    }
+    for (const uint16_t *page : classPages_->pages) {
+        if (page != kOutOfBoundsPage.classes) {
+            std::free(const_cast<uint16_t *>(page));
+        }
+    }
+    std::free(classPages_);
+    classPages_ = nullptr;
+}
 
 namespace {
 

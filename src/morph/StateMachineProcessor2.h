@@ -82,6 +82,13 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
+    // Caches the class of every glyph index, for a processor that will see
+    // many runs (a plan's): a glyph's class then costs a load or two. Only
+    // pages where some glyph's class is not 1 are stored, 512 bytes each.
+    // False when memory runs out: the processor then reads the class
+    // lookup, as it did. Call it before the processor is shared.
+    bool cacheClasses();
+
 protected:
     StateMachineProcessor2() = default;
     // Reads the body of `subtable` as an extended state table whose
@@ -91,6 +98,11 @@ protected:
 
     ExtendedStateTable table_;
     uint32_t glyphCount_ = kUnknownGlyphCount;
+
+private:
+    void releaseClasses();
+
+    StateClassPages *classPages_ = nullptr; // the processor's own, made by cacheClasses
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
