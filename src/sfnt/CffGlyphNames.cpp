@@ -321,19 +321,12 @@ bool CffGlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &succes
 
 bool CffGlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode &success) const
 {
-    // The search stops at its own first fault, not at one the caller's
-    // status held before: glyphs before that still have their names.
-    LEErrorCode status = LE_NO_ERROR;
     for (uint32_t g = 0; g < glyphCount; g += 1) {
         GlyphName name;
-        if (getName(g, name, status) && name.length == wanted.length &&
+        if (getName(g, name, success) && name.length == wanted.length &&
             std::memcmp(name.text, wanted.text, name.length) == 0) {
             glyph = g;
             return true;
-        }
-        if (U_FAILURE(status)) {
-            reportFault(success, status);
-            return false;
         }
     }
     return false;
