@@ -52,7 +52,7 @@ struct StateTableFault {
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
-        stackUnderflow,     // ligature: an action list wants a component the stack does not hold
+        stackUnderflow,     // ligature: an action list pops an empty stack (only the list ends)
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
         stepLimit,          // dontAdvance steps passed their budget: the font loops
         runLimit,           // an insertion would grow the run past its bound
@@ -65,6 +65,10 @@ struct StateTableFault {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t available = 0; // the body's length
+
+    // Whether the machine went on past the fault, which ended only part
+    // of a step, rather than stopping there.
+    bool machineWentOn() const { return kind == stackUnderflow; }
 
     // Says what the machine wanted and where, and writes
     // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
