@@ -76,7 +76,18 @@ public:
                                                     StateTableFault &fault);
     static void destroyInstanceIn(StateMachineProcessor2 *processor);
 
+    // What a listing says of the subtable's state table (empty for a type
+    // that is no state machine, or a table whose heads do not fit).
+    static StateTableShape shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount);
+
     const ExtendedStateTable &stateTable() const { return table_; }
+
+    // Caches the class of every glyph index, for a processor that will see
+    // many runs (a plan's): a glyph's class then costs a load or two. Only
+    // pages where some glyph's class is not 1 are stored, 512 bytes each.
+    // False when memory runs out: the processor then reads the class
+    // lookup, as it did. Call it before the processor is shared.
+    bool cacheClasses();
 
 protected:
     StateMachineProcessor2() = default;
@@ -87,6 +98,11 @@ protected:
 
     ExtendedStateTable table_;
     uint32_t glyphCount_ = kUnknownGlyphCount;
+
+private:
+    void releaseClasses();
+
+    StateClassPages *classPages_ = nullptr; // the processor's own, made by cacheClasses
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;

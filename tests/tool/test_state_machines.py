@@ -74,6 +74,11 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("rearrangement-verbs", "ABCm", "A B C m"),
     case("rearrangement-verbs", "ABj", "A B j"),
     case("rearrangement-verbs", "bcd", "b=0 c=1 d=2"),
+    # A range of 64 glyphs is rearranged, one cluster with the glyph whose
+    # verb moved it; one of 65 is left alone, as HarfBuzz caps it (the
+    # format gives no cap).
+    case("rearrangement-verbs", "A" + "B" * 63 + "b", " ".join(["B=0"] * 63 + ["A=0", "b=0"])),
+    case("rearrangement-verbs", "A" + "B" * 64 + "b", " ".join(["A=0"] + ["B=%d" % i for i in range(1, 65)] + ["b=65"])),
     # The end-of-text step does verb 2 on the range A B C.
     case("rearrangement-end-of-text", "ABC", "C A B"),
     # markLast on end of text: the range runs to the end (A B S C) before verb 2.
