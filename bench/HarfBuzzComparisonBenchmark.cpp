@@ -14,7 +14,8 @@
 //   ours              applyFontMorx over a GlyphRun (clusters kept, length
 //                     free to change) holding the glyphs that the font's
 //                     'cmap' gives for the text, mapped once before timing;
-//   plan              the library's prepared plan (not there yet: "-");
+//   plan              the library's prepared plan (MorxPlan), made once per
+//                     row before timing, applied to the same GlyphRun;
 //   floor             one flat 65536-entry table composed of the subtables
 //                     that applied, made by running every glyph id through
 //                     the library once, alone.
@@ -52,6 +53,7 @@
 #include "morph/FeatureTags.h"
 #include "morph/GlyphRun.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 
@@ -338,13 +340,34 @@ Strategy oursOf(const Row &row)
     };
 }
 
-// Where the library's prepared plan goes once it is there: make it from
-// the row's font, features and direction here, outside the timing, and
-// return a strategy that applies it to each run as oursOf does with
-// applyFontMorx. The "plan" columns fill in from that alone.
-Strategy planOf(const Row &)
+// The library's prepared plan, made from the row's font, features and
+// direction here, outside the timing, and applied to each run as oursOf
+// applies applyFontMorx.
+Strategy planOf(const Row &row)
 {
-    return nullptr;
+    const Row *r = &row;
+    LEErrorCode made = LE_NO_ERROR;
+    auto plan = std::make_shared<MorxPlan>(r->face->file(), 0, r->settings, made);
+    if (U_FAILURE(made) || plan->found() != FontMorx::applied) {
+        fail(row, "the plan reports a fault in the font");
+    }
+    auto glyphRun = std::make_shared<GlyphRun>();
+    return [r, plan, glyphRun](std::vector<Glyphs> *out) {
+        GlyphRun &run = *glyphRun;
+        for (const Glyphs &glyphs : r->runs) {
+            LEErrorCode success = LE_NO_ERROR;
+            run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+            plan->apply(run, success);
+            if (out != nullptr) {
+                if (U_FAILURE(success)) {
+                    fail(*r, "the plan reported a fault on \"" + r->texts[out->size()] + "\"");
+                }
+                out->push_back(Glyphs(run.glyphs(), run.glyphs() + run.size()));
+            }
+        }
+        benchmark::DoNotOptimize(run.glyphs());
+        benchmark::ClobberMemory();
+    };
 }
 
 Strategy floorOf(const Row &row)

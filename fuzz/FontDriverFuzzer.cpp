@@ -3,7 +3,8 @@
 // heap block of exactly their size. The last four bytes
 // also choose the settings: a feature (type and setting, one byte each),
 // the text direction and the format-4 offset base, so that every path of
-// the walk is reached from the corpus.
+// the walk is reached from the corpus. A plan of the same font and
+// settings must give what the one-call walk gives.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -117,6 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
 
+        // A plan, made once and applied twice, says what the subtable-by-
+        // subtable walk says: its non-contextual subtables composed, its
+        // state machines' classes cached, the table's faults kept.
+        LEErrorCode planStatus = LE_NO_ERROR;
+        const MorxPlan plan(file, index, settings, planStatus);
+        for (int round = 0; round < 2; round += 1) {
+            LEErrorCode appliedStatus = LE_NO_ERROR;
+            GlyphRun planned;
+            planned.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), appliedStatus);
+            plan.apply(planned, appliedStatus);
+            const bool agrees = planned.size() == quiet.size() &&
+                                std::equal(quiet.glyphs(), quiet.glyphs() + quiet.size(), planned.glyphs()) &&
+                                std::equal(quiet.clusters(), quiet.clusters() + quiet.size(), planned.clusters());
+            if (!agrees || appliedStatus != quietStatus || (plan.found() == FontMorx::applied) != quietFound ||
+                (U_FAILURE(planStatus) && U_SUCCESS(appliedStatus))) {
+                std::abort();
+            }
+        }
+
         // The check of the whole table finds every fault of its structure
         // that a run met, and reads it as safely.
         MorxCheckResult checked;
@@ -125,12 +146,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (checkFound != observedFound || (observer.tableFaults > 0 && checked.faults == 0)) {
             std::abort();
         }
+
         // A fixed array gives the same glyphs, wherever no subtable would
         // lengthen the run.
         std::vector<uint32_t> fixed = input;
         LEGlyphStorage storage(fixed.data(), static_cast<int32_t>(fixed.size()));
         LEErrorCode fixedStatus = LE_NO_ERROR;
         applyFontMorx(file, index, settings, storage, fixedStatus);
+        std::vector<uint32_t> fixedPlanned = input;
+        LEGlyphStorage plannedStorage(fixedPlanned.data(), static_cast<int32_t>(fixedPlanned.size()));
+        LEErrorCode fixedPlanStatus = LE_NO_ERROR;
+        plan.apply(plannedStorage, fixedPlanStatus);
+        if (fixedPlanned != fixed || fixedPlanStatus != fixedStatus) {
+            std::abort();
+        }
         if (quietStatus == LE_NO_ERROR && fixedStatus == LE_NO_ERROR && quiet.size() == fixed.size() &&
             !std::equal(fixed.begin(), fixed.end(), quiet.glyphs())) {
             std::abort();

@@ -385,15 +385,21 @@ void checkEntryPayloads(const Bytes &bytes, uint8_t type, const uint64_t *offset
                 }
             }
         } else if (type == mstLigatureSubstitution && (flags & kLigaturePerformAction) != 0) {
-            // The list runs from the entry's action to the one marked last.
+            // The list runs from the entry's action to the one marked last;
+            // each action pops a component, so one longer than the stack
+            // is never performed whole (and the walk stays short).
             const uint16_t first = body.word(entry + kLigatureEntryActionIndexOffset);
             uint64_t at = offsets[3] + 4 * uint64_t{first};
-            while (body.holds(at, 4) && (body.longWord(at) & kLigatureActionLast) == 0) {
+            uint32_t actions = 0;
+            bool last = false;
+            while (!last && actions < kLigatureStackDepth && body.holds(at, 4)) {
+                last = (body.longWord(at) & kLigatureActionLast) != 0;
                 at += 4;
+                actions += 1;
             }
-            if (!body.holds(at, 4)) {
+            if (!last) {
                 out.add(K::ligatureAction, e, StateBody::inSubtable(offsets[3] + 4 * uint64_t{first}), 4,
-                        bytes.length(), 0, first);
+                        bytes.length(), actions, first);
             }
         } else if (type == mstContextualGlyphInsertion) {
             const uint32_t counts[] = {insertionCurrentCount(flags), insertionMarkedCount(flags)};

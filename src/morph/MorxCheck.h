@@ -48,7 +48,8 @@ struct MorxFinding {
         entryNewState,    // entry `record` goes to state `value`, past the `count` states the state array holds
         substitutionLookup, // contextual: entry `record` names per-glyph lookup `value`, past the `count` offsets
                             // the offset array holds before its first lookup (`offset`: where its offset would lie)
-        ligatureAction,   // ligature: entry `record`'s action list from action `value` runs past the body
+        ligatureAction,   // ligature: entry `record`'s action list from action `value` holds no last action
+                          // among the `count` up to the body's end or the component stack's depth
         insertionGlyphs,  // insertion: entry `record`'s `count` glyphs from index `value` (`size` bytes at `offset`)
                           // run past the body
         // Notes: harmless, the tables read as they are.

@@ -1,6 +1,7 @@
 // What checkMorx finds, in words, as morx-subst --check prints it.
 #include <cstdio>
 
+#include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxFaultText.h"
 
@@ -119,9 +120,9 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
         break;
     case MorxFinding::ligatureAction:
         n = std::snprintf(text, size,
-                          "%s: entry %u's action list from action %u (byte %lld) runs past the subtable's %llu bytes "
-                          "before its last action",
-                          at, f.record, f.value, first, ull(f.available));
+                          "%s: entry %u's action list from action %u (byte %lld) holds no last action among the %u "
+                          "up to the subtable's end (%llu bytes) or the component stack's depth (%u)",
+                          at, f.record, f.value, first, f.count, ull(f.available), kLigatureStackDepth);
         break;
     case MorxFinding::insertionGlyphs:
         n = std::snprintf(text, size,

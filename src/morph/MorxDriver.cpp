@@ -1,5 +1,6 @@
 #include "morph/MorxDriver.h"
 
+#include "morph/MorxSteps.h"
 #include "morph/MorxWalk.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/StateMachineProcessor2.h"
@@ -142,13 +143,7 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
     } else if (!isStateMachine(info.type)) {
         info.outcome = SubtableOutcome::unsupportedType;
     } else if (reporter.observer() != nullptr) {
-        LETableReference body(nullptr, 0);
-        sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
-        LEErrorCode status = LE_NO_ERROR;
-        StateTableFault fault;
-        info.stateTable = ExtendedStateTable(body, stateMachineEntrySize(info.type), settings.glyphCount, status,
-                                             fault)
-                              .shape();
+        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
     }
 }
 
@@ -158,13 +153,14 @@ MorxFault faultOf(MorxFault::Kind kind, const MorxSubtableInfo &info, const Stat
     return {kind, info.chain, info.subtable, info.offset, 0, 0, 0, info.length, machine, status};
 }
 
-SubtableOutcome runNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                                 const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+// Makes the processor of a selected non-contextual subtable and hands it
+// to the steps.
+SubtableOutcome selectNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                    const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
 {
     LEErrorCode status = LE_NO_ERROR;
-    NonContextualProcessorSlot slot;
     NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
-        slot, subtable, status, settings.offsets, settings.glyphCount);
+        steps.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unknownLookupFormat;
     }
@@ -173,33 +169,18 @@ SubtableOutcome runNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subt
         reporter.fault(MorxFault::construction, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
         return SubtableOutcome::fault;
     }
-    if (reporter.observer() != nullptr) {
-        SegmentOffsetSuspect suspect;
-        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(subtable, settings.offsets, suspect)) {
-            reporter.observer()->offsetBaseSuspect(info, suspect);
-        }
-        info.outcome = SubtableOutcome::applied;
-        reporter.observer()->subtableStarting(info, subtable, run);
-    }
-    // The pass keeps the run's length and sees each glyph alone: it runs
-    // in the stored order whatever the coverage says.
-    LEGlyphStorage glyphs = run.storage();
-    processor->process(glyphs, status);
-    NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
-    if (U_FAILURE(status)) {
-        reporter.fault(MorxFault::pass, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
-    }
+    info.outcome = SubtableOutcome::applied;
+    steps.nonContextual(processor, info, subtable, reporter);
     return SubtableOutcome::applied;
 }
 
-SubtableOutcome runStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                                const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                   const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
 {
     LEErrorCode status = LE_NO_ERROR;
     StateTableFault fault;
-    StateMachineProcessorSlot slot;
-    StateMachineProcessor2 *processor =
-        StateMachineProcessor2::createInstanceIn(slot, subtable, settings.glyphCount, status, fault);
+    StateMachineProcessor2 *processor = StateMachineProcessor2::createInstanceIn(
+        steps.stateMachineSlot(), subtable, settings.glyphCount, status, fault);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unsupportedType;
     }
@@ -208,45 +189,29 @@ SubtableOutcome runStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subta
         reporter.fault(faultOf(MorxFault::construction, info, fault, status));
         return SubtableOutcome::fault;
     }
-    // The run is stored in logical order; a subtable that processes it
-    // from the end sees it reversed, and the next one sees it restored,
-    // whatever this one did.
     info.backward = processesBackward(info.coverage, settings.direction);
-    if (info.backward) {
-        run.reverse();
-    }
-    if (reporter.observer() != nullptr) {
-        info.outcome = SubtableOutcome::applied;
-        reporter.observer()->subtableStarting(info, subtable, run);
-    }
-    processor->process(run, status, fault);
-    StateMachineProcessor2::destroyInstanceIn(processor);
-    if (info.backward) {
-        run.reverse();
-    }
-    if (U_FAILURE(status)) {
-        reporter.fault(faultOf(MorxFault::stateMachine, info, fault, status));
-    }
+    info.outcome = SubtableOutcome::applied;
+    steps.stateMachine(processor, info, subtable, reporter);
     return SubtableOutcome::applied;
 }
 
-// Runs one subtable whose flags are on: the direction decides, then its
+// Selects one subtable whose flags are on: the direction decides, then its
 // type's processor.
-void runSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                 const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+void selectSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                    const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
 {
     if (!directionAllows(info.coverage, settings.direction)) {
         info.outcome = SubtableOutcome::directionOff;
     } else if (info.type == mstNonContextualGlyphSubstitution) {
-        info.outcome = runNonContextual(subtable, info, settings, run, reporter);
+        info.outcome = selectNonContextual(subtable, info, settings, steps, reporter);
     } else {
-        info.outcome = runStateMachine(subtable, info, settings, run, reporter);
+        info.outcome = selectStateMachine(subtable, info, settings, steps, reporter);
     }
 }
 
 // The step of every subtable, in a chain or on its own.
-void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                   const MorxSettings &settings, GlyphRun &run, Reporter &reporter)
+void stepSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
 {
     info.outcome = SubtableOutcome::applied;
     describeSubtable(subtable, info, settings, reporter);
@@ -255,7 +220,7 @@ void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubt
     } else if ((info.subFeatureFlags & info.chainFlags) == 0) {
         info.outcome = SubtableOutcome::flagsOff;
     } else {
-        runSubtable(subtable, info, settings, run, reporter);
+        selectSubtable(subtable, info, settings, steps, reporter);
     }
     if (reporter.observer() != nullptr) {
         reporter.observer()->subtable(info);
@@ -264,7 +229,7 @@ void applySubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubt
 
 // Walks the chain's subtables; a fault in their layout ends the chain.
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
-                   GlyphRun &run, Reporter &reporter)
+                   SubtableSteps &steps, Reporter &reporter)
 {
     uint64_t offset = firstSubtableOffset(chainInfo);
     for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
@@ -275,10 +240,39 @@ void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo
         }
         LEErrorCode success = LE_NO_ERROR;
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
-        applySubtable(subtable, info, settings, run, reporter);
+        stepSubtable(subtable, info, settings, steps, reporter);
         offset += info.length;
     }
 }
+
+// The steps of the one-call functions: each subtable runs as soon as the
+// walk selects it, its processor made in a slot here and ended after its
+// pass, so that a call allocates nothing.
+class RunNow final : public SubtableSteps {
+public:
+    RunNow(const MorxSettings &settings, GlyphRun &run) : settings_(settings), run_(run) {}
+
+    NonContextualProcessorSlot &nonContextualSlot() override { return nonContextualSlot_; }
+    StateMachineProcessorSlot &stateMachineSlot() override { return stateMachineSlot_; }
+    void nonContextual(NonContextualGlyphSubstitutionProcessor2 *processor, MorxSubtableInfo &info,
+                       const LEReferenceTo<MorphSubtableHeader2> &subtable, Reporter &reporter) override
+    {
+        passNonContextual(*processor, info, &subtable, settings_, run_, reporter);
+        NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
+    }
+    void stateMachine(StateMachineProcessor2 *processor, MorxSubtableInfo &info,
+                      const LEReferenceTo<MorphSubtableHeader2> &subtable, Reporter &reporter) override
+    {
+        passStateMachine(*processor, info, &subtable, run_, reporter);
+        StateMachineProcessor2::destroyInstanceIn(processor);
+    }
+
+private:
+    const MorxSettings &settings_;
+    GlyphRun &run_;
+    NonContextualProcessorSlot nonContextualSlot_;
+    StateMachineProcessorSlot stateMachineSlot_;
+};
 
 // Each requested feature that the table does not have, where the table
 // could be read through; a chain broken before its features are read
@@ -325,13 +319,55 @@ bool processesBackward(uint32_t coverage, TextDirection direction)
     return descending != isBackward(direction);
 }
 
-void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
-               MorxObserver *observer)
+namespace morx_walk {
+
+void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, MorxSubtableInfo &info,
+                       const LEReferenceTo<MorphSubtableHeader2> *subtable, const MorxSettings &settings,
+                       GlyphRun &run, Reporter &reporter)
 {
-    if (U_FAILURE(success)) {
-        return;
+    if (reporter.observer() != nullptr) {
+        SegmentOffsetSuspect suspect;
+        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
+            reporter.observer()->offsetBaseSuspect(info, suspect);
+        }
+        reporter.observer()->subtableStarting(info, *subtable, run);
     }
-    Reporter reporter(success, observer);
+    // The pass keeps the run's length and sees each glyph alone: it runs
+    // in the stored order whatever the coverage says.
+    LEErrorCode status = LE_NO_ERROR;
+    LEGlyphStorage glyphs = run.storage();
+    processor.process(glyphs, status);
+    if (U_FAILURE(status)) {
+        reporter.fault(MorxFault::pass, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+    }
+}
+
+void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo &info,
+                      const LEReferenceTo<MorphSubtableHeader2> *subtable, GlyphRun &run, Reporter &reporter)
+{
+    // The run is stored in logical order; a subtable that processes it
+    // from the end sees it reversed, and the next one sees it restored,
+    // whatever this one did.
+    if (info.backward) {
+        run.reverse();
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtableStarting(info, *subtable, run);
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    processor.process(run, status, fault);
+    if (info.backward) {
+        run.reverse();
+    }
+    if (U_FAILURE(status)) {
+        reporter.fault(faultOf(MorxFault::stateMachine, info, fault, status));
+    }
+}
+
+void walkMorx(const LETableReference &morx, const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
+{
+    MorxObserver *observer = reporter.observer();
     uint16_t version;
     uint32_t nChains;
     if (!readMorxHeader(morx, reporter, version, nChains)) {
@@ -356,19 +392,19 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
         if (!checkFeatures(info, reporter)) {
             continue;
         }
-        walkSubtables(chain, info, settings, run, reporter);
+        walkSubtables(chain, info, settings, steps, reporter);
     }
     if (observer != nullptr && (settings.featureCount != 0 || settings.openTypeFeatureCount != 0)) {
         reportMissingFeatures(table, settings, *observer);
     }
-    if (!settings.keepDeleted) {
-        run.removeDeleted();
-    }
 }
 
-namespace {
+void walkSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SubtableSteps &steps, Reporter &reporter)
+{
+    stepSubtable(subtable, info, settings, steps, reporter);
+}
 
-// A caller's fixed array as a run that cannot grow.
 GlyphRun fixedRun(LEGlyphStorage &glyphs)
 {
     const int32_t count = glyphs.getGlyphCount();
@@ -376,7 +412,21 @@ GlyphRun fixedRun(LEGlyphStorage &glyphs)
     return GlyphRun(size != 0 ? &glyphs[0] : nullptr, nullptr, size, size);
 }
 
-} // namespace
+} // namespace morx_walk
+
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+               MorxObserver *observer)
+{
+    if (U_FAILURE(success)) {
+        return;
+    }
+    Reporter reporter(success, observer);
+    RunNow steps(settings, run);
+    walkMorx(morx, settings, steps, reporter);
+    if (!settings.keepDeleted) {
+        run.removeDeleted();
+    }
+}
 
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, LEGlyphStorage &glyphs,
                LEErrorCode &success, MorxObserver *observer)
@@ -395,7 +445,8 @@ void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, Mor
         return;
     }
     Reporter reporter(success, observer);
-    applySubtable(subtable, info, settings, run, reporter);
+    RunNow steps(settings, run);
+    walkSubtable(subtable, info, settings, steps, reporter);
 }
 
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,

@@ -152,7 +152,8 @@ size_t describeMorxFault(const MorxFault &f, char *text, size_t size)
     case MorxFault::stateMachine: {
         char why[160];
         describeStateTableFault(f.machine, why, sizeof why);
-        n = std::snprintf(text, size, "%s: the state machine stopped at glyph %u in state %u: %s", at.text,
+        const char *what = f.machine.machineWentOn() ? "went on past a fault" : "stopped";
+        n = std::snprintf(text, size, "%s: the state machine %s at glyph %u in state %u: %s", at.text, what,
                           f.machine.position, f.machine.state, why);
         break;
     }

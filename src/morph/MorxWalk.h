@@ -24,10 +24,24 @@ constexpr uint32_t kMorxHeaderSize = sizeof(MorphHeader2);
 constexpr uint32_t kChainHeaderSize = sizeof(MorphChain2);
 constexpr uint32_t kSubtableHeaderSize = sizeof(MorphSubtableHeader2);
 
-// Faults into the status and, for a caller that asks, to the observer.
+// Where a plan keeps the faults its walk finds, in the walk's order, to
+// report them again wherever a run meets them.
+class FaultLog {
+public:
+    virtual void add(const MorxFault &fault) = 0;
+
+protected:
+    ~FaultLog() = default;
+};
+
+// Faults into the status and, for a caller that asks, to the observer
+// and a plan's log.
 class Reporter {
 public:
-    Reporter(LEErrorCode &status, MorxObserver *observer) : status_(status), observer_(observer) {}
+    Reporter(LEErrorCode &status, MorxObserver *observer, FaultLog *log = nullptr)
+        : status_(status), observer_(observer), log_(log)
+    {
+    }
 
     void fault(MorxFault::Kind kind, uint32_t chain, uint32_t subtable, uint64_t offset, uint64_t size,
                uint64_t available, uint32_t count, uint32_t value)
@@ -41,6 +55,9 @@ public:
         if (observer_ != nullptr) {
             observer_->fault(fault);
         }
+        if (log_ != nullptr) {
+            log_->add(fault);
+        }
     }
     MorxObserver *observer() const { return observer_; }
     uint32_t faults() const { return faults_; }
@@ -48,6 +65,7 @@ public:
 private:
     LEErrorCode &status_;
     MorxObserver *observer_;
+    FaultLog *log_;
     uint32_t faults_ = 0;
 };
 

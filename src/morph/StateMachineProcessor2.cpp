@@ -1,5 +1,8 @@
 #include "morph/StateMachineProcessor2.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "common/ReportFault.h"
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
@@ -10,7 +13,91 @@
 
 namespace zembri_48 {
 
-StateMachineProcessor2::~StateMachineProcessor2() {}
+StateMachineProcessor2::~StateMachineProcessor2() { releaseClasses(); }
+
+namespace {
+
+// The page of 256 glyphs that all have class 1, the most common by far,
+// shared by every cache.
+struct OutOfBoundsPage {
+    uint16_t classes[ExtendedStateTable::kClassPageSize];
+    constexpr OutOfBoundsPage() : classes()
+    {
+        for (uint16_t &c : classes) {
+            c = kClassOutOfBounds;
+        }
+    }
+};
+constexpr OutOfBoundsPage kOutOfBoundsPage;
+
+} // namespace
+
+bool StateMachineProcessor2::cacheClasses()
+{
+    releaseClasses();
+    if (!table_.isValid()) {
+        return true;
+    }
+    auto *cache = static_cast<StateClassPages *>(std::malloc(sizeof(StateClassPages)));
+    if (cache == nullptr) {
+        return false;
+    }
+    uint16_t classes[ExtendedStateTable::kClassPageSize];
+    for (uint32_t p = 0; p < 256; p += 1) {
+        cache->pages[p] = kOutOfBoundsPage.classes;
+    }
+    classPages_ = cache;
+    for (uint32_t p = 0; p < 256; p += 1) {
+        bool common = true;
+        for (uint32_t k = 0; k < ExtendedStateTable::kClassPageSize; k += 1) {
+            LEErrorCode status = LE_NO_ERROR;
+            StateTableFault fault;
+            const uint32_t glyphClass = table_.lookUpClass(p * 256 + k, status, fault);
+            classes[k] = U_FAILURE(status) || glyphClass >= kClassNotCached ? kClassNotCached
+                                                                             : static_cast<uint16_t>(glyphClass);
+            common = common && classes[k] == kClassOutOfBounds;
+        }
+        if (common) {
+            continue;
+        }
+        auto *page = static_cast<uint16_t *>(std::malloc(sizeof classes));
+        if (page == nullptr) {
+            releaseClasses();
+            return false;
+        }
+        std::memcpy(page, classes, sizeof classes);
+        cache->pages[p] = page;
+    }
+    table_.useClassPages(cache);
+    return true;
+}
+
+void StateMachineProcessor2::releaseClasses()
+{
+    table_.useClassPages(nullptr);
+    if (classPages_ == nullptr) {
+        return;
+    }
+    for (const uint16_t *page : classPages_->pages) {
+        if (page != kOutOfBoundsPage.classes) {
+            std::free(const_cast<uint16_t *>(page));
+        }
+    }
+    std::free(classPages_);
+    classPages_ = nullptr;
+}
+
+namespace {
+
+// The subtable's bytes after its 12-byte header; cleared when there are none.
+LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable)
+{
+    LETableReference body(nullptr, 0);
+    sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
+    return body;
+}
+
+} // namespace
 
 StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
@@ -20,8 +107,8 @@ StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtable
     if (U_FAILURE(success)) {
         return;
     }
-    LETableReference body(nullptr, 0);
-    if (!sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body)) {
+    const LETableReference body = bodyOf(subtable);
+    if (body.isEmpty()) {
         fault.kind = StateTableFault::header;
         fault.size = sizeof(STXHeader);
         fault.available = 0;
@@ -82,6 +169,18 @@ StateMachineProcessor2 *StateMachineProcessor2::createInstanceIn(StateMachinePro
 {
     return makeProcessor(InASlot<StateMachineProcessor2, StateMachineProcessorSlot>{slot}, subtable, glyphCount,
                          success, fault);
+}
+
+StateTableShape StateMachineProcessor2::shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                                uint32_t glyphCount)
+{
+    if (subtable.isEmpty() || stateMachineEntrySize(subtable->getType()) == 0) {
+        return StateTableShape();
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    return ExtendedStateTable(bodyOf(subtable), stateMachineEntrySize(subtable->getType()), glyphCount, status, fault)
+        .shape();
 }
 
 void StateMachineProcessor2::destroyInstanceIn(StateMachineProcessor2 *processor)

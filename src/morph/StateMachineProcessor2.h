@@ -76,7 +76,18 @@ public:
                                                     StateTableFault &fault);
     static void destroyInstanceIn(StateMachineProcessor2 *processor);
 
+    // What a listing says of the subtable's state table (empty for a type
+    // that is no state machine, or a table whose heads do not fit).
+    static StateTableShape shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount);
+
     const ExtendedStateTable &stateTable() const { return table_; }
+
+    // Caches the class of every glyph index, for a processor that will see
+    // many runs (a plan's): a glyph's class then costs a load or two. Only
+    // pages where some glyph's class is not 1 are stored, 512 bytes each.
+    // False when memory runs out: the processor then reads the class
+    // lookup, as it did. Call it before the processor is shared.
+    bool cacheClasses();
 
 protected:
     StateMachineProcessor2() = default;
@@ -87,6 +98,11 @@ protected:
 
     ExtendedStateTable table_;
     uint32_t glyphCount_ = kUnknownGlyphCount;
+
+private:
+    void releaseClasses();
+
+    StateClassPages *classPages_ = nullptr; // the processor's own, made by cacheClasses
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
@@ -106,14 +122,31 @@ struct StateMachineStep {
     bool endOfText;
     bool dontAdvance;
     uint32_t next;        // where the machine goes next: the action may change it
+    uint32_t state;       // the state the entry was read in
+    StateTableFault *passed; // the first fault the machine went on past (kind none until one)
 };
+
+// Notes a fault that ends only part of a step, after which the machine
+// goes on, as the peers do (a ligature list that pops an empty stack): the
+// first one is reported when the machine ends, unless it stops on another.
+inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_t index, uint64_t available)
+{
+    if (step.passed->kind == StateTableFault::none) {
+        step.passed->kind = kind;
+        step.passed->position = step.position;
+        step.passed->state = step.state;
+        step.passed->index = index;
+        step.passed->available = available;
+    }
+}
 
 // Drives `table` over `run` from state 0 and position 0, with one final
 // end-of-text step. `action` is the type's context, reset for this run,
 // with
 //     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
 // which does the entry's work, may move `step.next`, and returns false to
-// stop the subtable (with the fault written). The next position defaults
+// stop the subtable (with the fault written), or notes a fault it goes on
+// past with passFault. The next position defaults
 // to the current one under dontAdvance and to the one after it otherwise.
 // `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
 template <class Action, class Run>
@@ -128,6 +161,7 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     uint64_t stepsLeft = budget;
     uint32_t state = 0;
     uint32_t position = 0;
+    StateTableFault passed;
     for (;;) {
         const bool endOfText = position >= run.size();
         const uint32_t glyphClass = endOfText ? kClassEndOfText : table.classOf(run.glyph(position), success, fault);
@@ -137,7 +171,8 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             fault.state = state;
             return;
         }
-        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0};
+        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
+                              state, &passed};
         step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
@@ -157,7 +192,12 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             return;
         }
         if (endOfText) {
-            return; // end of text is processed once, whatever its entry says
+            // End of text is processed once, whatever its entry says.
+            if (passed.kind != StateTableFault::none && U_SUCCESS(success)) {
+                fault = passed;
+                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+            }
+            return;
         }
         state = readBigEndianWord(entry + kEntryNewStateOffset);
         position = step.next;

@@ -38,7 +38,7 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     entryTable_ = header->entryTableOffset.get();
 }
 
-uint32_t ExtendedStateTable::classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
 {
     if ((glyph & 0xFFFFu) == 0xFFFFu) {
         return kClassDeletedGlyph;

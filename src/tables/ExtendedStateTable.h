@@ -51,7 +51,7 @@ struct StateTableFault {
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
-        stackUnderflow,     // ligature: an action list wants a component the stack does not hold
+        stackUnderflow,     // ligature: an action list pops an empty stack (only the list ends)
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
         stepLimit,          // dontAdvance steps passed their budget: the font loops
         runLimit,           // an insertion would grow the run past its bound
@@ -64,6 +64,10 @@ struct StateTableFault {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t available = 0; // the body's length
+
+    // Whether the machine went on past the fault, which ended only part
+    // of a step, rather than stopping there.
+    bool machineWentOn() const { return kind == stackUnderflow; }
 
     // Says what the machine wanted and where, and writes
     // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
@@ -91,8 +95,20 @@ struct StateTableShape {
     StateTableFault fault; // kind none when every reachable cell and entry lies inside the body
 };
 
+// The class of every glyph index, made once for a table that sees many
+// runs: 256 pages of 256 classes, by the glyph's low 16 bits.
+// kClassNotCached sends classOf to the class lookup: a glyph whose lookup
+// faults, so that the fault is reported where the run meets it, or a
+// class too wide for a page.
+constexpr uint16_t kClassNotCached = 0xFFFF;
+struct StateClassPages {
+    const uint16_t *pages[256]; // each of 256 classes
+};
+
 class ZEMBRI_EXPORT ExtendedStateTable {
 public:
+    static constexpr uint32_t kClassPageSize = 256;
+
     // A table that holds nothing: every read fails.
     ExtendedStateTable() : body_(nullptr, 0) {}
 
@@ -113,7 +129,23 @@ public:
     // The class of a glyph: 2 for the deleted glyph 0xFFFF, else the class
     // lookup's value, 1 where it holds none or one at or past nClasses. A
     // broken class lookup is a fault.
-    uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const;
+    uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+    {
+        if (classPages_ != nullptr) {
+            const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
+            if (cached != kClassNotCached) {
+                return cached;
+            }
+        }
+        return lookUpClass(glyph, success, fault);
+    }
+
+    // classOf through the class lookup, whatever is cached.
+    uint32_t lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const;
+
+    // Has classOf read `pages`, made from lookUpClass, which must outlive
+    // the table; null reads the lookup again.
+    void useClassPages(const StateClassPages *pages) { classPages_ = pages; }
 
     // The entry that state `state` takes on class `glyphClass`, or null
     // with the fault reported when the cell or the entry lies outside the
@@ -139,6 +171,7 @@ private:
     uint32_t glyphCount_ = 0;
     uint64_t stateArray_ = 0;
     uint64_t entryTable_ = 0;
+    const StateClassPages *classPages_ = nullptr;
 };
 
 } // namespace zembri_48

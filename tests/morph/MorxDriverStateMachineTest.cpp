@@ -12,6 +12,7 @@
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "support/LookupFixture.h"
+#include "support/PlanAgreement.h"
 #include "support/StateMachineFixture.h"
 #include "support/SubtableFixture.h"
 
@@ -114,6 +115,7 @@ Applied apply(const Bytes &table, const std::vector<uint32_t> &glyphs, TextDirec
         result.glyphs.push_back(run.glyph(i));
         result.clusters.push_back(run.cluster(i));
     }
+    zembri_test::expectTablePlanAgrees(LETableReference(bytes.data(), bytes.size()), settings, glyphs);
     return result;
 }
 

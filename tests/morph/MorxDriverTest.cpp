@@ -11,6 +11,7 @@
 
 #include "sfnt/FontFile.h"
 #include "support/LookupFixture.h"
+#include "support/PlanAgreement.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
@@ -111,6 +112,7 @@ Result apply(const Bytes &table, std::vector<uint32_t> glyphs, const MorxSetting
     applyMorx(morxRef, settings, quietStorage, quietStatus);
     EXPECT_EQ(quiet, result.glyphs);
     EXPECT_EQ(quietStatus, success);
+    expectTablePlanAgrees(morxRef, settings, glyphs);
     return result;
 }
 

@@ -677,8 +677,9 @@ class Check(Case):
                                                "holds (byte 104)",
                                                "per-glyph lookup 0's record 0 (byte 108): its first glyph 12 is above "
                                                "its last glyph 10"]),
-        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) runs past the subtable's "
-                                              "108 bytes before its last action"]),
+        ("check-ligature-action.ttf", [], 1, ["entry 1's action list from action 0 (byte 96) holds no last action "
+                                              "among the 3 up to the subtable's end (108 bytes) or the component "
+                                              "stack's depth (64)"]),
         ("check-insertion-glyphs.ttf", [], 1, ["entry 1's 2 glyphs to insert from index 3 (bytes 98 to 101) run past "
                                                "the subtable's 96 bytes"]),
         # Read the other way, a font written for this library's base.

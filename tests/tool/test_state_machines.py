@@ -74,6 +74,11 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("rearrangement-verbs", "ABCm", "A B C m"),
     case("rearrangement-verbs", "ABj", "A B j"),
     case("rearrangement-verbs", "bcd", "b=0 c=1 d=2"),
+    # A range of 64 glyphs is rearranged, one cluster with the glyph whose
+    # verb moved it; one of 65 is left alone, as HarfBuzz caps it (the
+    # format gives no cap).
+    case("rearrangement-verbs", "A" + "B" * 63 + "b", " ".join(["B=0"] * 63 + ["A=0", "b=0"])),
+    case("rearrangement-verbs", "A" + "B" * 64 + "b", " ".join(["A=0"] + ["B=%d" % i for i in range(1, 65)] + ["b=65"])),
     # The end-of-text step does verb 2 on the range A B C.
     case("rearrangement-end-of-text", "ABC", "C A B"),
     # markLast on end of text: the range runs to the end (A B S C) before verb 2.
@@ -135,6 +140,8 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("ligature-stack", "abc", "a b_c"),
     # c pops two components from a stack of one: the list stops, nothing changes.
     case("ligature-stack", "cc", "c=0 c=1", fault="an action list wants a component the stack does not hold"),
+    # ... and only that list ends: the machine goes on to form f_i.
+    case("ligature-stack", "cfi", "c=0 f_i=1", fault="an action list wants a component the stack does not hold"),
     # After b_c the stored ligature is on the stack; its component index is
     # outside the table, so the second c's list stops without a change.
     case("ligature-stack", "abcc", "a b_c c", fault="component 45 (body byte 294) lies outside"),

@@ -1,0 +1,101 @@
+// A 'morx' table prepared once for its features, the text direction and
+// the offset reading, then applied to any number of runs.
+//
+// Making a plan walks the table as applyMorx does: the chains' flags from
+// the features, the subtables that the flags and the direction enable, in
+// order, each with its processor made and checked. Consecutive
+// non-contextual subtables are composed into one mapping
+// (ComposedSubstitution); a state machine ends such a sequence. Applying
+// the plan then runs only the passes: the runs, the statuses and the
+// faults are those of applyMorx with the same settings, every fault of the
+// table reported again where a run meets it. A plan applied with an
+// observer takes the subtable-by-subtable walk, so that the observer is
+// told of each subtable as applyMorx tells it.
+//
+// A plan allocates when it is made, never when it is applied. It copies
+// the settings' feature arrays, which may then end; the font bytes must
+// outlive it. It changes nothing once made: threads may share one, each
+// with its own runs.
+#ifndef ZEMBRI_MORPH_MORXPLAN_H
+#define ZEMBRI_MORPH_MORXPLAN_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/LEErrorCode.h"
+#include "common/ZembriExport.h"
+#include "morph/GlyphRun.h"
+#include "morph/LEGlyphStorage.h"
+#include "morph/MorxDriver.h"
+#include "sfnt/FontFile.h"
+#include "tables/LETableReference.h"
+
+namespace zembri_48 {
+
+class ComposedSubstitution;
+
+class ZEMBRI_EXPORT MorxPlan {
+public:
+    // The plan of the 'morx' table `morx`, whose glyph count is the
+    // settings'. The table's faults go to `success` and, if given, the
+    // observer, as applyMorx reports them; the plan keeps them to report
+    // on every run. A failed allocation leaves LE_MEMORY_ALLOCATION_ERROR
+    // in a successful `success`, and a plan that applies the table
+    // subtable by subtable. Nothing is read when `success` holds a failure
+    // on entry: the plan then holds that failure and reports it on every
+    // run.
+    MorxPlan(const LETableReference &morx, const MorxSettings &settings, LEErrorCode &success,
+             MorxObserver *observer = nullptr);
+
+    // The plan of font `fontIndex`'s 'morx' table, with the glyph count
+    // from its 'maxp' unless the settings give one: found() says, as
+    // applyFontMorx would, whether the font has the table. A fault in the
+    // file goes to `success` and `fontFault`, and every run reports it.
+    MorxPlan(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings, LEErrorCode &success,
+             MorxObserver *observer = nullptr, FontFileFault *fontFault = nullptr);
+
+    ~MorxPlan();
+    MorxPlan(const MorxPlan &) = delete;
+    MorxPlan &operator=(const MorxPlan &) = delete;
+
+    // What applyFontMorx would say of the font; FontMorx::applied for a
+    // plan made from a table.
+    FontMorx found() const { return found_; }
+
+    // Applies the plan to `run`, which may grow and shrink, or to a
+    // caller's fixed array, as applyMorx does. Does nothing when `success`
+    // holds a failure on entry.
+    void apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer = nullptr) const;
+    void apply(LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr) const;
+
+    // What applying runs: passes (a composed sequence counts once), of
+    // them composed sequences, and the bytes the plan holds.
+    uint32_t passCount() const;
+    uint32_t composedCount() const;
+    size_t bytes() const;
+
+private:
+    struct Step;
+
+    void prepare(const LETableReference &morx, const MorxSettings &settings, LEErrorCode &success,
+                 MorxObserver *observer);
+    bool copySettings(const MorxSettings &settings);
+    bool compose();
+    void release();
+    void applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, MorxObserver *observer) const;
+
+    LETableReference morx_;
+    MorxSettings settings_;     // its feature arrays the plan's own copies
+    FontMorx found_ = FontMorx::applied;
+    LEErrorCode fileStatus_ = LE_NO_ERROR; // the file's fault, or the failure the plan was made with
+    bool stepwise_ = false;     // allocation failed: every run takes the walk
+    Step *steps_ = nullptr;
+    uint32_t stepCount_ = 0;
+    uint32_t stepCapacity_ = 0;
+
+    friend class MorxPlanRecorder;
+};
+
+} // namespace zembri_48
+
+#endif

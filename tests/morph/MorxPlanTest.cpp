@@ -1,0 +1,301 @@
+// MorxPlan against the one-call functions: the fuzz corpus's fonts, the
+// composition of non-contextual subtables with a glyph that faults, state
+// machines between them, settings the caller lets go, and threads sharing
+// one plan.
+#include "morph/MorxPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "support/LookupFixture.h"
+#include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "support/PlanAgreement.h"
+#include "support/StateMachineFixture.h"
+#include "support/SubtableFixture.h"
+
+namespace zembri_48 {
+namespace {
+
+using namespace zembri_test;
+
+// Glyphs around the ones fixtures and the corpus use, both ends of the
+// range and one with upper bits.
+const std::vector<uint32_t> kInput = {0, 1, 2, 3, 10, 11, 12, 13, 20, 50, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
+
+// The settings the font fuzzer derives from an input's last four bytes.
+MorxSettings fuzzSettings(const std::vector<uint8_t> &data, MorxFeature &feature)
+{
+    MorxSettings settings;
+    if (data.size() >= 4) {
+        const size_t size = data.size();
+        feature = {data[size - 4], data[size - 3]};
+        settings.features = &feature;
+        settings.featureCount = 1;
+        const bool vertical = (data[size - 1] & 1) != 0;
+        const bool backward = (data[size - 1] & 4) != 0;
+        settings.direction = vertical ? (backward ? TextDirection::btt : TextDirection::ttb)
+                                      : (backward ? TextDirection::rtl : TextDirection::ltr);
+        settings.offsets = (data[size - 1] & 2) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
+    }
+    return settings;
+}
+
+TEST(MorxPlan, AgreesWithApplyFontMorxOnTheFuzzCorpus)
+{
+    size_t files = 0;
+    for (const char *folder : {ZEMBRI_FUZZ_DIR "/corpus/font", ZEMBRI_FUZZ_DIR "/regressions/font"}) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().string());
+            PlacedBytes bytes(data);
+            const LETableReference file(bytes.data(), bytes.size());
+            MorxFeature feature{0, 0};
+            const MorxSettings settings = fuzzSettings(data, feature);
+            for (uint32_t index = 0; index < 2; index += 1) {
+                expectFontPlanAgrees(file, index, settings, kInput);
+            }
+            expectFontPlanAgrees(file, 0, MorxSettings(), kInput);
+            files += 1;
+            if (::testing::Test::HasFailure()) {
+                return; // one file's report is enough to go on
+            }
+        }
+    }
+    EXPECT_GT(files, 100u);
+}
+
+// A non-contextual subtable of format 2 mapping each `from` to `to`.
+Bytes mappings(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
+{
+    Bytes lookup = binarySearchHead(2, 6, static_cast<uint16_t>(pairs.size() + 1));
+    for (const auto &p : pairs) {
+        lookup.u16(p.first).u16(p.first).u16(p.second);
+    }
+    lookup.u16(0xFFFF).u16(0xFFFF).u16(0);
+    Bytes b;
+    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1).append(lookup.bytes());
+    return b;
+}
+
+// Format 4 whose segment for glyphs 40..41 points its array past the
+// subtable: the pass faults on those glyphs alone.
+Bytes faultingArray()
+{
+    Bytes lookup = binarySearchHead(4, 6, 2);
+    lookup.u16(31).u16(30).u16(30); // 30..31 -> the array at 30 (in the lookup)
+    lookup.u16(41).u16(40).u16(0x4000);
+    lookup.u16(0xFFFF).u16(0xFFFF).u16(0);
+    lookup.u16(130).u16(131);
+    Bytes b;
+    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1).append(lookup.bytes());
+    return b;
+}
+
+// A contextual subtable that changes only the first letter (10..12 ->
+// 20..22) it meets.
+Bytes firstLetter()
+{
+    Bytes lookups;
+    lookups.u32(4).append(singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
+    StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.firstGlyph = 10;
+    f.classes = {4, 4, 4};
+    f.states = {{0, 0, 0, 0, 1}, {2, 2, 2, 2, 2}};
+    f.entries = {{0, 0, kContextualNoLookup, kContextualNoLookup},
+                 {1, 0, kContextualNoLookup, 0},
+                 {1, 0, kContextualNoLookup, kContextualNoLookup}};
+    f.tables = {lookups.bytes()};
+    Bytes b;
+    return b.append(f.build());
+}
+
+Bytes chainOf(const std::vector<Bytes> &subtables)
+{
+    Bytes body;
+    for (const Bytes &s : subtables) {
+        body.append(s.bytes());
+    }
+    Bytes b;
+    b.u32(1).u32(static_cast<uint32_t>(16 + body.size())).u32(0).u32(static_cast<uint32_t>(subtables.size()));
+    return b.append(body.bytes());
+}
+
+Bytes morxOf(const std::vector<Bytes> &chains)
+{
+    Bytes b;
+    b.u16(2).u16(0).u32(static_cast<uint32_t>(chains.size()));
+    for (const Bytes &c : chains) {
+        b.append(c.bytes());
+    }
+    return b;
+}
+
+TEST(MorxPlan, ComposesNonContextualSubtablesAndReportsTheGlyphsTheyFaultOn)
+{
+    const Bytes first = mappings({{10, 11}, {40, 41}});
+    const Bytes second = mappings({{11, 12}, {130, 20}});
+    const Bytes table = morxOf({chainOf({first, faultingArray(), second}), chainOf({mappings({{12, 13}})})});
+    PlacedBytes bytes(table.bytes());
+    const LETableReference morx(bytes.data(), bytes.size());
+
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> input, output;
+        LEErrorCode status;
+    };
+    const Case cases[] = {
+        {"no glyph that faults", {10, 30, 31, 5}, {13, 20, 131, 5}, LE_NO_ERROR},
+        // 10 -> 11 -> 12 -> 13; 40 -> 41, on which the second pass faults.
+        {"a glyph that faults after the first pass", {10, 40}, {13, 41}, LE_OUT_OF_BOUNDS_ERROR},
+        {"one that faults as it is", {41, 0x00020000u | 10}, {41, 0x00020000u | 13}, LE_OUT_OF_BOUNDS_ERROR},
+    };
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(morx, MorxSettings(), made);
+    EXPECT_EQ(made, LE_NO_ERROR);
+    EXPECT_EQ(plan.passCount(), 1u);
+    EXPECT_EQ(plan.composedCount(), 1u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRun run;
+        LEErrorCode status = LE_NO_ERROR;
+        run.assign(c.input.data(), nullptr, static_cast<uint32_t>(c.input.size()), status);
+        plan.apply(run, status);
+        EXPECT_EQ(std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size()), c.output);
+        EXPECT_EQ(status, c.status);
+        expectTablePlanAgrees(morx, MorxSettings(), c.input);
+    }
+}
+
+TEST(MorxPlan, KeepsStateMachinesInOrderBetweenComposedSequencesAndTheTablesFaults)
+{
+    // A state machine between two mappings; then a subtable too short for
+    // its lookup format and a chain whose length runs past the table.
+    const Bytes machine = firstLetter();
+    const Bytes broken = Bytes().u32(12).u32(0x20000004u).u32(1);
+    Bytes table = morxOf({chainOf({mappings({{10, 11}}), machine, mappings({{11, 12}}), broken})});
+    const Bytes tail = Bytes().u32(1).u32(0x1000).u32(0).u32(0);
+    table.append(tail.bytes());
+    std::vector<uint8_t> raw = table.bytes();
+    raw[7] = 2; // two chains, the second one broken
+    PlacedBytes bytes(raw);
+    const LETableReference morx(bytes.data(), bytes.size());
+
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(morx, MorxSettings(), made);
+    EXPECT_EQ(made, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(plan.passCount(), 3u);
+    EXPECT_EQ(plan.composedCount(), 2u);
+    GlyphRun run;
+    LEErrorCode status = LE_NO_ERROR;
+    const std::vector<uint32_t> input = {10, 5, 11};
+    run.assign(input.data(), nullptr, 3, status);
+    plan.apply(run, status);
+    EXPECT_EQ(std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size()), (std::vector<uint32_t>{21, 5, 12}));
+    EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
+    expectTablePlanAgrees(morx, MorxSettings(), input);
+    expectTablePlanAgrees(morx, MorxSettings(), kInput);
+}
+
+TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
+{
+    // Feature 1:0 turns flag 2 on, which enables the second mapping.
+    Bytes chain;
+    const Bytes a = mappings({{10, 11}});
+    Bytes b = mappings({{11, 12}});
+    std::vector<uint8_t> second = b.bytes();
+    second[11] = 2; // its sub-feature flags
+    Bytes body;
+    body.u16(1).u16(0).u32(2).u32(0xFFFFFFFFu).append(a.bytes()).append(second);
+    chain.u32(1).u32(static_cast<uint32_t>(16 + body.size())).u32(1).u32(2).append(body.bytes());
+    PlacedBytes bytes(morxOf({chain}).bytes());
+    const LETableReference morx(bytes.data(), bytes.size());
+
+    std::vector<MorxFeature> features = {{1, 0}};
+    MorxSettings settings;
+    settings.features = features.data();
+    settings.featureCount = 1;
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(morx, settings, made);
+    features.assign(1, MorxFeature{99, 99}); // the caller's array changes and ends
+    features.clear();
+    features.shrink_to_fit();
+
+    uint32_t glyph = 10;
+    LEGlyphStorage storage(&glyph, 1);
+    LEErrorCode status = LE_NO_ERROR;
+    plan.apply(storage, status);
+    EXPECT_EQ(glyph, 12u);
+    EXPECT_EQ(status, LE_NO_ERROR);
+}
+
+TEST(MorxPlan, FromAFontSaysWhatApplyFontMorxSays)
+{
+    // No 'morx', a file that is no font, and a status failed on entry.
+    PlacedBytes noMorx(Bytes().u32(0x00010000u).u16(0).u16(0).u16(0).u16(0).bytes());
+    PlacedBytes notAFont(Bytes().u32(0x12345678u).u32(0).u32(0).bytes());
+    for (PlacedBytes *bytes : {&noMorx, &notAFont}) {
+        expectFontPlanAgrees(LETableReference(bytes->data(), bytes->size()), 0, MorxSettings(), kInput);
+    }
+    LEErrorCode failed = LE_OUT_OF_BOUNDS_ERROR;
+    const MorxPlan plan(LETableReference(noMorx.data(), noMorx.size()), 0, MorxSettings(), failed);
+    EXPECT_EQ(plan.found(), FontMorx::unreadable);
+    LEErrorCode status = LE_NO_ERROR;
+    GlyphRun run;
+    plan.apply(run, status);
+    EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
+}
+
+TEST(MorxPlan, ThreadsShareOnePlan)
+{
+    Bytes table = morxOf({chainOf({mappings({{10, 11}, {40, 41}}), firstLetter(), mappings({{11, 12}})})});
+    PlacedBytes bytes(table.bytes());
+    const LETableReference morx(bytes.data(), bytes.size());
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(morx, MorxSettings(), made);
+    ASSERT_EQ(made, LE_NO_ERROR);
+
+    std::vector<uint32_t> input;
+    for (uint32_t i = 0; i < 4000; i += 1) {
+        input.push_back(i % 50);
+    }
+    GlyphRun expected;
+    LEErrorCode expectedStatus = LE_NO_ERROR;
+    expected.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), expectedStatus);
+    applyMorx(morx, MorxSettings(), expected, expectedStatus);
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<uint32_t>> outputs(kThreads);
+    std::vector<LEErrorCode> statuses(kThreads, LE_NO_ERROR);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t += 1) {
+        threads.emplace_back([&, t] {
+            GlyphRun run;
+            for (int round = 0; round < 20; round += 1) {
+                LEErrorCode status = LE_NO_ERROR;
+                run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), status);
+                plan.apply(run, status);
+                statuses[t] = status;
+            }
+            outputs[t].assign(run.glyphs(), run.glyphs() + run.size());
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; t += 1) {
+        EXPECT_EQ(outputs[t], std::vector<uint32_t>(expected.glyphs(), expected.glyphs() + expected.size()));
+        EXPECT_EQ(statuses[t], expectedStatus);
+    }
+}
+
+} // namespace
+} // namespace zembri_48
