@@ -82,12 +82,16 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
-    // Caches the class of every glyph index, for a processor that will see
-    // many runs (a plan's): a glyph's class then costs a load or two. Only
-    // pages where some glyph's class is not 1 are stored, 512 bytes each.
-    // False when memory runs out: the processor then reads the class
-    // lookup, as it did. Call it before the processor is shared.
-    bool cacheClasses();
+    // Caches, for a processor that will see many runs (a plan's), the
+    // class of every glyph index and the entry of each cell of the states
+    // the machine can reach, each checked once: a step then costs a few
+    // loads. Class pages are stored only where some glyph's class is not
+    // 1, 512 bytes each; cells up to kCachedCells. A glyph or cell that
+    // faults is not cached, and is read and reported where a run meets it.
+    // False when memory runs out: the processor then reads the tables as
+    // it did. Call it before the processor is shared.
+    static constexpr uint32_t kCachedCells = 1u << 16;
+    bool cacheForRuns();
 
 protected:
     StateMachineProcessor2() = default;
@@ -100,9 +104,14 @@ protected:
     uint32_t glyphCount_ = kUnknownGlyphCount;
 
 private:
-    void releaseClasses();
+    void releaseCaches();
 
-    StateClassPages *classPages_ = nullptr; // the processor's own, made by cacheClasses
+    bool cacheClasses();
+    bool cacheEntries();
+
+    // The processor's own, made by cacheForRuns.
+    StateClassPages *classPages_ = nullptr;
+    uint32_t *entryCells_ = nullptr;
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
