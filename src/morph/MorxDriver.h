@@ -129,7 +129,7 @@ struct MorxFault {
         lookupFormat,    // `value` bytes hold no lookup format
         construction,    // `value` bytes do not hold the header and lookup head, or a state machine's heads (`machine`)
         pass,            // the pass reported a fault (an entry or records outside the subtable)
-        stateMachine     // a state machine stopped where `machine` says; `status` is what it reported
+        stateMachine     // a state machine stopped, or went past a fault, where `machine` says; `status`: its report
     };
     Kind kind;
     uint32_t chain;

@@ -125,10 +125,20 @@ LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
     return tail;
 }
 
-const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
-                                         StateTableFault &fault) const
+bool ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
-    const uint64_t cell = stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+    const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), 2);
+    if (cellBytes == nullptr) {
+        return false;
+    }
+    index = readBigEndianWord(cellBytes);
+    return bytesAt(entryOffset(index), entrySize_) != nullptr;
+}
+
+const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                               StateTableFault &fault) const
+{
+    const uint64_t cell = cellOffset(state, glyphClass);
     const uint8_t *cellBytes = bytesAt(cell, 2);
     if (cellBytes == nullptr) {
         fault.report(StateTableFault::stateArray, glyphClass, cell, 2, body_.length, success);
@@ -136,7 +146,7 @@ const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LE
         return nullptr;
     }
     const uint32_t index = readBigEndianWord(cellBytes);
-    const uint64_t at = entryTable_ + uint64_t{index} * entrySize_;
+    const uint64_t at = entryOffset(index);
     const uint8_t *entryBytes = bytesAt(at, entrySize_);
     if (entryBytes == nullptr) {
         fault.report(StateTableFault::entryTable, index, at, entrySize_, body_.length, success);

@@ -8,6 +8,7 @@
 #ifndef ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
 #define ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
@@ -51,9 +52,9 @@ struct StateTableFault {
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
-        stackUnderflow,     // ligature: an action list wants a component the stack does not hold
+        stackUnderflow,     // ligature: an action list pops an empty stack (only the list ends)
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
-        stepLimit,          // dontAdvance steps passed their budget: the font loops
+        stepLimit,          // dontAdvance steps passed their budget: the font loops (dontAdvance is ignored)
         runLimit,           // an insertion would grow the run past its bound
         moveLimit           // insertions moved glyphs past their budget (`index`): far behind the current glyph, without end
     };
@@ -64,6 +65,10 @@ struct StateTableFault {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t available = 0; // the body's length
+
+    // Whether the machine went on past the fault, which ended only part
+    // of a step, rather than stopping there.
+    bool machineWentOn() const { return kind == stackUnderflow || kind == stepLimit; }
 
     // Says what the machine wanted and where, and writes
     // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
@@ -146,7 +151,35 @@ public:
     // The entry that state `state` takes on class `glyphClass`, or null
     // with the fault reported when the cell or the entry lies outside the
     // body.
-    const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const;
+    const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
+    {
+        if (state < cachedStates_ && glyphClass < nClasses_) {
+            // A cell whose entry was found inside the body when the cache
+            // was made holds the entry's index plus one.
+            const uint32_t cached = entryCells_[size_t{state} * nClasses_ + glyphClass];
+            if (cached != 0) {
+                return body_.start + entryOffset(cached - 1);
+            }
+        }
+        return lookUpEntry(state, glyphClass, success, fault);
+    }
+
+    // entry through the state array, whatever is cached.
+    const uint8_t *lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                               StateTableFault &fault) const;
+
+    // Has entry read `cells`, made from lookUpEntry for the first `states`
+    // rows (nClasses cells each: the entry's index plus one, 0 where
+    // lookUpEntry must be asked), which must outlive the table.
+    void useEntryCells(const uint32_t *cells, uint32_t states)
+    {
+        entryCells_ = cells;
+        cachedStates_ = cells != nullptr ? states : 0;
+    }
+
+    // The entry's index for a cell, for a cache: false where lookUpEntry
+    // would report a fault.
+    bool entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
 
     // The table's classes, reachable states and entries (above).
     StateTableShape shape() const;
@@ -160,6 +193,12 @@ public:
     LETableReference tailAt(uint64_t offset) const;
 
 private:
+    uint64_t cellOffset(uint32_t state, uint32_t glyphClass) const
+    {
+        return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+    }
+    uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
+
     LETableReference body_;
     LETableReference classLookup_{nullptr, 0};
     uint32_t nClasses_ = 0;
@@ -168,6 +207,8 @@ private:
     uint64_t stateArray_ = 0;
     uint64_t entryTable_ = 0;
     const StateClassPages *classPages_ = nullptr;
+    const uint32_t *entryCells_ = nullptr;
+    uint32_t cachedStates_ = 0;
 };
 
 } // namespace zembri_48
