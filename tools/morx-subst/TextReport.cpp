@@ -365,7 +365,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         } else if (substitutes_[i]) {
             result = "-> " + formatGlyph(after) + " (the same)";
         }
-        if (substitutes_[i] && (after & 0xFFFF) == 0xFFFF) {
+        if (substitutes_[i] && GlyphRun::isDeletedGlyph(after)) {
             result += " (0xFFFF: the deleted-glyph marker)";
         }
         lines.push_back(formatText("glyph %zu: %s %s (%s: %s)", i, formatGlyph(before_[i]).c_str(), result.c_str(),
@@ -757,7 +757,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             out += (c == 0 ? "" : ", ") +
                    formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
                               change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
-                              change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
+                              change.from, change.to, GlyphRun::isDeletedGlyph(change.to) ? "true" : "false") +
                    jsonString(change.record) + "}";
         }
         out += "]}";
