@@ -104,10 +104,8 @@ std::string describeFeature(const MorxFeatureEntry &e)
     std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
                                   type != nullptr ? type : formatText("type %u", e.type).c_str(),
                                   setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
-    bool on = false;
-    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
-    if (tag != 0) {
-        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    if (e.openTypeTag != 0) {
+        text += formatText(" (%s%s)", e.openTypeOn ? "" : "-", tagText(e.openTypeTag).text);
     }
     return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
                              e.onByDefault ? "on" : "off");
@@ -717,8 +715,8 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             const MorxFeatureEntry &e = featureEntries_[i];
             const char *typeName = featureTypeName(e.type);
             const char *settingName = featureSettingName(e.type, e.setting);
-            bool on = false;
-            const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+            const uint32_t tag = e.openTypeTag;
+            const bool on = e.openTypeOn;
             out += std::string(i == 0 ? "\n" : ",\n") +
                    formatText("    {\"chain\": %u, \"type\": %u, \"setting\": %u, \"typeName\": ", e.chain, e.type,
                               e.setting) +
