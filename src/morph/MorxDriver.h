@@ -230,6 +230,8 @@ struct MorxFeatureEntry {
     uint32_t enableFlags;
     uint32_t disableFlags;
     bool onByDefault; // the entry leaves its chain's default flags as they are
+    uint32_t openTypeTag; // the OpenType tag that maps to this setting (openTypeTagFor), or 0
+    bool openTypeOn;      // whether the setting turns that tag on or off
 };
 
 // The feature entries of every chain of the 'morx' table `morx`, in chain

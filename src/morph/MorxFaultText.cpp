@@ -82,7 +82,8 @@ size_t describeStateTableFault(const StateTableFault &f, char *text, size_t size
                           index + static_cast<long long>(f.size) - 1, ull(f.offset), ull(f.available));
         break;
     case StateTableFault::stepLimit:
-        n = std::snprintf(text, size, "it took more than %lld dontAdvance steps: the font loops", index);
+        n = std::snprintf(text, size, "it took more than %lld dontAdvance steps: the font loops, and dontAdvance "
+                                      "was ignored from there", index);
         break;
     case StateTableFault::runLimit:
         n = std::snprintf(text, size, "an insertion would grow the run past its bound");

@@ -119,7 +119,8 @@ private:
 };
 
 // dontAdvance steps a subtable may take on a run of n glyphs before the
-// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps).
+// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps). Past
+// them dontAdvance is ignored, and the loop is reported (stepLimit).
 constexpr uint32_t kDontAdvanceStepsPerGlyph = 64;
 constexpr uint32_t kDontAdvanceMinimumSteps = 4096;
 
@@ -136,8 +137,9 @@ struct StateMachineStep {
 };
 
 // Notes a fault that ends only part of a step, after which the machine
-// goes on, as the peers do (a ligature list that pops an empty stack): the
-// first one is reported when the machine ends, unless it stops on another.
+// goes on, as the peers do (a ligature list that pops an empty stack, a
+// dontAdvance past its budget): the first one is reported when the
+// machine ends, unless it stops on another.
 inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_t index, uint64_t available)
 {
     if (step.passed->kind == StateTableFault::none) {
@@ -186,14 +188,13 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
-                fault.kind = StateTableFault::stepLimit;
-                fault.position = position;
-                fault.state = state;
-                fault.index = static_cast<int64_t>(budget);
-                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-                return;
+                // The font loops: from here on dontAdvance is ignored, as
+                // HarfBuzz and allsorts do, so that the machine ends.
+                passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(budget), table.body().length);
+                step.dontAdvance = false;
+            } else {
+                stepsLeft -= 1;
             }
-            stepsLeft -= 1;
         }
         step.next = step.dontAdvance ? position : position + 1;
         if (!action.perform(step, run, success, fault)) {

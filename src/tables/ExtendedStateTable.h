@@ -54,7 +54,7 @@ struct StateTableFault {
         ligatureIndex,      // ligature: ligature `index` lies outside the body
         stackUnderflow,     // ligature: an action list pops an empty stack (only the list ends)
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
-        stepLimit,          // dontAdvance steps passed their budget: the font loops
+        stepLimit,          // dontAdvance steps passed their budget: the font loops (dontAdvance is ignored)
         runLimit,           // an insertion would grow the run past its bound
         moveLimit           // insertions moved glyphs past their budget (`index`): far behind the current glyph, without end
     };
@@ -68,7 +68,7 @@ struct StateTableFault {
 
     // Whether the machine went on past the fault, which ended only part
     // of a step, rather than stopping there.
-    bool machineWentOn() const { return kind == stackUnderflow; }
+    bool machineWentOn() const { return kind == stackUnderflow || kind == stepLimit; }
 
     // Says what the machine wanted and where, and writes
     // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
