@@ -170,13 +170,14 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     const uint64_t perGlyph = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
     const uint64_t budget = perGlyph < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : perGlyph;
     uint64_t stepsLeft = budget;
+    const ExtendedStateTable::Steps steps(table);
     uint32_t state = 0;
     uint32_t position = 0;
     StateTableFault passed;
     for (;;) {
         const bool endOfText = position >= run.size();
-        const uint32_t glyphClass = endOfText ? kClassEndOfText : table.classOf(run.glyph(position), success, fault);
-        const uint8_t *entry = U_SUCCESS(success) ? table.entry(state, glyphClass, success, fault) : nullptr;
+        const uint32_t glyphClass = endOfText ? kClassEndOfText : steps.classOf(run.glyph(position), success, fault);
+        const uint8_t *entry = U_SUCCESS(success) ? steps.entry(state, glyphClass, success, fault) : nullptr;
         if (entry == nullptr) {
             fault.position = position;
             fault.state = state;

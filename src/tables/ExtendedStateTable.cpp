@@ -36,12 +36,52 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     nClasses_ = nClasses;
     stateArray_ = header->stateArrayOffset.get();
     entryTable_ = header->entryTableOffset.get();
+    findClassRange();
+}
+
+namespace {
+
+// The searched formats' range of covered glyphs, when their records lie
+// whole inside the lookup; false leaves every glyph to the search (and
+// its faults to be reported where a glyph meets them).
+template <class Record>
+bool recordRangeOf(const LETableReference &lookup, uint32_t &low, uint32_t &high)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LookupRecords<Record> records = resolveLookupRecords<Record>(lookup, status);
+    if (U_FAILURE(status) || records.cut || records.count > ExtendedStateTable::kClassRangeRecords) {
+        return false;
+    }
+    lookupRecordRange(records, low, high);
+    return true;
+}
+
+} // namespace
+
+void ExtendedStateTable::findClassRange()
+{
+    uint16_t format = 0;
+    if (!wordAt(classLookup_, 0, format)) {
+        return;
+    }
+    uint32_t low = 0, high = 0;
+    const bool found = format == ltfSegmentSingle || format == ltfSegmentArray
+                           ? recordRangeOf<LookupSegment>(classLookup_, low, high)
+                       : format == ltfSingleTable ? recordRangeOf<LookupSingle>(classLookup_, low, high)
+                                                  : false;
+    if (found) {
+        classLow_ = low;
+        classHigh_ = high;
+    }
 }
 
 uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
 {
     if ((glyph & 0xFFFFu) == 0xFFFFu) {
         return kClassDeletedGlyph;
+    }
+    if ((glyph & 0xFFFFu) < classLow_ || (glyph & 0xFFFFu) > classHigh_) {
+        return kClassOutOfBounds; // no record covers it: the search would find none
     }
     uint64_t value = 0;
     LEErrorCode lookupStatus = LE_NO_ERROR;

@@ -109,6 +109,11 @@ struct StateClassPages {
 class ZEMBRI_EXPORT ExtendedStateTable {
 public:
     static constexpr uint32_t kClassPageSize = 256;
+    // A searched class lookup of at most this many records has its range
+    // of covered glyphs found when the table is made (a scan of them, on
+    // every call of the one-call driver), so that the glyphs outside it,
+    // most glyphs of a text for most machines, are not searched for.
+    static constexpr uint32_t kClassRangeRecords = 256;
 
     // A table that holds nothing: every read fails.
     ExtendedStateTable() : body_(nullptr, 0) {}
@@ -127,18 +132,63 @@ public:
     uint32_t classCount() const { return nClasses_; }
     const LETableReference &body() const { return body_; }
 
+    // classOf and entry below, with what they read on every step copied
+    // out of the table, for a loop that keeps it in registers: the run's
+    // stores might otherwise alias the table, and clang reloads every
+    // field on every step.
+    class Steps {
+    public:
+        explicit Steps(const ExtendedStateTable &table)
+            : table_(table),
+              classPages_(table.classPages_),
+              entryCells_(table.entryCells_),
+              cachedStates_(table.cachedStates_),
+              nClasses_(table.nClasses_),
+              entrySize_(table.entrySize_),
+              entries_(reinterpret_cast<uintptr_t>(table.body_.start) + table.entryTable_)
+        {
+        }
+
+        uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+        {
+            if (classPages_ != nullptr) {
+                const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
+                if (cached != kClassNotCached) {
+                    return cached;
+                }
+            }
+            return table_.lookUpClass(glyph, success, fault);
+        }
+
+        const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
+        {
+            if (state < cachedStates_ && glyphClass < nClasses_) {
+                // A cell whose entry was found inside the body when the
+                // cache was made holds the entry's index plus one.
+                const uint32_t cached = entryCells_[size_t{state} * nClasses_ + glyphClass];
+                if (cached != 0) {
+                    return reinterpret_cast<const uint8_t *>(entries_ + uintptr_t{cached - 1} * entrySize_);
+                }
+            }
+            return table_.lookUpEntry(state, glyphClass, success, fault);
+        }
+
+    private:
+        const ExtendedStateTable &table_;
+        const StateClassPages *classPages_;
+        const uint32_t *entryCells_;
+        uint32_t cachedStates_;
+        uint32_t nClasses_;
+        uint32_t entrySize_;
+        uintptr_t entries_; // the entry table's address
+    };
+
     // The class of a glyph: 2 for the deleted glyph 0xFFFF, else the class
     // lookup's value, 1 where it holds none or one at or past nClasses. A
     // broken class lookup is a fault.
     uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
     {
-        if (classPages_ != nullptr) {
-            const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
-            if (cached != kClassNotCached) {
-                return cached;
-            }
-        }
-        return lookUpClass(glyph, success, fault);
+        return Steps(*this).classOf(glyph, success, fault);
     }
 
     // classOf through the class lookup, whatever is cached.
@@ -153,15 +203,7 @@ public:
     // body.
     const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
     {
-        if (state < cachedStates_ && glyphClass < nClasses_) {
-            // A cell whose entry was found inside the body when the cache
-            // was made holds the entry's index plus one.
-            const uint32_t cached = entryCells_[size_t{state} * nClasses_ + glyphClass];
-            if (cached != 0) {
-                return body_.start + entryOffset(cached - 1);
-            }
-        }
-        return lookUpEntry(state, glyphClass, success, fault);
+        return Steps(*this).entry(state, glyphClass, success, fault);
     }
 
     // entry through the state array, whatever is cached.
@@ -198,6 +240,7 @@ private:
         return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
     }
     uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
+    void findClassRange();
 
     LETableReference body_;
     LETableReference classLookup_{nullptr, 0};
@@ -206,6 +249,10 @@ private:
     uint32_t glyphCount_ = 0;
     uint64_t stateArray_ = 0;
     uint64_t entryTable_ = 0;
+    // Glyphs outside [classLow_, classHigh_] are covered by no record of a
+    // searched class lookup: class 1, without a search.
+    uint32_t classLow_ = 0;
+    uint32_t classHigh_ = 0xFFFF;
     const StateClassPages *classPages_ = nullptr;
     const uint32_t *entryCells_ = nullptr;
     uint32_t cachedStates_ = 0;
