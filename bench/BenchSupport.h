@@ -191,7 +191,8 @@ inline void checkAgreement(const std::string &label, const std::vector<GlyphRun>
 
 // Keeps the ns/glyph of each benchmark's repetitions: the fastest (with
 // repetitions on a shared machine the slower ones measure the neighbours,
-// not the code) and the median. -1 for a benchmark that did not run.
+// not the code) and the median; and the median of any other counter a
+// benchmark sets. -1 for a benchmark that did not run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run_> &runs) override;
@@ -200,9 +201,9 @@ public:
         const auto it = nsPerGlyph.find(name);
         return it == nsPerGlyph.end() ? -1 : it->second;
     }
-    double median(const std::string &name) const
+    double median(const std::string &name, const std::string &counter = "ns/glyph") const
     {
-        const auto it = samples.find(name);
+        const auto it = samples.find(counter == "ns/glyph" ? name : name + "|" + counter);
         if (it == samples.end()) {
             return -1;
         }
@@ -222,11 +223,16 @@ inline void RatioReporter::ReportRuns(const std::vector<Run_> &runs)
         if (run.run_type != Run_::RT_Iteration) {
             continue;
         }
+        const std::string key = run.run_name.str();
+        for (const auto &counter : run.counters) {
+            if (counter.first != "ns/glyph") {
+                samples[key + "|" + counter.first].push_back(counter.second.value);
+            }
+        }
         const auto it = run.counters.find("ns/glyph");
         if (it == run.counters.end()) {
             continue;
         }
-        const std::string key = run.run_name.str();
         const double ns = it->second.value * 1e9;
         samples[key].push_back(ns);
         const auto known = nsPerGlyph.find(key);

@@ -6,8 +6,11 @@
 //
 // Per row (a font, a feature set, a kind of run), over the same runs:
 //   hb+morx, hb-morx  hb_shape on the font, and on a copy whose 'morx' is
-//                     renamed 'xrom'; same features, same buffer setup;
-//   hb cost           their difference: what applying 'morx' costs HarfBuzz;
+//                     renamed 'xrom'; same features, same buffer setup; the
+//                     two in turn within each iteration of one benchmark;
+//   hb cost           their difference, a repetition at a time (a change in
+//                     the machine's load falls on both): what applying
+//                     'morx' costs HarfBuzz;
 //   ours              applyFontMorx over a GlyphRun (clusters kept, length
 //                     free to change) holding the glyphs that the font's
 //                     'cmap' gives for the text, mapped once before timing;
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -434,19 +438,46 @@ hb_font_t *harfBuzzFont(const std::vector<uint8_t> &bytes)
 
 std::vector<std::pair<std::string, Strategy>> strategiesOf(const Row &row)
 {
-    std::vector<std::pair<std::string, Strategy>> strategies = {
-        {"ours", oursOf(row)}, {"plan", planOf(row)}, {"floor", floorOf(row)}};
-#ifdef ZEMBRI_BENCH_HARFBUZZ
-    strategies.emplace_back("hb+morx", harfBuzzOf(row, true));
-    strategies.emplace_back("hb-morx", harfBuzzOf(row, false));
-#endif
-    return strategies;
+    return {{"ours", oursOf(row)}, {"plan", planOf(row)}, {"floor", floorOf(row)}};
 }
 
 std::string benchmarkName(const Row &row, const std::string &strategy)
 {
     return "harfbuzz/" + row.label + "/" + strategy;
 }
+
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+// HarfBuzz with and without the font's 'morx', in turn in each iteration
+// (which goes first alternates), each timed on its own; the counters give
+// both and their difference in ns/glyph.
+void registerHarfBuzz(const Row &row)
+{
+    const Strategy with = harfBuzzOf(row, true);
+    const Strategy without = harfBuzzOf(row, false);
+    const double glyphs = static_cast<double>(row.glyphs);
+    benchmark::RegisterBenchmark(benchmarkName(row, "hb").c_str(), [with, without, glyphs](benchmark::State &state) {
+        using Clock = std::chrono::steady_clock;
+        double withNs = 0, withoutNs = 0;
+        bool withFirst = true;
+        for (auto _ : state) {
+            const Clock::time_point start = Clock::now();
+            (withFirst ? with : without)(nullptr);
+            const Clock::time_point middle = Clock::now();
+            (withFirst ? without : with)(nullptr);
+            const Clock::time_point end = Clock::now();
+            const double first = std::chrono::duration<double, std::nano>(middle - start).count();
+            const double second = std::chrono::duration<double, std::nano>(end - middle).count();
+            withNs += withFirst ? first : second;
+            withoutNs += withFirst ? second : first;
+            withFirst = !withFirst;
+        }
+        const double count = static_cast<double>(state.iterations()) * glyphs;
+        state.counters["hb+morx"] = withNs / count;
+        state.counters["hb-morx"] = withoutNs / count;
+        state.counters["hb cost"] = (withNs - withoutNs) / count;
+    });
+}
+#endif
 
 std::vector<Glyphs> outputOf(const Strategy &strategy)
 {
@@ -665,6 +696,9 @@ int main(int argc, char **argv)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
                                          });
         }
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+        registerHarfBuzz(*row);
+#endif
     }
 
     benchmark::Initialize(&argc, argv);
@@ -684,8 +718,9 @@ int main(int argc, char **argv)
         {"font features run (subtables)", "ours/hb", "plan/hb", "ours/floor", "plan/floor"}};
     for (const auto &row : gRows) {
         const auto median = [&](const char *strategy) { return reporter.median(benchmarkName(*row, strategy)); };
-        const double with = median("hb+morx"), without = median("hb-morx");
-        const double hb = with > 0 && without > 0 ? with - without : -1;
+        const std::string harfBuzz = benchmarkName(*row, "hb");
+        const double with = reporter.median(harfBuzz, "hb+morx"), without = reporter.median(harfBuzz, "hb-morx");
+        const double hb = with > 0 && without > 0 ? reporter.median(harfBuzz, "hb cost") : -1;
         const double ours = median("ours"), plan = median("plan"), floor = median("floor");
         if (ours <= 0) {
             continue; // filtered out
@@ -694,7 +729,7 @@ int main(int argc, char **argv)
                          cell(plan), cell(floor)});
         ratios.push_back({row->label, ratio(ours, hb), ratio(plan, hb), ratio(ours, floor), ratio(plan, floor)});
     }
-    zembri_bench::emitTable("against HarfBuzz: ns/glyph, medians (hb cost = hb+morx - hb-morx)", times);
+    zembri_bench::emitTable("against HarfBuzz: ns/glyph, medians (hb cost: of hb+morx - hb-morx, paired)", times);
     zembri_bench::emitTable("against HarfBuzz: ratios of the medians", ratios);
     return 0;
 }

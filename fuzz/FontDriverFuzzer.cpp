@@ -14,6 +14,7 @@
 
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxFaultText.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
@@ -40,6 +41,12 @@ public:
         // format 0's on a glyph count the font may not give); every other
         // fault lies in the table's structure whatever they are.
         tableFaults += fault.kind == MorxFault::stateMachine || fault.kind == MorxFault::pass ? 0 : 1;
+        // Every fault has words, cut to a short buffer without overrun.
+        char text[24];
+        const size_t length = describeMorxFault(fault, text, sizeof text);
+        if (length == 0 || std::strlen(text) != std::min(length, sizeof text - 1)) {
+            std::abort();
+        }
     }
     int faults = 0;
     int tableFaults = 0;
@@ -116,6 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           std::equal(quiet.clusters(), quiet.clusters() + quiet.size(), observed.clusters());
         if (!same || quietStatus != observedStatus || quietFound != observedFound ||
             (observer.faults > 0) != (U_FAILURE(observedStatus) && observedFound)) {
+            std::abort();
+        }
+
+        // The feature list counts the same whatever room it is given.
+        LEErrorCode listStatus = LE_NO_ERROR;
+        LEErrorCode roomStatus = LE_NO_ERROR;
+        MorxFeatureEntry entries[4];
+        const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        if (!morx.isEmpty() && listMorxFeatures(morx, nullptr, 0, listStatus) !=
+                                   listMorxFeatures(morx, entries, 4, roomStatus)) {
             std::abort();
         }
 

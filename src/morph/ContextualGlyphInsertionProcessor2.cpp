@@ -22,11 +22,10 @@ public:
         const uint16_t markedIndex = readBigEndianWord(step.entry + kInsertionEntryMarkedIndexOffset);
         if (markedIndex != kInsertionNoGlyphs && insertionMarkedCount(flags) != 0) {
             markedCount = insertionMarkedCount(flags);
-            // The mark always names a glyph of the run but in an empty one.
-            const bool hasGlyph = mark_ < run.size();
-            const uint32_t at = hasGlyph && (flags & kInsertionMarkedBefore) == 0 ? mark_ + 1 : mark_;
-            if (!insertGlyphs(markedIndex, markedCount, hasGlyph ? at : run.size(), clusterAt(run, mark_), run,
-                              success, fault)) {
+            // The mark names a glyph of the run: the run is not empty, and
+            // setMark takes a position before the end of text.
+            const uint32_t at = (flags & kInsertionMarkedBefore) == 0 ? mark_ + 1 : mark_;
+            if (!insertGlyphs(markedIndex, markedCount, at, run.cluster(mark_), run, success, fault)) {
                 return false;
             }
         }
@@ -54,13 +53,10 @@ public:
 
 private:
     // The cluster of the glyph at `position`, or at end of text the last
-    // glyph's (0 in an empty run).
+    // glyph's.
     static uint32_t clusterAt(const GlyphRunGap &run, uint32_t position)
     {
-        if (position < run.size()) {
-            return run.cluster(position);
-        }
-        return run.isEmpty() ? 0 : run.cluster(run.size() - 1);
+        return run.cluster(position < run.size() ? position : run.size() - 1);
     }
 
     bool insertGlyphs(uint16_t index, uint32_t count, uint32_t at, uint32_t cluster, GlyphRunGap &run,

@@ -54,7 +54,8 @@ public:
         if ((step.flags & kLigaturePerformAction) == 0 || stack_.isEmpty()) {
             return true;
         }
-        return performList(readBigEndianWord(step.entry + kLigatureEntryActionIndexOffset), run, success, fault);
+        return performList(step, readBigEndianWord(step.entry + kLigatureEntryActionIndexOffset), run, success,
+                           fault);
     }
 
 private:
@@ -65,7 +66,8 @@ private:
         return false;
     }
 
-    bool performList(uint32_t actionIndex, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    bool performList(StateMachineStep &step, uint32_t actionIndex, GlyphRun &run, LEErrorCode &success,
+                     StateTableFault &fault)
     {
         const LETableReference &body = processor_.stateTable().body();
         // Positions popped since the last store, and the stored ligatures,
@@ -80,7 +82,11 @@ private:
         for (uint64_t k = actionIndex;; k += 1) {
             uint32_t position = 0;
             if (!stack_.pop(position)) {
-                return failWith(StateTableFault::stackUnderflow, static_cast<int64_t>(k), 0, 0, success, fault);
+                // The list ends here with what it stored, the stack empty
+                // (HarfBuzz; allsorts also stops the list alone), and the
+                // machine goes on.
+                passFault(step, StateTableFault::stackUnderflow, static_cast<int64_t>(k), body.length);
+                return true;
             }
             if (poppedCount + storedCount == 0) {
                 firstPopped = position;

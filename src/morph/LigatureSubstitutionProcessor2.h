@@ -21,8 +21,11 @@
 // - performAction with an empty stack does nothing; at end of text it does
 //   nothing either, and setComponent pushes nothing.
 // - The cursor is where it was before the list: the step ends as others do.
-// - A pop from an empty stack, an action word, component or ligature
-//   outside the subtable are faults: the subtable stops there.
+// - A pop from an empty stack ends that list, with what it stored so far
+//   and the stack empty, and the machine goes on (HarfBuzz, allsorts); it
+//   is reported when the machine ends.
+// - An action word, component or ligature outside the subtable are
+//   faults: the subtable stops there.
 #ifndef ZEMBRI_MORPH_LIGATURESUBSTITUTIONPROCESSOR2_H
 #define ZEMBRI_MORPH_LIGATURESUBSTITUTIONPROCESSOR2_H
 

@@ -518,8 +518,10 @@ uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entrie
             if (count < capacity) {
                 const uint32_t enable = entry->enableFlags.get();
                 const uint32_t disable = entry->disableFlags.get();
-                entries[count] = {info.chain, entry->featureType.get(), entry->featureSetting.get(), enable, disable,
-                                  ((info.defaultFlags & disable) | enable) == info.defaultFlags};
+                MorxFeatureEntry &out = entries[count];
+                out = {info.chain, entry->featureType.get(), entry->featureSetting.get(), enable, disable,
+                       ((info.defaultFlags & disable) | enable) == info.defaultFlags, 0, false};
+                out.openTypeTag = openTypeTagFor(out.type, out.setting, out.openTypeOn);
             }
             count += 1;
         }

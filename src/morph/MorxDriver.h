@@ -129,7 +129,7 @@ struct MorxFault {
         lookupFormat,    // `value` bytes hold no lookup format
         construction,    // `value` bytes do not hold the header and lookup head, or a state machine's heads (`machine`)
         pass,            // the pass reported a fault (an entry or records outside the subtable)
-        stateMachine     // a state machine stopped where `machine` says; `status` is what it reported
+        stateMachine     // a state machine stopped, or went past a fault, where `machine` says; `status`: its report
     };
     Kind kind;
     uint32_t chain;
@@ -230,6 +230,8 @@ struct MorxFeatureEntry {
     uint32_t enableFlags;
     uint32_t disableFlags;
     bool onByDefault; // the entry leaves its chain's default flags as they are
+    uint32_t openTypeTag; // the OpenType tag that maps to this setting (openTypeTagFor), or 0
+    bool openTypeOn;      // whether the setting turns that tag on or off
 };
 
 // The feature entries of every chain of the 'morx' table `morx`, in chain

@@ -82,7 +82,8 @@ size_t describeStateTableFault(const StateTableFault &f, char *text, size_t size
                           index + static_cast<long long>(f.size) - 1, ull(f.offset), ull(f.available));
         break;
     case StateTableFault::stepLimit:
-        n = std::snprintf(text, size, "it took more than %lld dontAdvance steps: the font loops", index);
+        n = std::snprintf(text, size, "it took more than %lld dontAdvance steps: the font loops, and dontAdvance "
+                                      "was ignored from there", index);
         break;
     case StateTableFault::runLimit:
         n = std::snprintf(text, size, "an insertion would grow the run past its bound");
@@ -152,7 +153,8 @@ size_t describeMorxFault(const MorxFault &f, char *text, size_t size)
     case MorxFault::stateMachine: {
         char why[160];
         describeStateTableFault(f.machine, why, sizeof why);
-        n = std::snprintf(text, size, "%s: the state machine stopped at glyph %u in state %u: %s", at.text,
+        const char *what = f.machine.machineWentOn() ? "went on past a fault" : "stopped";
+        n = std::snprintf(text, size, "%s: the state machine %s at glyph %u in state %u: %s", at.text, what,
                           f.machine.position, f.machine.state, why);
         break;
     }

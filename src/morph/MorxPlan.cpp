@@ -31,6 +31,8 @@ struct MorxPlan::Step {
 class MorxPlanRecorder final : public SubtableSteps, public FaultLog {
 public:
     explicit MorxPlanRecorder(MorxPlan &plan) : plan_(plan) {}
+    // A slot whose processor could not be made, or was ended by the walk.
+    ~MorxPlanRecorder() { std::free(slot_); }
 
     bool failed() const { return failed_; }
 
@@ -43,8 +45,7 @@ public:
         MorxPlan::Step *step = keep(MorxPlan::Step::nonContextualPass);
         if (step == nullptr) {
             NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
-            std::free(slot_);
-            return;
+            return; // its slot, if any, is freed with the next one
         }
         step->info = info;
         step->nonContextual = processor;
@@ -56,14 +57,13 @@ public:
         MorxPlan::Step *step = keep(MorxPlan::Step::stateMachinePass);
         if (step == nullptr) {
             StateMachineProcessor2::destroyInstanceIn(processor);
-            std::free(slot_);
-            return;
+            return; // its slot, if any, is freed with the next one
         }
         step->info = info;
         step->stateMachine = processor;
         // Without the cache the processor reads the class lookup: slower,
         // the same runs.
-        processor->cacheClasses();
+        processor->cacheForRuns();
     }
 
     void add(const MorxFault &fault) override
@@ -80,6 +80,8 @@ private:
     template <class Slot>
     Slot *slotFor(Slot &scratch)
     {
+        // The last slot was not kept: the walk ended its processor.
+        std::free(slot_);
         slot_ = failed_ ? nullptr : std::malloc(sizeof(Slot));
         if (slot_ == nullptr) {
             failed_ = true;
@@ -96,6 +98,7 @@ private:
         MorxPlan::Step *step = slot_ == nullptr ? nullptr : append(kind);
         if (step != nullptr) {
             step->slot = slot_;
+            slot_ = nullptr;
         }
         return step;
     }
@@ -126,7 +129,7 @@ private:
 
     MorxPlan &plan_;
     bool failed_ = false;
-    void *slot_ = nullptr; // the last slot handed out, null for the scratch ones
+    void *slot_ = nullptr; // the last slot handed out and not kept, null for the scratch ones
     NonContextualProcessorSlot nonContextualScratch_;
     StateMachineProcessorSlot stateMachineScratch_;
 };

@@ -13,7 +13,7 @@
 
 namespace zembri_48 {
 
-StateMachineProcessor2::~StateMachineProcessor2() { releaseClasses(); }
+StateMachineProcessor2::~StateMachineProcessor2() { releaseCaches(); }
 
 namespace {
 
@@ -32,12 +32,21 @@ constexpr OutOfBoundsPage kOutOfBoundsPage;
 
 } // namespace
 
-bool StateMachineProcessor2::cacheClasses()
+bool StateMachineProcessor2::cacheForRuns()
 {
-    releaseClasses();
+    releaseCaches();
     if (!table_.isValid()) {
         return true;
     }
+    if (!cacheClasses() || !cacheEntries()) {
+        releaseCaches();
+        return false;
+    }
+    return true;
+}
+
+bool StateMachineProcessor2::cacheClasses()
+{
     auto *cache = static_cast<StateClassPages *>(std::malloc(sizeof(StateClassPages)));
     if (cache == nullptr) {
         return false;
@@ -62,7 +71,6 @@ bool StateMachineProcessor2::cacheClasses()
         }
         auto *page = static_cast<uint16_t *>(std::malloc(sizeof classes));
         if (page == nullptr) {
-            releaseClasses();
             return false;
         }
         std::memcpy(page, classes, sizeof classes);
@@ -72,9 +80,38 @@ bool StateMachineProcessor2::cacheClasses()
     return true;
 }
 
-void StateMachineProcessor2::releaseClasses()
+bool StateMachineProcessor2::cacheEntries()
+{
+    // The states a run can reach; past the shape's fault (an entry or cell
+    // outside the body) the walk stopped, and the rows it did not reach
+    // are read as before.
+    const StateTableShape shape = table_.shape();
+    const uint32_t classes = table_.classCount();
+    const uint64_t fit = kCachedCells / classes;
+    const uint32_t states = shape.states < fit ? shape.states : static_cast<uint32_t>(fit);
+    if (states == 0) {
+        return true;
+    }
+    entryCells_ = static_cast<uint32_t *>(std::malloc(size_t{states} * classes * sizeof(uint32_t)));
+    if (entryCells_ == nullptr) {
+        return false;
+    }
+    for (uint32_t state = 0; state < states; state += 1) {
+        for (uint32_t c = 0; c < classes; c += 1) {
+            uint32_t index = 0;
+            entryCells_[size_t{state} * classes + c] = table_.entryIndex(state, c, index) ? index + 1 : 0;
+        }
+    }
+    table_.useEntryCells(entryCells_, states);
+    return true;
+}
+
+void StateMachineProcessor2::releaseCaches()
 {
     table_.useClassPages(nullptr);
+    table_.useEntryCells(nullptr, 0);
+    std::free(entryCells_);
+    entryCells_ = nullptr;
     if (classPages_ == nullptr) {
         return;
     }

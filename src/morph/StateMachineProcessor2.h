@@ -82,12 +82,16 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
-    // Caches the class of every glyph index, for a processor that will see
-    // many runs (a plan's): a glyph's class then costs a load or two. Only
-    // pages where some glyph's class is not 1 are stored, 512 bytes each.
-    // False when memory runs out: the processor then reads the class
-    // lookup, as it did. Call it before the processor is shared.
-    bool cacheClasses();
+    // Caches, for a processor that will see many runs (a plan's), the
+    // class of every glyph index and the entry of each cell of the states
+    // the machine can reach, each checked once: a step then costs a few
+    // loads. Class pages are stored only where some glyph's class is not
+    // 1, 512 bytes each; cells up to kCachedCells. A glyph or cell that
+    // faults is not cached, and is read and reported where a run meets it.
+    // False when memory runs out: the processor then reads the tables as
+    // it did. Call it before the processor is shared.
+    static constexpr uint32_t kCachedCells = 1u << 16;
+    bool cacheForRuns();
 
 protected:
     StateMachineProcessor2() = default;
@@ -100,9 +104,14 @@ protected:
     uint32_t glyphCount_ = kUnknownGlyphCount;
 
 private:
-    void releaseClasses();
+    void releaseCaches();
 
-    StateClassPages *classPages_ = nullptr; // the processor's own, made by cacheClasses
+    bool cacheClasses();
+    bool cacheEntries();
+
+    // The processor's own, made by cacheForRuns.
+    StateClassPages *classPages_ = nullptr;
+    uint32_t *entryCells_ = nullptr;
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
@@ -110,7 +119,8 @@ private:
 };
 
 // dontAdvance steps a subtable may take on a run of n glyphs before the
-// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps).
+// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps). Past
+// them dontAdvance is ignored, and the loop is reported (stepLimit).
 constexpr uint32_t kDontAdvanceStepsPerGlyph = 64;
 constexpr uint32_t kDontAdvanceMinimumSteps = 4096;
 
@@ -122,14 +132,32 @@ struct StateMachineStep {
     bool endOfText;
     bool dontAdvance;
     uint32_t next;        // where the machine goes next: the action may change it
+    uint32_t state;       // the state the entry was read in
+    StateTableFault *passed; // the first fault the machine went on past (kind none until one)
 };
+
+// Notes a fault that ends only part of a step, after which the machine
+// goes on, as the peers do (a ligature list that pops an empty stack, a
+// dontAdvance past its budget): the first one is reported when the
+// machine ends, unless it stops on another.
+inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_t index, uint64_t available)
+{
+    if (step.passed->kind == StateTableFault::none) {
+        step.passed->kind = kind;
+        step.passed->position = step.position;
+        step.passed->state = step.state;
+        step.passed->index = index;
+        step.passed->available = available;
+    }
+}
 
 // Drives `table` over `run` from state 0 and position 0, with one final
 // end-of-text step. `action` is the type's context, reset for this run,
 // with
 //     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
 // which does the entry's work, may move `step.next`, and returns false to
-// stop the subtable (with the fault written). The next position defaults
+// stop the subtable (with the fault written), or notes a fault it goes on
+// past with passFault. The next position defaults
 // to the current one under dontAdvance and to the one after it otherwise.
 // `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
 template <class Action, class Run>
@@ -142,29 +170,31 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     const uint64_t perGlyph = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
     const uint64_t budget = perGlyph < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : perGlyph;
     uint64_t stepsLeft = budget;
+    const ExtendedStateTable::Steps steps(table);
     uint32_t state = 0;
     uint32_t position = 0;
+    StateTableFault passed;
     for (;;) {
         const bool endOfText = position >= run.size();
-        const uint32_t glyphClass = endOfText ? kClassEndOfText : table.classOf(run.glyph(position), success, fault);
-        const uint8_t *entry = U_SUCCESS(success) ? table.entry(state, glyphClass, success, fault) : nullptr;
+        const uint32_t glyphClass = endOfText ? kClassEndOfText : steps.classOf(run.glyph(position), success, fault);
+        const uint8_t *entry = U_SUCCESS(success) ? steps.entry(state, glyphClass, success, fault) : nullptr;
         if (entry == nullptr) {
             fault.position = position;
             fault.state = state;
             return;
         }
-        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0};
+        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
+                              state, &passed};
         step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
-                fault.kind = StateTableFault::stepLimit;
-                fault.position = position;
-                fault.state = state;
-                fault.index = static_cast<int64_t>(budget);
-                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-                return;
+                // The font loops: from here on dontAdvance is ignored, as
+                // HarfBuzz and allsorts do, so that the machine ends.
+                passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(budget), table.body().length);
+                step.dontAdvance = false;
+            } else {
+                stepsLeft -= 1;
             }
-            stepsLeft -= 1;
         }
         step.next = step.dontAdvance ? position : position + 1;
         if (!action.perform(step, run, success, fault)) {
@@ -173,7 +203,12 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             return;
         }
         if (endOfText) {
-            return; // end of text is processed once, whatever its entry says
+            // End of text is processed once, whatever its entry says.
+            if (passed.kind != StateTableFault::none && U_SUCCESS(success)) {
+                fault = passed;
+                reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+            }
+            return;
         }
         state = readBigEndianWord(entry + kEntryNewStateOffset);
         position = step.next;

@@ -328,9 +328,6 @@ bool CffGlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorC
             glyph = g;
             return true;
         }
-        if (U_FAILURE(success)) {
-            return false;
-        }
     }
     return false;
 }

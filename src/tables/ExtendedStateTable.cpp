@@ -36,12 +36,52 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     nClasses_ = nClasses;
     stateArray_ = header->stateArrayOffset.get();
     entryTable_ = header->entryTableOffset.get();
+    findClassRange();
+}
+
+namespace {
+
+// The searched formats' range of covered glyphs, when their records lie
+// whole inside the lookup; false leaves every glyph to the search (and
+// its faults to be reported where a glyph meets them).
+template <class Record>
+bool recordRangeOf(const LETableReference &lookup, uint32_t &low, uint32_t &high)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    const LookupRecords<Record> records = resolveLookupRecords<Record>(lookup, status);
+    if (U_FAILURE(status) || records.cut || records.count > ExtendedStateTable::kClassRangeRecords) {
+        return false;
+    }
+    lookupRecordRange(records, low, high);
+    return true;
+}
+
+} // namespace
+
+void ExtendedStateTable::findClassRange()
+{
+    uint16_t format = 0;
+    if (!wordAt(classLookup_, 0, format)) {
+        return;
+    }
+    uint32_t low = 0, high = 0;
+    const bool found = format == ltfSegmentSingle || format == ltfSegmentArray
+                           ? recordRangeOf<LookupSegment>(classLookup_, low, high)
+                       : format == ltfSingleTable ? recordRangeOf<LookupSingle>(classLookup_, low, high)
+                                                  : false;
+    if (found) {
+        classLow_ = low;
+        classHigh_ = high;
+    }
 }
 
 uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
 {
     if ((glyph & 0xFFFFu) == 0xFFFFu) {
         return kClassDeletedGlyph;
+    }
+    if ((glyph & 0xFFFFu) < classLow_ || (glyph & 0xFFFFu) > classHigh_) {
+        return kClassOutOfBounds; // no record covers it: the search would find none
     }
     uint64_t value = 0;
     LEErrorCode lookupStatus = LE_NO_ERROR;
@@ -125,10 +165,20 @@ LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
     return tail;
 }
 
-const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
-                                         StateTableFault &fault) const
+bool ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
-    const uint64_t cell = stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+    const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), 2);
+    if (cellBytes == nullptr) {
+        return false;
+    }
+    index = readBigEndianWord(cellBytes);
+    return bytesAt(entryOffset(index), entrySize_) != nullptr;
+}
+
+const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                               StateTableFault &fault) const
+{
+    const uint64_t cell = cellOffset(state, glyphClass);
     const uint8_t *cellBytes = bytesAt(cell, 2);
     if (cellBytes == nullptr) {
         fault.report(StateTableFault::stateArray, glyphClass, cell, 2, body_.length, success);
@@ -136,7 +186,7 @@ const uint8_t *ExtendedStateTable::entry(uint32_t state, uint32_t glyphClass, LE
         return nullptr;
     }
     const uint32_t index = readBigEndianWord(cellBytes);
-    const uint64_t at = entryTable_ + uint64_t{index} * entrySize_;
+    const uint64_t at = entryOffset(index);
     const uint8_t *entryBytes = bytesAt(at, entrySize_);
     if (entryBytes == nullptr) {
         fault.report(StateTableFault::entryTable, index, at, entrySize_, body_.length, success);

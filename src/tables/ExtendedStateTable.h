@@ -8,6 +8,7 @@
 #ifndef ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
 #define ZEMBRI_TABLES_EXTENDEDSTATETABLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/LEErrorCode.h"
@@ -51,9 +52,9 @@ struct StateTableFault {
         ligatureAction,     // ligature: action word `index` lies outside the body
         componentIndex,     // ligature: component `index` (signed) lies outside the body
         ligatureIndex,      // ligature: ligature `index` lies outside the body
-        stackUnderflow,     // ligature: an action list wants a component the stack does not hold
+        stackUnderflow,     // ligature: an action list pops an empty stack (only the list ends)
         insertionGlyphs,    // insertion: glyphs `index` to `index` + `size` − 1 lie outside the body
-        stepLimit,          // dontAdvance steps passed their budget: the font loops
+        stepLimit,          // dontAdvance steps passed their budget: the font loops (dontAdvance is ignored)
         runLimit,           // an insertion would grow the run past its bound
         moveLimit           // insertions moved glyphs past their budget (`index`): far behind the current glyph, without end
     };
@@ -64,6 +65,10 @@ struct StateTableFault {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t available = 0; // the body's length
+
+    // Whether the machine went on past the fault, which ended only part
+    // of a step, rather than stopping there.
+    bool machineWentOn() const { return kind == stackUnderflow || kind == stepLimit; }
 
     // Says what the machine wanted and where, and writes
     // LE_OUT_OF_BOUNDS_ERROR into a successful status. Position and state
@@ -104,6 +109,11 @@ struct StateClassPages {
 class ZEMBRI_EXPORT ExtendedStateTable {
 public:
     static constexpr uint32_t kClassPageSize = 256;
+    // A searched class lookup of at most this many records has its range
+    // of covered glyphs found when the table is made (a scan of them, on
+    // every call of the one-call driver), so that the glyphs outside it,
+    // most glyphs of a text for most machines, are not searched for.
+    static constexpr uint32_t kClassRangeRecords = 256;
 
     // A table that holds nothing: every read fails.
     ExtendedStateTable() : body_(nullptr, 0) {}
@@ -122,18 +132,63 @@ public:
     uint32_t classCount() const { return nClasses_; }
     const LETableReference &body() const { return body_; }
 
+    // classOf and entry below, with what they read on every step copied
+    // out of the table, for a loop that keeps it in registers: the run's
+    // stores might otherwise alias the table, and clang reloads every
+    // field on every step.
+    class Steps {
+    public:
+        explicit Steps(const ExtendedStateTable &table)
+            : table_(table),
+              classPages_(table.classPages_),
+              entryCells_(table.entryCells_),
+              cachedStates_(table.cachedStates_),
+              nClasses_(table.nClasses_),
+              entrySize_(table.entrySize_),
+              entries_(reinterpret_cast<uintptr_t>(table.body_.start) + table.entryTable_)
+        {
+        }
+
+        uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+        {
+            if (classPages_ != nullptr) {
+                const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
+                if (cached != kClassNotCached) {
+                    return cached;
+                }
+            }
+            return table_.lookUpClass(glyph, success, fault);
+        }
+
+        const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
+        {
+            if (state < cachedStates_ && glyphClass < nClasses_) {
+                // A cell whose entry was found inside the body when the
+                // cache was made holds the entry's index plus one.
+                const uint32_t cached = entryCells_[size_t{state} * nClasses_ + glyphClass];
+                if (cached != 0) {
+                    return reinterpret_cast<const uint8_t *>(entries_ + uintptr_t{cached - 1} * entrySize_);
+                }
+            }
+            return table_.lookUpEntry(state, glyphClass, success, fault);
+        }
+
+    private:
+        const ExtendedStateTable &table_;
+        const StateClassPages *classPages_;
+        const uint32_t *entryCells_;
+        uint32_t cachedStates_;
+        uint32_t nClasses_;
+        uint32_t entrySize_;
+        uintptr_t entries_; // the entry table's address
+    };
+
     // The class of a glyph: 2 for the deleted glyph 0xFFFF, else the class
     // lookup's value, 1 where it holds none or one at or past nClasses. A
     // broken class lookup is a fault.
     uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
     {
-        if (classPages_ != nullptr) {
-            const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
-            if (cached != kClassNotCached) {
-                return cached;
-            }
-        }
-        return lookUpClass(glyph, success, fault);
+        return Steps(*this).classOf(glyph, success, fault);
     }
 
     // classOf through the class lookup, whatever is cached.
@@ -146,7 +201,27 @@ public:
     // The entry that state `state` takes on class `glyphClass`, or null
     // with the fault reported when the cell or the entry lies outside the
     // body.
-    const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const;
+    const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
+    {
+        return Steps(*this).entry(state, glyphClass, success, fault);
+    }
+
+    // entry through the state array, whatever is cached.
+    const uint8_t *lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                               StateTableFault &fault) const;
+
+    // Has entry read `cells`, made from lookUpEntry for the first `states`
+    // rows (nClasses cells each: the entry's index plus one, 0 where
+    // lookUpEntry must be asked), which must outlive the table.
+    void useEntryCells(const uint32_t *cells, uint32_t states)
+    {
+        entryCells_ = cells;
+        cachedStates_ = cells != nullptr ? states : 0;
+    }
+
+    // The entry's index for a cell, for a cache: false where lookUpEntry
+    // would report a fault.
+    bool entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
 
     // The table's classes, reachable states and entries (above).
     StateTableShape shape() const;
@@ -160,6 +235,13 @@ public:
     LETableReference tailAt(uint64_t offset) const;
 
 private:
+    uint64_t cellOffset(uint32_t state, uint32_t glyphClass) const
+    {
+        return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+    }
+    uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
+    void findClassRange();
+
     LETableReference body_;
     LETableReference classLookup_{nullptr, 0};
     uint32_t nClasses_ = 0;
@@ -167,7 +249,13 @@ private:
     uint32_t glyphCount_ = 0;
     uint64_t stateArray_ = 0;
     uint64_t entryTable_ = 0;
+    // Glyphs outside [classLow_, classHigh_] are covered by no record of a
+    // searched class lookup: class 1, without a search.
+    uint32_t classLow_ = 0;
+    uint32_t classHigh_ = 0xFFFF;
     const StateClassPages *classPages_ = nullptr;
+    const uint32_t *entryCells_ = nullptr;
+    uint32_t cachedStates_ = 0;
 };
 
 } // namespace zembri_48

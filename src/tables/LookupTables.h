@@ -153,6 +153,29 @@ inline LookupRecords<Record> resolveLookupRecords(const LETableReference &base, 
     return records;
 }
 
+// The glyphs a record covers: a segment's range, a single's glyph.
+inline uint32_t recordFirstGlyph(const LookupSegment &segment) { return segment.firstGlyph.get(); }
+inline uint32_t recordLastGlyph(const LookupSegment &segment) { return segment.lastGlyph.get(); }
+inline uint32_t recordFirstGlyph(const LookupSingle &single) { return single.glyph.get(); }
+inline uint32_t recordLastGlyph(const LookupSingle &single) { return single.glyph.get(); }
+
+// The range [low, high] outside which no record covers a glyph, sorted or
+// not: the search answers only a record that covers the glyph, so a glyph
+// outside it finds nothing and need not be searched for. `low` > `high`
+// when there are no records.
+template <class Record>
+inline void lookupRecordRange(const LookupRecords<Record> &records, uint32_t &low, uint32_t &high)
+{
+    low = 0xFFFFFFFFu;
+    high = 0;
+    for (uint32_t i = 0; i < records.count; i += 1) {
+        const uint32_t first = recordFirstGlyph(records[i]);
+        const uint32_t last = recordLastGlyph(records[i]);
+        low = first < low ? first : low;
+        high = last > high ? last : high;
+    }
+}
+
 // The records of the binary-search lookup that `lookup` begins with;
 // none, with the fault reported, when its 12-byte head runs past it.
 template <class Record>

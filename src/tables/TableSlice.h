@@ -20,15 +20,26 @@ inline uint64_t bytesLeft(const LETableReference &parent, uint64_t offset)
 // `child` becomes the `count` bytes at `offset` of `parent`; false, with
 // the child cleared, when they do not lie wholly inside it or are none.
 // Sums are exact: nothing here wraps at 32 bits.
+//
+// The child's fields are written in place, with the tests of the child
+// constructor: assigning a temporary instead made g++ store it in narrow
+// pieces and read it back in wide ones, a store-forwarding stall on every
+// slice of the walk.
 inline bool sliceTable(const LETableReference &parent, uint64_t offset, uint64_t count, LETableReference &child)
 {
-    if (offset > 0xFFFFFFFEu || count == 0 || count > 0xFFFFFFFEu) {
+    // An unbounded parent's length is LE_UNBOUNDED_LENGTH, and the same
+    // test bounds the child by it.
+    if (offset > 0xFFFFFFFEu || count == 0 || count > 0xFFFFFFFEu || parent.start == nullptr ||
+        offset >= parent.length || count > parent.length - offset) {
         child.clear();
         return false;
     }
-    LEErrorCode success = LE_NO_ERROR;
-    child = LETableReference(parent, static_cast<uint32_t>(offset), static_cast<uint32_t>(count), success);
-    return U_SUCCESS(success) && child.isValid();
+    child.context = parent.context;
+    child.tag = parent.tag;
+    child.parent = &parent;
+    child.start = reinterpret_cast<const uint8_t *>(reinterpret_cast<uintptr_t>(parent.start) + offset);
+    child.length = static_cast<uint32_t>(count);
+    return true;
 }
 
 // The big-endian word (2 bytes) or long (4 bytes) at `offset` of a

@@ -121,15 +121,19 @@ TEST(ContextualGlyphSubstitutionProcessor2, MarkAndCurrentGlyph)
     }
 }
 
-TEST(ContextualGlyphSubstitutionProcessor2, ACycleStopsWithTheRunWhole)
+// A cycle a -> b -> a under dontAdvance: past the budget of dontAdvance
+// steps the machine ignores dontAdvance, as HarfBuzz and allsorts do, and
+// goes on. The first glyph takes one substitution more than the budget's
+// steps (ending as b), the second one alone (b -> a); the loop is reported.
+TEST(ContextualGlyphSubstitutionProcessor2, ACycleEndsAndTheMachineGoesOn)
 {
     const auto result =
         runStateMachine(machine({{0, 0, 0, 0, 1, 0, 0}}, {{0, 0, N, N}, {0, kStay, N, 5}}).build(), {a, b});
     EXPECT_EQ(result.status, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(result.fault.kind, StateTableFault::stepLimit);
-    ASSERT_EQ(result.glyphs.size(), 2u);
-    EXPECT_TRUE(result.glyphs[0] == a || result.glyphs[0] == b);
-    EXPECT_EQ(result.glyphs[1], b);
+    EXPECT_EQ(result.fault.position, 0u);
+    EXPECT_EQ(result.fault.index, int64_t{kDontAdvanceMinimumSteps});
+    EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{b, a}));
 }
 
 TEST(ContextualGlyphSubstitutionProcessor2, FaultsOfTheLookups)

@@ -248,7 +248,10 @@ TEST(MorxFeatureList, EntriesInChainOrderWithTheirDefaults)
     EXPECT_EQ(entries[0].setting, 1);
     EXPECT_EQ(entries[0].enableFlags, 0x2u);
     EXPECT_FALSE(entries[0].onByDefault);
+    EXPECT_EQ(entries[0].openTypeTag, tag("smcp"));
+    EXPECT_TRUE(entries[0].openTypeOn);
     EXPECT_EQ(entries[1].chain, 0u);
+    EXPECT_EQ(entries[1].openTypeTag, 0u); // allTypographicFeatures maps to no tag
 
     // An entry whose flags leave the defaults alone is on by default.
     std::vector<uint8_t> raw = morx.bytes();

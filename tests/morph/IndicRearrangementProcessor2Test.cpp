@@ -153,7 +153,7 @@ TEST(IndicRearrangementProcessor2, EndOfTextRunsOnceWhateverItsEntrySays)
     EXPECT_TRUE(runStateMachine(f.build(), {}).glyphs.empty());
 }
 
-TEST(IndicRearrangementProcessor2, AMachineThatLoopsStopsWithTheRunWhole)
+TEST(IndicRearrangementProcessor2, AMachineThatLoopsEndsWithTheRunWhole)
 {
     // dontAdvance for ever, rotating the range each time.
     auto f = machine({{0, 0, 0, 0, 1, 0}}, {{0, 0}, {0, kLast | kStay | 1}});

@@ -209,9 +209,9 @@ TEST(LigatureSubstitutionProcessor2, HoldsSixtyFourComponents)
     }
 }
 
-// A fault inside a list stops the subtable at that step, with the run as
-// it was before the list: components popped but not yet stored keep their
-// glyphs.
+// A fault inside a list stops the subtable at that step (an underflow ends
+// only the list, below), with the run as it was before the list:
+// components popped but not yet stored keep their glyphs.
 TEST(LigatureSubstitutionProcessor2, ReportsEveryFaultOfAnActionList)
 {
     struct FaultCase {
@@ -262,6 +262,24 @@ TEST(LigatureSubstitutionProcessor2, ReportsEveryFaultOfAnActionList)
         EXPECT_EQ(result.glyphs, input);
         EXPECT_EQ(result.clusters, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     }
+}
+
+// A pop from an empty stack ends that list alone, as HarfBuzz and allsorts
+// have it: D alone pushes itself and its list wants two more components;
+// the machine goes on and A E D after it still forms AED. The fault is
+// reported when the machine ends.
+TEST(LigatureSubstitutionProcessor2, AnUnderflowEndsItsListAndTheMachineGoesOn)
+{
+    StateMachineFixture f = aedMachine();
+    f.states[0][6] = 4;
+    const auto result = runStateMachine(f.build(), {D, A, E, D});
+    EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{D, AED, DEL, DEL}));
+    EXPECT_EQ(result.clusters, (std::vector<uint32_t>{0, 1, 1, 1}));
+    EXPECT_EQ(result.status, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(result.fault.kind, StateTableFault::stackUnderflow);
+    EXPECT_EQ(result.fault.index, 1);
+    EXPECT_EQ(result.fault.position, 0u);
+    EXPECT_EQ(result.fault.state, 0u);
 }
 
 TEST(LigatureSubstitutionProcessor2, NeedsItsThreeOffsets)

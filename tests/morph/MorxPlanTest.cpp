@@ -272,11 +272,11 @@ TEST(MorxPlan, ThreadsShareOnePlan)
     expected.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), expectedStatus);
     applyMorx(morx, MorxSettings(), expected, expectedStatus);
 
-    constexpr int kThreads = 4;
+    constexpr size_t kThreads = 4;
     std::vector<std::vector<uint32_t>> outputs(kThreads);
     std::vector<LEErrorCode> statuses(kThreads, LE_NO_ERROR);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t += 1) {
+    for (size_t t = 0; t < kThreads; t += 1) {
         threads.emplace_back([&, t] {
             GlyphRun run;
             for (int round = 0; round < 20; round += 1) {
@@ -291,7 +291,7 @@ TEST(MorxPlan, ThreadsShareOnePlan)
     for (std::thread &thread : threads) {
         thread.join();
     }
-    for (int t = 0; t < kThreads; t += 1) {
+    for (size_t t = 0; t < kThreads; t += 1) {
         EXPECT_EQ(outputs[t], std::vector<uint32_t>(expected.glyphs(), expected.glyphs() + expected.size()));
         EXPECT_EQ(statuses[t], expectedStatus);
     }

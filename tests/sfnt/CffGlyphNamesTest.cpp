@@ -139,6 +139,11 @@ TEST(CffGlyphNames, TablesCutShortAndFindGlyph)
     EXPECT_EQ(glyph, 4u);
     EXPECT_FALSE(names.findGlyph({"c.sc", 4}, glyph, success));
     EXPECT_EQ(success, LE_NO_ERROR);
+    // A failure already in the status stops no search (found by the font
+    // fuzzer: a 'cmap' fault kept a named glyph from being found).
+    LEErrorCode failed = LE_OUT_OF_BOUNDS_ERROR;
+    EXPECT_TRUE(names.findGlyph({"b.sc", 4}, glyph, failed));
+    EXPECT_EQ(glyph, 4u);
 }
 
 TEST(CffGlyphNames, PostFormat3FallsBackToTheCharset)

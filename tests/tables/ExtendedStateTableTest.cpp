@@ -130,6 +130,29 @@ TEST(ExtendedStateTable, Classes)
     EXPECT_EQ(fault.index, 11);
 }
 
+// Any lookup format may hold the classes, format 10 too (read-fonts and
+// ttf-parser read it). hb-shape 6.0.0 does not: it gives every glyph of a
+// format-10 class table class 1, so that a rearrangement of A B whose
+// classes lie in one leaves A B where a format-8 table gives B A.
+TEST(ExtendedStateTable, ClassesFromAFormat10Lookup)
+{
+    Bytes b;
+    b.u32(5).u32(16).u32(28).u32(48);
+    b.append(zembri_test::extendedTrimmedArrayLookup(2, 10, 2, {4, 7}).bytes());
+    b.u16(0).u16(0).u16(0).u16(0).u16(1);
+    b.u16(0).u16(0).u16(0).u16(0).u16(1);
+    b.u16(0).u16(0).u16(1).u16(0);
+    Table t(b);
+    ASSERT_TRUE(t.table.isValid());
+    for (const uint32_t glyph : {10u, 11u, 12u}) {
+        SCOPED_TRACE(glyph);
+        LEErrorCode status = LE_NO_ERROR;
+        StateTableFault fault;
+        EXPECT_EQ(t.table.classOf(glyph, status, fault), glyph == 10 ? 4u : 1u);
+        EXPECT_EQ(status, LE_NO_ERROR);
+    }
+}
+
 TEST(ExtendedStateTable, EveryBoundOfTheStateArrayAndEntries)
 {
     struct Case {

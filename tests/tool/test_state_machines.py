@@ -140,6 +140,8 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("ligature-stack", "abc", "a b_c"),
     # c pops two components from a stack of one: the list stops, nothing changes.
     case("ligature-stack", "cc", "c=0 c=1", fault="an action list wants a component the stack does not hold"),
+    # ... and only that list ends: the machine goes on to form f_i.
+    case("ligature-stack", "cfi", "c=0 f_i=1", fault="an action list wants a component the stack does not hold"),
     # After b_c the stored ligature is on the stack; its component index is
     # outside the table, so the second c's list stops without a change.
     case("ligature-stack", "abcc", "a b_c c", fault="component 45 (body byte 294) lies outside"),

@@ -104,10 +104,8 @@ std::string describeFeature(const MorxFeatureEntry &e)
     std::string text = formatText("feature %u:%u %s: %s", e.type, e.setting,
                                   type != nullptr ? type : formatText("type %u", e.type).c_str(),
                                   setting != nullptr ? setting : formatText("setting %u", e.setting).c_str());
-    bool on = false;
-    const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
-    if (tag != 0) {
-        text += formatText(" (%s%s)", on ? "" : "-", tagText(tag).text);
+    if (e.openTypeTag != 0) {
+        text += formatText(" (%s%s)", e.openTypeOn ? "" : "-", tagText(e.openTypeTag).text);
     }
     return text + formatText(", flags +0x%08X &0x%08X, %s by default", e.enableFlags, e.disableFlags,
                              e.onByDefault ? "on" : "off");
@@ -367,7 +365,7 @@ void TextReport::subtable(const MorxSubtableInfo &info)
         } else if (substitutes_[i]) {
             result = "-> " + formatGlyph(after) + " (the same)";
         }
-        if (substitutes_[i] && (after & 0xFFFF) == 0xFFFF) {
+        if (substitutes_[i] && GlyphRun::isDeletedGlyph(after)) {
             result += " (0xFFFF: the deleted-glyph marker)";
         }
         lines.push_back(formatText("glyph %zu: %s %s (%s: %s)", i, formatGlyph(before_[i]).c_str(), result.c_str(),
@@ -717,8 +715,8 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             const MorxFeatureEntry &e = featureEntries_[i];
             const char *typeName = featureTypeName(e.type);
             const char *settingName = featureSettingName(e.type, e.setting);
-            bool on = false;
-            const uint32_t tag = openTypeTagFor(e.type, e.setting, on);
+            const uint32_t tag = e.openTypeTag;
+            const bool on = e.openTypeOn;
             out += std::string(i == 0 ? "\n" : ",\n") +
                    formatText("    {\"chain\": %u, \"type\": %u, \"setting\": %u, \"typeName\": ", e.chain, e.type,
                               e.setting) +
@@ -759,7 +757,7 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
             out += (c == 0 ? "" : ", ") +
                    formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
                               change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
-                              change.from, change.to, (change.to & 0xFFFF) == 0xFFFF ? "true" : "false") +
+                              change.from, change.to, GlyphRun::isDeletedGlyph(change.to) ? "true" : "false") +
                    jsonString(change.record) + "}";
         }
         out += "]}";
