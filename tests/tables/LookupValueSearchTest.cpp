@@ -51,6 +51,12 @@ TEST(LookupValueSearch, ArrayFormatsCalledDirectly)
          LE_NO_ERROR},
         {"format 8, the glyph after the last", zembri_test::trimmedArrayLookup(10, 2, {1, 2}), 8, 12, -1,
          LE_NO_ERROR},
+        // Claimed by the head, outside the table: null and a fault, not a
+        // pointer past the table's end.
+        {"format 8, a value the table does not hold", zembri_test::trimmedArrayLookup(10, 3, {1, 2}), 8, 12, -1,
+         LE_OUT_OF_BOUNDS_ERROR},
+        {"format 0, past its end with no glyph count", zembri_test::simpleArrayLookup({1, 2}), 0, 2, -1,
+         LE_OUT_OF_BOUNDS_ERROR},
     };
     for (const Case &c : cases) {
         PlacedBytes bytes(c.table.bytes());
