@@ -358,7 +358,8 @@ size_t MorxPlan::bytes() const
         const Step &step = steps_[s];
         total += step.composed != nullptr ? step.composed->bytes() : 0;
         total += step.kind == Step::nonContextualPass ? sizeof(NonContextualProcessorSlot) : 0;
-        total += step.kind == Step::stateMachinePass ? sizeof(StateMachineProcessorSlot) : 0;
+        total += step.kind == Step::stateMachinePass ? sizeof(StateMachineProcessorSlot) + step.stateMachine->cacheBytes()
+                                                     : 0;
     }
     return total;
 }

@@ -102,8 +102,21 @@ bool StateMachineProcessor2::cacheEntries()
             entryCells_[size_t{state} * classes + c] = table_.entryIndex(state, c, index) ? index + 1 : 0;
         }
     }
+    entryCellCount_ = states * classes;
     table_.useEntryCells(entryCells_, states);
     return true;
+}
+
+size_t StateMachineProcessor2::cacheBytes() const
+{
+    size_t bytes = size_t{entryCellCount_} * sizeof(uint32_t);
+    if (classPages_ != nullptr) {
+        bytes += sizeof(StateClassPages);
+        for (const uint16_t *page : classPages_->pages) {
+            bytes += page != kOutOfBoundsPage.classes ? ExtendedStateTable::kClassPageSize * sizeof(uint16_t) : 0;
+        }
+    }
+    return bytes;
 }
 
 void StateMachineProcessor2::releaseCaches()
@@ -112,6 +125,7 @@ void StateMachineProcessor2::releaseCaches()
     table_.useEntryCells(nullptr, 0);
     std::free(entryCells_);
     entryCells_ = nullptr;
+    entryCellCount_ = 0;
     if (classPages_ == nullptr) {
         return;
     }

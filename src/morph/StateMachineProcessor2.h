@@ -92,6 +92,8 @@ public:
     // it did. Call it before the processor is shared.
     static constexpr uint32_t kCachedCells = 1u << 16;
     bool cacheForRuns();
+    // The bytes cacheForRuns holds.
+    size_t cacheBytes() const;
 
 protected:
     StateMachineProcessor2() = default;
@@ -112,6 +114,7 @@ private:
     // The processor's own, made by cacheForRuns.
     StateClassPages *classPages_ = nullptr;
     uint32_t *entryCells_ = nullptr;
+    uint32_t entryCellCount_ = 0;
 
 private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
