@@ -310,6 +310,17 @@ void reportMissingFeatures(const TableFeatures &table, const MorxSettings &setti
 
 } // namespace
 
+void removeDeletedGlyphs(GlyphRun &run, TextDirection direction)
+{
+    if (isBackward(direction)) {
+        run.reverse();
+        run.removeDeleted();
+        run.reverse();
+        return;
+    }
+    run.removeDeleted();
+}
+
 bool processesBackward(uint32_t coverage, TextDirection direction)
 {
     const bool descending = (coverage & kCoverageDescending) != 0;
@@ -424,7 +435,7 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
     RunNow steps(settings, run);
     walkMorx(morx, settings, steps, reporter);
     if (!settings.keepDeleted) {
-        run.removeDeleted();
+        removeDeletedGlyphs(run, settings.direction);
     }
 }
 

@@ -63,6 +63,12 @@ inline bool isBackward(TextDirection direction)
 // descending bit against the run's own direction.
 ZEMBRI_EXPORT bool processesBackward(uint32_t coverage, TextDirection direction);
 
+// The end of a 'morx' pass over a run of `direction`: its deleted glyphs
+// go (GlyphRun::removeDeleted), their clusters joining their neighbours'
+// in the order the run is shown, as hb-shape joins them once it has put a
+// backward run (rtl, btt) in visual order.
+ZEMBRI_EXPORT void removeDeletedGlyphs(GlyphRun &run, TextDirection direction);
+
 struct MorxSettings {
     const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;

@@ -329,7 +329,7 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
         }
     }
     if (!keepDeleted) {
-        run.removeDeleted();
+        removeDeletedGlyphs(run, settings_.direction);
     }
 }
 

@@ -122,6 +122,9 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     # next subtable sees it as class 2 and changes the B after it.
     case("contextual", "AWB", "A=0 b=2"),
     case("contextual", "AB", "A B"),
+    # Right to left: hb-shape removes deleted glyphs once the run is in
+    # visual order, so W's cluster joins the glyph after it in the text.
+    case("contextual", "\u05d0WB", "alef=0 B=1", "rtl"),
     # Three-component ligatures.
     case("ligature-three", "AEB", "A_E_B=0"),
     case("ligature-three", "AEC", "A_E_C"),

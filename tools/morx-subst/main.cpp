@@ -770,7 +770,7 @@ int run(int argc, char **argv)
     if (!haveFont) {
         applyRawSubtable(file, settings, run, report);
         if (!options.keepDeleted) {
-            run.removeDeleted(); // the end of this one-subtable pass
+            removeDeletedGlyphs(run, settings.direction); // the end of this one-subtable pass
         }
         glyphs.assign(run.glyphs(), run.glyphs() + run.size());
         const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
