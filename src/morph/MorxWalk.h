@@ -213,16 +213,27 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
         return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);
-    morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success, fontFault);
+    // Both tables in one walk of the directory; a fault in 'maxp' only
+    // leaves the glyph count unknown.
+    const uint32_t tags[2] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p')};
+    LETableReference tables[2] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
+    LEErrorCode statuses[2] = {success, LE_NO_ERROR};
+    FontFileFault faults[2];
+    font.getTables(tags, 2, tables, statuses, faults);
+    if (fontFault != nullptr && faults[0].kind != FontFileFault::none) {
+        *fontFault = faults[0];
+    }
+    reportFault(success, statuses[0]);
     if (U_FAILURE(success)) {
         return FontMorx::unreadable;
     }
+    morx = tables[0];
     if (morx.isEmpty()) {
         return FontMorx::noMorx;
     }
     withCount = settings;
     if (withCount.glyphCount == kUnknownGlyphCount) {
-        withCount.glyphCount = font.getGlyphCount();
+        withCount.glyphCount = FontFile::glyphCountOf(tables[1]);
     }
     return FontMorx::applied;
 }

@@ -180,37 +180,64 @@ FontFile::FontFile(const LETableReference &fileRef, uint32_t fontIndex, LEErrorC
 LETableReference FontFile::getTable(uint32_t tag, LEErrorCode &success, FontFileFault *fault) const
 {
     LETableReference table(nullptr, 0);
-    if (U_FAILURE(success) || !found) {
-        return table;
-    }
-    FontFileFault what;
-    what.fileLength = file.length;
-    what.word = tag;
-    what.count = directory.length / sizeof(TableRecord);
-    for (uint32_t i = 0; i < what.count; i += 1) {
-        const LEReferenceTo<TableRecord> record(directory, success, directory.start + sizeof(TableRecord) * i);
-        if (U_FAILURE(success) || record->tag.get() != tag) {
-            continue;
-        }
-        what.offset = record->offset.get();
-        what.size = record->length.get();
-        if (!sliceTable(file, what.offset, what.size, table)) {
-            what.kind = FontFileFault::tableOutside;
-            report(success, fault, what);
-        }
-        return table;
-    }
-    what.kind = FontFileFault::tableMissing;
-    if (fault != nullptr) {
-        *fault = what;
-    }
+    getTables(&tag, 1, &table, &success, fault);
     return table;
+}
+
+void FontFile::getTables(const uint32_t *tags, uint32_t count, LETableReference *tables, LEErrorCode *statuses,
+                         FontFileFault *faults) const
+{
+    const uint32_t records = directory.length / sizeof(TableRecord);
+    uint32_t left = 0;
+    for (uint32_t k = 0; k < count; k += 1) {
+        tables[k].clear();
+        if (U_SUCCESS(statuses[k]) && found) {
+            left += 1;
+        }
+    }
+    // The directory was sliced whole when the font was found: each record
+    // lies inside it.
+    for (uint32_t i = 0; i < records && left != 0; i += 1) {
+        const auto *record = reinterpret_cast<const TableRecord *>(directory.start + sizeof(TableRecord) * i);
+        const uint32_t tag = record->tag.get();
+        for (uint32_t k = 0; k < count; k += 1) {
+            if (tag != tags[k] || U_FAILURE(statuses[k]) || !found || tables[k].isValid()) {
+                continue;
+            }
+            FontFileFault what;
+            what.fileLength = file.length;
+            what.word = tag;
+            what.count = records;
+            what.offset = record->offset.get();
+            what.size = record->length.get();
+            if (!sliceTable(file, what.offset, what.size, tables[k])) {
+                what.kind = FontFileFault::tableOutside;
+                report(statuses[k], faults != nullptr ? &faults[k] : nullptr, what);
+            }
+            left -= 1;
+        }
+    }
+    for (uint32_t k = 0; k < count && faults != nullptr; k += 1) {
+        if (U_SUCCESS(statuses[k]) && found && !tables[k].isValid()) {
+            FontFileFault what;
+            what.fileLength = file.length;
+            what.word = tags[k];
+            what.count = records;
+            what.kind = FontFileFault::tableMissing;
+            faults[k] = what;
+        }
+    }
 }
 
 uint32_t FontFile::getGlyphCount() const
 {
     LEErrorCode success = LE_NO_ERROR;
-    const LETableReference maxp = getTable(makeTag('m', 'a', 'x', 'p'), success);
+    return glyphCountOf(getTable(makeTag('m', 'a', 'x', 'p'), success));
+}
+
+uint32_t FontFile::glyphCountOf(const LETableReference &maxp)
+{
+    LEErrorCode success = LE_NO_ERROR;
     const LEReferenceTo<MaxpHeader> header(maxp, success);
     if (U_FAILURE(success) || header.isEmpty()) {
         return kUnknownGlyphCount;

@@ -50,8 +50,17 @@ public:
     // past the file (LE_OUT_OF_BOUNDS_ERROR).
     LETableReference getTable(uint32_t tag, LEErrorCode &success, FontFileFault *fault = nullptr) const;
 
+    // The tables with `tags[0]` to `tags[count - 1]`, found in one walk of
+    // the directory: `tables[k]` as getTable would give it, with its fault
+    // in `statuses[k]` and, if given, `faults[k]`.
+    void getTables(const uint32_t *tags, uint32_t count, LETableReference *tables, LEErrorCode *statuses,
+                   FontFileFault *faults = nullptr) const;
+
     // The font's glyph count from 'maxp', or kUnknownGlyphCount.
     uint32_t getGlyphCount() const;
+
+    // The glyph count that a 'maxp' table gives, or kUnknownGlyphCount.
+    static uint32_t glyphCountOf(const LETableReference &maxp);
 
     // Whether the font was found; its directory may still hold no table.
     bool isValid() const { return found; }
