@@ -640,6 +640,11 @@ class Check(Case):
     CASES = [
         ("check-array-outside.ttf", [], 1, ["chain 0, subtable 0: the lookup's segment 0: its glyph array (bytes 112 "
                                             "to 115) lies outside the subtable's 36 bytes"]),
+        ("check-array-over-records.ttf", [], 1, ["the lookup's segment 0: its glyph array (bytes 12 to 15) overlaps "
+                                                 "the lookup's head and records (up to byte 35)",
+                                                 "segment 10..11's glyph array (bytes 12 to 15) is misplaced, and "
+                                                 "every glyph array lies clear under the other reading of segment "
+                                                 "values: try --offsets subtable (note)"]),
         ("check-past-terminator.ttf", [], 1, ["the lookup's nUnits 3 counts records past its terminator, record 1 "
                                               "(byte 30)"]),
         ("check-n-units-past.ttf", [], 1, ["the lookup's 9 records of 6 bytes (bytes 24 to 77) run past the "
