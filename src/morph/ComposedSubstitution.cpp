@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "morph/NonContextualValue.h"
+#include "tables/LookupValue.h"
+
 namespace zembri_48 {
 
 ComposedSubstitution::~ComposedSubstitution() { release(); }
@@ -15,6 +18,48 @@ void ComposedSubstitution::release()
     }
 }
 
+namespace {
+
+void markPages(bool *pages, uint32_t first, uint32_t last)
+{
+    for (uint32_t p = first >> 8; p <= (last >> 8) && p < ComposedSubstitution::kPageCount; p += 1) {
+        pages[p] = true;
+    }
+}
+
+// The pages that hold a glyph some processor's lookup holds: outside them
+// every pass leaves a glyph as it is, and faults on none. A lookup this
+// cannot bound (format 0 without a count, a head it cannot read, records
+// that run past the table, on which every search faults) marks every page.
+void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, bool *pages)
+{
+    for (uint32_t s = 0; s < count; s += 1) {
+        LEErrorCode status = LE_NO_ERROR;
+        const LookupCoverage coverage =
+            nonContextualCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
+        if (U_FAILURE(status) || coverage.kind == LookupValueRecord::none) {
+            markPages(pages, 0, 0xFFFF);
+            return;
+        }
+        if (coverage.kind == LookupValueRecord::arrayValue) {
+            // The glyphs the head claims, whose values may lie outside.
+            if (coverage.claimed != 0) {
+                const uint64_t last = uint64_t{coverage.firstGlyph} + coverage.claimed - 1;
+                markPages(pages, coverage.firstGlyph, last > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(last));
+            }
+            continue;
+        }
+        for (uint32_t r = 0; r < coverage.count; r += 1) {
+            uint16_t first, last;
+            if (coverage.glyphs(r, first, last)) {
+                markPages(pages, first, last);
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count,
                                    LEErrorCode &success)
 {
@@ -22,10 +67,15 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         return false;
     }
     release();
+    bool covered[kPageCount] = {};
+    markCoveredPages(processors, count, covered);
     uint32_t glyphs[kPageSize];
     uint32_t before[kPageSize];
     bool faults[kPageSize];
     for (uint32_t p = 0; p < kPageCount; p += 1) {
+        if (!covered[p]) {
+            continue;
+        }
         for (uint32_t k = 0; k < kPageSize; k += 1) {
             glyphs[k] = p * kPageSize + k;
             faults[k] = false;

@@ -305,6 +305,11 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
         return;
     }
     Reporter reporter(success, nullptr);
+    // Whether the run is stored reversed now. Between two state machines
+    // that see it reversed it stays so: restoring it and reversing it
+    // again would cancel out, and the non-contextual passes between them
+    // map each glyph alone, wherever it is stored.
+    bool reversed = false;
     for (uint32_t s = 0; s < stepCount_; s += 1) {
         Step &step = steps_[s];
         switch (step.kind) {
@@ -314,9 +319,16 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
         case Step::nonContextualPass:
             passNonContextual(*step.nonContextual, step.info, nullptr, settings_, run, reporter);
             break;
-        case Step::stateMachinePass:
-            passStateMachine(*step.stateMachine, step.info, nullptr, run, reporter);
+        case Step::stateMachinePass: {
+            if (step.info.backward != reversed) {
+                run.reverse();
+                reversed = !reversed;
+            }
+            MorxSubtableInfo stored = step.info;
+            stored.backward = false; // reversed above, if it must be
+            passStateMachine(*step.stateMachine, stored, nullptr, run, reporter);
             break;
+        }
         case Step::composedPasses: {
             // A glyph on which one of the passes faults reports what that
             // pass would have: LE_OUT_OF_BOUNDS_ERROR.
@@ -327,6 +339,9 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
             break;
         }
         }
+    }
+    if (reversed) {
+        run.reverse();
     }
     if (!keepDeleted) {
         removeDeletedGlyphs(run, settings_.direction);

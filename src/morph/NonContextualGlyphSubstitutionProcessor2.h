@@ -62,6 +62,10 @@ public:
                      uint32_t glyphCount = kUnknownGlyphCount);
     static void destroyInstanceIn(NonContextualGlyphSubstitutionProcessor2 *processor);
 
+    // The subtable the processor was made from (empty for a default one),
+    // for readers that ask which glyphs its lookup holds.
+    const LEReferenceTo<MorphSubtableHeader2> &getMorphSubtable() const { return morphSubtable; }
+
 protected:
     NonContextualGlyphSubstitutionProcessor2();
     NonContextualGlyphSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,

@@ -154,6 +154,15 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
     }
 }
 
+// Keeps the branch that sets `value` a branch. Without it the compilers
+// may compute the next position as arithmetic on the entry's flags (clang
+// always did, g++ does for some shapes of the loop), which chains each
+// step's glyph load to the previous step's entry load; a predicted branch
+// lets the loads of consecutive steps overlap (1.7 times faster on
+// FreeSerif's ligature machines). The empty asm reads and writes nothing
+// else, and no compiler executes it speculatively.
+inline void keepBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
+
 // Drives `table` over `run` from state 0 and position 0, with one final
 // end-of-text step. `action` is the type's context, reset for this run,
 // with
@@ -199,7 +208,11 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
                 stepsLeft -= 1;
             }
         }
-        step.next = step.dontAdvance ? position : position + 1;
+        step.next = position + 1;
+        if (step.dontAdvance) {
+            step.next = position;
+            keepBranch(step.next);
+        }
         if (!action.perform(step, run, success, fault)) {
             fault.position = position;
             fault.state = state;

@@ -99,13 +99,14 @@ Bytes faultingArray()
 }
 
 // A contextual subtable that changes only the first letter (10..12 ->
-// 20..22) it meets.
-Bytes firstLetter()
+// 20..22) it meets, in the order its coverage gives.
+Bytes firstLetter(uint32_t coverage = 0x20000000u)
 {
     Bytes lookups;
     lookups.u32(4).append(singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
     StateMachineFixture f;
     f.type = 1;
+    f.coverage = coverage;
     f.nClasses = 5;
     f.firstGlyph = 10;
     f.classes = {4, 4, 4};
@@ -203,6 +204,35 @@ TEST(MorxPlan, KeepsStateMachinesInOrderBetweenComposedSequencesAndTheTablesFaul
     EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR);
     expectTablePlanAgrees(morx, MorxSettings(), input);
     expectTablePlanAgrees(morx, MorxSettings(), kInput);
+}
+
+TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
+{
+    // Descending (bit 30): each machine sees the run from its end; the
+    // mapping between them sees each glyph alone.
+    const uint32_t descending = 0x60000000u;
+    const Bytes table = morxOf({chainOf({firstLetter(descending), mappings({{10, 11}, {21, 12}}),
+                                         firstLetter(descending), firstLetter()})});
+    PlacedBytes bytes(table.bytes());
+    const LETableReference morx(bytes.data(), bytes.size());
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(morx, MorxSettings(), made);
+    EXPECT_EQ(made, LE_NO_ERROR);
+    // 10 5 11 -> 10 5 21 (the last letter first) -> 11 5 12 -> 11 5 22
+    // -> 21 5 22 (the first letter, in order).
+    const std::vector<uint32_t> input = {10, 5, 11};
+    GlyphRun run;
+    LEErrorCode status = LE_NO_ERROR;
+    run.assign(input.data(), nullptr, 3, status);
+    plan.apply(run, status);
+    EXPECT_EQ(std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size()), (std::vector<uint32_t>{21, 5, 22}));
+    EXPECT_EQ(std::vector<uint32_t>(run.clusters(), run.clusters() + run.size()), (std::vector<uint32_t>{0, 1, 2}));
+    for (const TextDirection direction : {TextDirection::ltr, TextDirection::rtl}) {
+        MorxSettings settings;
+        settings.direction = direction;
+        expectTablePlanAgrees(morx, settings, input);
+        expectTablePlanAgrees(morx, settings, kInput);
+    }
 }
 
 TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
