@@ -135,6 +135,13 @@ CASES = [case("rearrangement-verbs", "ABCDE" + chr(ord("a") + v), VERBS[v] + " "
     case("ligature-three", "AxEyDyy", "A_E_D=0 x=0 y=0 y=5 y=6"),
     # Components that are never acted on stay as they are.
     case("ligature-three", "AEA", "A=0 E=1 A=2"),
+    # Right to left, processed in layout order (the run reversed): B E A
+    # is A E B to the machine; the ligature lands on the first component
+    # in processing order, the last in the text, and the glyphs between
+    # take its cluster.
+    case("ligature-three", "BEA", "A_E_B=0", "rtl"),
+    case("ligature-three", "DyExA", "y=0 x=0 A_E_D=0", "rtl"),
+    case("ligature-three", "yyDyExA", "y=0 y=1 y=2 x=2 A_E_D=2", "rtl"),
     # The feature that controls the subtable, off.
     case("ligature-three", "AEB", "A=0 E=1 B=2", hb_features=["--features=-liga"], ours_features=["--features", "1:3"]),
     case("ligature-stack", "fi", "f_i"),
