@@ -57,6 +57,9 @@ bool StateMachineProcessor2::cacheClasses()
     }
     classPages_ = cache;
     for (uint32_t p = 0; p < 256; p += 1) {
+        if (p != 255 && table_.classLookupMisses(p * 256, p * 256 + 255)) {
+            continue; // all class 1: the shared page
+        }
         bool common = true;
         for (uint32_t k = 0; k < ExtendedStateTable::kClassPageSize; k += 1) {
             LEErrorCode status = LE_NO_ERROR;

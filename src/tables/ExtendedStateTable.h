@@ -191,6 +191,11 @@ public:
         return Steps(*this).classOf(glyph, success, fault);
     }
 
+    // Whether no record of a searched class lookup covers glyphs `first`
+    // to `last` (low 16 bits): lookUpClass gives each of them class 1, but
+    // the deleted glyph 0xFFFF class 2.
+    bool classLookupMisses(uint32_t first, uint32_t last) const { return last < classLow_ || first > classHigh_; }
+
     // classOf through the class lookup, whatever is cached.
     uint32_t lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const;
 
