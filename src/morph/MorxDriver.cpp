@@ -52,32 +52,67 @@ Presence featurePresence(const LETableReference &morx, uint32_t nChains, uint16_
     return complete && read == nChains ? Presence::absent : Presence::unknown;
 }
 
+// An OpenType feature as the walk compares it with the feature entries:
+// its mapping and settings, and whether the table has its primary setting
+// (asked only when an entry matches its fallback, then kept).
+struct OpenTypeRequest {
+    const FeatureMapping *mapping = nullptr; // null: no AAT feature maps to it
+    uint16_t primary = kNoFeatureSetting;
+    uint16_t fallback = kNoFeatureSetting;
+    mutable bool presenceKnown = false;
+    mutable Presence primaryPresence = Presence::unknown;
+};
+
+OpenTypeRequest openTypeRequest(const OpenTypeFeature &feature)
+{
+    OpenTypeRequest request;
+    request.mapping = findFeatureMapping(feature.tag);
+    if (request.mapping != nullptr) {
+        request.primary = requestedSetting(*request.mapping, feature, false);
+        request.fallback = requestedSetting(*request.mapping, feature, true);
+    }
+    return request;
+}
+
+// The first requests of a walk, resolved once rather than once a feature
+// entry of every chain; past them each is resolved where it is compared.
+constexpr uint32_t kResolvedRequests = 16;
+
 // The table and its chain count, for requests that depend on what the
-// whole table holds (a tag's fallback setting).
+// whole table holds (a tag's fallback setting), and the resolved requests.
 struct TableFeatures {
     const LETableReference &morx;
     uint32_t nChains;
+    const OpenTypeRequest *resolved = nullptr; // the first min(openTypeFeatureCount, kResolvedRequests)
 };
 
-// Whether OpenType feature `feature` asks for `entry`: its primary setting,
+// Whether OpenType feature `request` asks for `entry`: its primary setting,
 // or its fallback when the table lacks the primary one.
-bool openTypeRequests(const OpenTypeFeature &feature, const FeatureEntry &entry, const TableFeatures &table)
+bool openTypeRequests(const OpenTypeRequest &request, const FeatureEntry &entry, const TableFeatures &table)
 {
-    const FeatureMapping *mapping = findFeatureMapping(feature.tag);
+    const FeatureMapping *mapping = request.mapping;
     if (mapping == nullptr) {
         return false;
     }
     const uint16_t type = entry.featureType.get();
     const uint16_t setting = entry.featureSetting.get();
-    const uint16_t primary = requestedSetting(*mapping, feature, false);
+    const uint16_t primary = request.primary;
     if (primary != kNoFeatureSetting && type == mapping->type && setting == primary) {
         return true;
     }
-    const uint16_t fallback = requestedSetting(*mapping, feature, true);
-    return mapping->fallbackType != kNoFeatureSetting && fallback != kNoFeatureSetting &&
-           type == mapping->fallbackType && setting == fallback &&
-           (primary == kNoFeatureSetting ||
-            featurePresence(table.morx, table.nChains, mapping->type, primary) != Presence::found);
+    const uint16_t fallback = request.fallback;
+    if (mapping->fallbackType == kNoFeatureSetting || fallback == kNoFeatureSetting ||
+        type != mapping->fallbackType || setting != fallback) {
+        return false;
+    }
+    if (primary == kNoFeatureSetting) {
+        return true;
+    }
+    if (!request.presenceKnown) {
+        request.primaryPresence = featurePresence(table.morx, table.nChains, mapping->type, primary);
+        request.presenceKnown = true;
+    }
+    return request.primaryPresence != Presence::found;
 }
 
 bool requested(const MorxSettings &settings, const FeatureEntry &entry, const TableFeatures &table)
@@ -89,7 +124,10 @@ bool requested(const MorxSettings &settings, const FeatureEntry &entry, const Ta
         }
     }
     for (uint32_t f = 0; f < settings.openTypeFeatureCount; f += 1) {
-        if (openTypeRequests(settings.openTypeFeatures[f], entry, table)) {
+        const bool matches = f < kResolvedRequests && table.resolved != nullptr
+                                 ? openTypeRequests(table.resolved[f], entry, table)
+                                 : openTypeRequests(openTypeRequest(settings.openTypeFeatures[f]), entry, table);
+        if (matches) {
             return true;
         }
     }
@@ -388,7 +426,11 @@ void walkMorx(const LETableReference &morx, const MorxSettings &settings, Subtab
         observer->table(version, nChains, morx.length);
     }
 
-    const TableFeatures table{morx, nChains};
+    OpenTypeRequest resolved[kResolvedRequests];
+    for (uint32_t f = 0; f < settings.openTypeFeatureCount && f < kResolvedRequests; f += 1) {
+        resolved[f] = openTypeRequest(settings.openTypeFeatures[f]);
+    }
+    const TableFeatures table{morx, nChains, resolved};
     ChainCursor chains(morx, nChains);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
