@@ -2,11 +2,15 @@
 """Writes tools/morx-subst/UnicodeMarks.h from Unicode's character data as
 Debian ships it (unicode-data: /usr/share/unicode): the code points that
 are combining marks (general category Mn, Mc, Me) or have a canonical
-combining class, as ranges, and the Bidi mirroring pairs.
+combining class, as ranges; the Bidi mirroring pairs; each character's
+canonical decomposition (one step: one or two code points) and the pairs
+that compose canonically (Full_Composition_Exclusion left out).
 
 morx-subst groups a mark into the cluster of the character before it,
-orders runs of marks by combining class, and mirrors characters of
-right-to-left text, as hb-shape does before 'morx'.
+decomposes characters the font lacks into ones it has, orders runs of
+marks by combining class, composes a base and a mark where the font has
+the composite, and mirrors characters of right-to-left text, as hb-shape
+does before 'morx'.
 
     python3 scripts/make-unicode-marks.py [OUT]     (default: the header above)
     python3 scripts/make-unicode-marks.py --check   (exit 1 if the header is stale)
@@ -52,8 +56,36 @@ def mark_ranges():
     return found
 
 
+def decompositions():
+    """[(code point, first, second or 0)]: canonical decompositions only."""
+    found = []
+    for fields in records("UnicodeData.txt"):
+        mapping = fields[5]
+        if mapping and not mapping.startswith("<"):
+            parts = [int(p, 16) for p in mapping.split()]
+            found.append((int(fields[0], 16), parts[0], parts[1] if len(parts) > 1 else 0))
+    return found
+
+
+def compositions():
+    """[(first, second, composite)], sorted: the two-code-point canonical
+    decompositions whose composite is not excluded from composition."""
+    excluded = set()
+    for fields in records("DerivedNormalizationProps.txt"):
+        if len(fields) > 1 and fields[1] == "Full_Composition_Exclusion":
+            first, _, last = fields[0].partition("..")
+            excluded.update(range(int(first, 16), int(last or first, 16) + 1))
+    return sorted((a, b, cp) for cp, a, b in decompositions() if b and cp not in excluded)
+
+
 def mirrors():
     return sorted((int(a, 16), int(b, 16)) for a, b in records("BidiMirroring.txt"))
+
+
+def table(struct, fields, comment, name, rows):
+    """The lines of a record type and a constant array of it."""
+    return (["", "struct %s {" % struct] + ["    " + f for f in fields] + ["};", "", "// " + comment,
+            "constexpr %s %s[] = {" % (struct, name)] + ["    " + r for r in rows] + ["};"])
 
 
 def header():
@@ -80,12 +112,19 @@ def header():
     ]
     for first, last, ccc, mark in mark_ranges():
         lines.append("    {0x%04X, 0x%04X, %d, %s}," % (first, last, ccc, "true" if mark else "false"))
-    lines += ["};", "", "struct UnicodeMirror {", "    uint32_t codePoint;", "    uint32_t mirror;", "};", "",
-              "// Bidi_Mirroring_Glyph, by code point.", "constexpr UnicodeMirror kUnicodeMirrors[] = {"]
-    for cp, mirror in mirrors():
-        lines.append("    {0x%04X, 0x%04X}," % (cp, mirror))
-    lines += ["};", "", "} // namespace zembri_48", "", "#endif", ""]
+    lines.append("};")
+    lines += table("UnicodeMirror", ["uint32_t codePoint;", "uint32_t mirror;"], "Bidi_Mirroring_Glyph, by code point.",
+                   "kUnicodeMirrors", ["{0x%04X, 0x%04X}," % m for m in mirrors()])
+    lines += table("UnicodeDecomposition",
+                   ["uint32_t codePoint;", "uint32_t first;", "uint32_t second; // 0: a decomposition into one code point"],
+                   "Canonical decompositions, one step, by code point.", "kUnicodeDecompositions",
+                   ["{0x%04X, 0x%04X, 0x%04X}," % d for d in decompositions()])
+    lines += table("UnicodeComposition", ["uint32_t first;", "uint32_t second;", "uint32_t composite;"],
+                   "Canonical compositions of two code points, by first then second.", "kUnicodeCompositions",
+                   ["{0x%04X, 0x%04X, 0x%04X}," % c for c in compositions()])
+    lines += ["", "} // namespace zembri_48", "", "#endif", ""]
     return "\n".join(lines)
+
 
 
 def main(argv):

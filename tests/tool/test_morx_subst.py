@@ -544,12 +544,17 @@ class StateMachinesAndClusters(Case):
 
     @unittest.skipUnless(os.path.exists(DEJAVU_SANS), "DejaVu Sans (fonts-dejavu-core) missing")
     def test_marks_join_their_base_in_order_and_rtl_text_is_mirrored(self):
-        # A font without 'morx': the text as hb-shape makes it ready. The
-        # marks join A's cluster, in canonical order with shadda first (as
-        # for Arabic text); right to left, the parentheses are mirrored.
+        # A font without 'morx': the text as hb-shape makes it ready (each
+        # result is what hb-shape --no-positions prints). The marks join
+        # A's cluster, in canonical order with shadda first (as for Arabic
+        # text), and A with the acute composes; a cluster with marks is
+        # decomposed and composed anew (D with dot above, then dot below);
+        # right to left, the parentheses are mirrored.
         base = ["--font", DEJAVU_SANS, "--names", "--clusters"]
         code, out, _ = run(*base, "--unicodes", "41,301,64E,651,42")
-        self.assertEqual((code, out), (0, "A=0 uni0651=0 uni064E=0 acutecomb=0 B=4\n"))
+        self.assertEqual((code, out), (0, "Aacute=0 uni0651=0 uni064E=0 B=4\n"))
+        code, out, _ = run(*base, "--unicodes", "1E0A,323,1E0A")
+        self.assertEqual((code, out), (0, "uni1E0C=0 uni0307=0 uni1E0A=2\n"))
         code, out, _ = run(*base, "--direction", "rtl", "--unicodes", "28,627,29")
         self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"))
 

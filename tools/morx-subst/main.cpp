@@ -701,14 +701,9 @@ int run(int argc, char **argv)
         if (!characters.isValid()) {
             report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
         }
-        // Clusters, mark order and mirroring as hb-shape makes them before 'morx'.
-        formClusters(codePoints, textClusters);
-        for (uint32_t &codePoint : codePoints) {
-            const uint32_t mirror = isBackward(options.direction) ? mirroredCodePoint(codePoint) : codePoint;
-            if (mirror != codePoint && characters.glyphFor(mirror, cmapStatus) != 0) {
-                codePoint = mirror;
-            }
-        }
+        // Clusters, mirroring, decomposition, mark order and composition
+        // as hb-shape makes them before 'morx'.
+        prepareText(codePoints, textClusters, characters, isBackward(options.direction), cmapStatus);
         // One note for each code point with no glyph, in the order they
         // first appear, with how often.
         std::vector<std::pair<uint32_t, size_t>> unmapped;
