@@ -8,13 +8,24 @@
 
 namespace zembri_48 {
 
+const uint32_t ComposedSubstitution::kUnchangedPage[kPageSize] = {};
+
+ComposedSubstitution::ComposedSubstitution()
+{
+    for (const uint32_t *&page : pages_) {
+        page = kUnchangedPage;
+    }
+}
+
 ComposedSubstitution::~ComposedSubstitution() { release(); }
 
 void ComposedSubstitution::release()
 {
     for (uint32_t p = 0; p < kPageCount; p += 1) {
-        std::free(pages_[p]);
-        pages_[p] = nullptr;
+        if (pages_[p] != kUnchangedPage) {
+            std::free(const_cast<uint32_t *>(pages_[p]));
+        }
+        pages_[p] = kUnchangedPage;
     }
 }
 
@@ -116,7 +127,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             return false;
         }
         for (uint32_t k = 0; k < kPageSize; k += 1) {
-            page[k] = (glyphs[k] & 0xFFFFu) | (faults[k] ? kFaults : 0);
+            page[k] = ((glyphs[k] ^ (p * kPageSize + k)) & 0xFFFFu) | (faults[k] ? kFaults : 0);
         }
         pages_[p] = page;
     }
@@ -132,12 +143,9 @@ void ComposedSubstitution::apply(LEGlyphStorage &glyphs, LEErrorCode &success) c
     uint32_t seen = 0;
     for (int32_t i = 0; i < count; i += 1) {
         const uint32_t glyph = glyphs[i];
-        const uint32_t *page = pages_[(glyph >> 8) & 0xFFu];
-        if (page != nullptr) {
-            const uint32_t entry = page[glyph & 0xFFu];
-            glyphs[i] = (glyph & 0xFFFF0000u) | (entry & 0xFFFFu);
-            seen |= entry;
-        }
+        const uint32_t entry = pages_[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
+        glyphs[i] = glyph ^ (entry & 0xFFFFu);
+        seen |= entry;
     }
     if ((seen & kFaults) != 0) {
         success = LE_OUT_OF_BOUNDS_ERROR;
@@ -146,21 +154,16 @@ void ComposedSubstitution::apply(LEGlyphStorage &glyphs, LEErrorCode &success) c
 
 uint16_t ComposedSubstitution::map(uint16_t glyph, bool &faults) const
 {
-    const uint32_t *page = pages_[glyph >> 8];
-    if (page == nullptr) {
-        faults = false;
-        return glyph;
-    }
-    const uint32_t entry = page[glyph & 0xFFu];
+    const uint32_t entry = pages_[glyph >> 8][glyph & 0xFFu];
     faults = (entry & kFaults) != 0;
-    return static_cast<uint16_t>(entry & 0xFFFFu);
+    return static_cast<uint16_t>(glyph ^ (entry & 0xFFFFu));
 }
 
 uint32_t ComposedSubstitution::pagesStored() const
 {
     uint32_t stored = 0;
     for (uint32_t p = 0; p < kPageCount; p += 1) {
-        stored += pages_[p] != nullptr ? 1 : 0;
+        stored += pages_[p] != kUnchangedPage ? 1 : 0;
     }
     return stored;
 }

@@ -28,7 +28,7 @@ public:
     static constexpr uint32_t kPageCount = 256;
     static constexpr uint32_t kPageSize = 256;
 
-    ComposedSubstitution() = default;
+    ComposedSubstitution();
     ~ComposedSubstitution();
     ComposedSubstitution(const ComposedSubstitution &) = delete;
     ComposedSubstitution &operator=(const ComposedSubstitution &) = delete;
@@ -55,10 +55,14 @@ public:
 private:
     void release();
 
-    // Each stored entry: the substitute in the low 16 bits, kFaults when a
-    // pass reported a fault on the glyph.
+    // Each entry: the substitute XOR the glyph in the low 16 bits, kFaults
+    // when a pass reported a fault on the glyph. A page that no pass
+    // changes is the shared page of zeros, so that every glyph costs the
+    // same two loads, with no branch to mispredict on text that mixes
+    // changed and unchanged pages.
     static constexpr uint32_t kFaults = 0x80000000u;
-    uint32_t *pages_[kPageCount] = {};
+    static const uint32_t kUnchangedPage[kPageSize];
+    const uint32_t *pages_[kPageCount];
 };
 
 } // namespace zembri_48

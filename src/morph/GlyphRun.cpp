@@ -199,8 +199,14 @@ void GlyphRun::mergeClusters(uint32_t begin, uint32_t end)
 
 void GlyphRun::removeDeleted()
 {
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < size_; i += 1) {
+    // The glyphs before the first deleted one stay where they are: most
+    // runs have none, and are only read.
+    uint32_t first = 0;
+    while (first < size_ && !isDeleted(first)) {
+        first += 1;
+    }
+    uint32_t kept = first;
+    for (uint32_t i = first; i < size_; i += 1) {
         if (!isDeleted(i)) {
             glyphs_[kept] = glyphs_[i];
             if (clusters_ != nullptr) {
