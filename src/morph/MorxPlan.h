@@ -5,7 +5,8 @@
 // the features, the subtables that the flags and the direction enable, in
 // order, each with its processor made and checked. Consecutive
 // non-contextual subtables are composed into one mapping
-// (ComposedSubstitution); a state machine ends such a sequence. Applying
+// (ComposedSubstitution); a state machine ends such a sequence, and reads
+// its classes and cells from caches made here. Applying
 // the plan then runs only the passes: the runs, the statuses and the
 // faults are those of applyMorx with the same settings, every fault of the
 // table reported again where a run meets it. A plan applied with an
