@@ -1,9 +1,7 @@
 // Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post' (and 'CFF ' names)
 // and .dfont resource forks, with whole font files and collections, in a
-// heap block of exactly their size. The last four bytes
-// also choose the settings: a feature (type and setting, one byte each),
-// the text direction and the format-4 offset base, so that every path of
-// the walk is reached from the corpus. A plan of the same font and
+// heap block of exactly their size. The last four bytes also choose the
+// settings (FontFuzzSettings.h). A plan of the same font and
 // settings must give what the one-call walk gives.
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FontFuzzSettings.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
 #include "morph/MorxFaultText.h"
@@ -66,18 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LETableReference file(exact.get(), static_cast<uint32_t>(size));
 
     MorxFeature feature{0, 0};
-    MorxSettings settings;
-    if (size >= 4) {
-        feature = {data[size - 4], data[size - 3]};
-        settings.features = &feature;
-        settings.featureCount = 1;
-        // Bit 0 vertical, bit 2 backward: ltr, ttb, rtl, btt.
-        const bool vertical = (data[size - 1] & 1) != 0;
-        const bool backward = (data[size - 1] & 4) != 0;
-        settings.direction = vertical ? (backward ? TextDirection::btt : TextDirection::ttb)
-                                      : (backward ? TextDirection::rtl : TextDirection::ltr);
-        settings.offsets = (data[size - 1] & 2) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
-    }
+    const MorxSettings settings = zembri_fuzz::fontFuzzSettings(data, size, feature);
 
     for (uint32_t index = 0; index < 2; index += 1) {
         // The tables morx-subst reads beside 'morx'.

@@ -1,6 +1,5 @@
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 
-#include "common/ReportFault.h"
 #include "tables/LookupValue.h"
 
 namespace zembri_48 {
@@ -43,17 +42,6 @@ struct Contextual {
     }
 };
 
-void lookupFault(StateTableFault &fault, StateTableFault::Kind kind, uint16_t index, uint64_t offset, uint64_t size, uint64_t available,
-                 LEErrorCode &success)
-{
-    fault.kind = kind;
-    fault.index = index;
-    fault.offset = offset;
-    fault.size = size;
-    fault.available = available;
-    reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-}
-
 } // namespace
 
 ContextualGlyphSubstitutionProcessor2::ContextualGlyphSubstitutionProcessor2(
@@ -66,10 +54,7 @@ ContextualGlyphSubstitutionProcessor2::ContextualGlyphSubstitutionProcessor2(
     }
     const uint8_t *head = table_.bytesAt(0, sizeof(ContextualGlyphHeader2));
     if (head == nullptr) {
-        fault.kind = StateTableFault::header;
-        fault.size = sizeof(ContextualGlyphHeader2);
-        fault.available = table_.body().length;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::header, 0, 0, sizeof(ContextualGlyphHeader2), table_.body().length, success);
         table_ = ExtendedStateTable();
         return;
     }
@@ -86,13 +71,13 @@ bool ContextualGlyphSubstitutionProcessor2::substitute(GlyphRun &run, uint32_t p
     const uint64_t offsetAt = substitutionTable_ + 4 * uint64_t{index};
     const uint8_t *offsetBytes = table_.bytesAt(offsetAt, 4);
     if (offsetBytes == nullptr) {
-        lookupFault(fault, StateTableFault::substitutionLookup, index, offsetAt, 4, available, success);
+        fault.report(StateTableFault::substitutionLookup, index, offsetAt, 4, available, success);
         return false;
     }
     const uint64_t lookupAt = substitutionTable_ + readBigEndianLong(offsetBytes);
     const LETableReference lookup = table_.tailAt(lookupAt);
     if (lookup.isEmpty()) {
-        lookupFault(fault, StateTableFault::substitutionLookup, index, lookupAt, 2, available, success);
+        fault.report(StateTableFault::substitutionLookup, index, lookupAt, 2, available, success);
         return false;
     }
     const uint32_t glyph = run.glyph(position);
@@ -100,11 +85,11 @@ bool ContextualGlyphSubstitutionProcessor2::substitute(GlyphRun &run, uint32_t p
     LEErrorCode lookupStatus = LE_NO_ERROR;
     const bool covered = lookupGlyphValue(lookup, glyph, glyphCount_, value, lookupStatus);
     if (U_FAILURE(lookupStatus)) {
-        lookupFault(fault, StateTableFault::substitutionLookup, index, lookupAt, 2, available, success);
+        fault.report(StateTableFault::substitutionLookup, index, lookupAt, 2, available, success);
         return false;
     }
     if (covered && value > 0xFFFFu) {
-        lookupFault(fault, StateTableFault::wideSubstitute, index, lookupAt, value, available, success);
+        fault.report(StateTableFault::wideSubstitute, index, lookupAt, value, available, success);
         return false;
     }
     if (covered) {

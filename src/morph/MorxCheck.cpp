@@ -552,16 +552,9 @@ MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &sett
             if (!checkFeatures(chainInfo, reporter)) {
                 continue;
             }
-            uint64_t offset = firstSubtableOffset(chainInfo);
-            for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
-                MorxSubtableInfo info;
-                LETableReference bytes(nullptr, 0);
-                if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
-                    break;
-                }
+            forEachSubtable(chain, chainInfo, reporter, [&](const LETableReference &bytes, MorxSubtableInfo &info) {
                 checkSubtable(bytes, info, settings, reporter, findings);
-                offset += info.length;
-            }
+            });
         }
     }
     result.faults += reporter.faults();

@@ -269,18 +269,11 @@ void stepSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubta
 void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
                    SubtableSteps &steps, Reporter &reporter)
 {
-    uint64_t offset = firstSubtableOffset(chainInfo);
-    for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
-        MorxSubtableInfo info;
-        LETableReference bytes(nullptr, 0);
-        if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
-            return;
-        }
+    forEachSubtable(chain, chainInfo, reporter, [&](const LETableReference &bytes, MorxSubtableInfo &info) {
         LEErrorCode success = LE_NO_ERROR;
         const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
         stepSubtable(subtable, info, settings, steps, reporter);
-        offset += info.length;
-    }
+    });
 }
 
 // The steps of the one-call functions: each subtable runs as soon as the

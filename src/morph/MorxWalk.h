@@ -202,6 +202,25 @@ inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &ch
     return true;
 }
 
+// Each subtable of the chain in turn, sliced, its header read into a
+// MorxSubtableInfo: `visit(bytes, info)`. A fault in their layout ends the
+// chain.
+template <class Visit>
+inline void forEachSubtable(const LETableReference &chain, const MorxChainInfo &chainInfo, Reporter &reporter,
+                            Visit &&visit)
+{
+    uint64_t offset = firstSubtableOffset(chainInfo);
+    for (uint32_t s = 0; s < chainInfo.nSubtables; s += 1) {
+        MorxSubtableInfo info;
+        LETableReference bytes(nullptr, 0);
+        if (!sliceSubtable(chain, chainInfo, s, offset, info, bytes, reporter)) {
+            return;
+        }
+        visit(bytes, info);
+        offset += info.length;
+    }
+}
+
 // The 'morx' table of font `fontIndex` of a font file, and the settings
 // with the font's glyph count from 'maxp' unless they give one: what
 // applyFontMorx says of the font, FontMorx::applied when `morx` is found.

@@ -163,10 +163,7 @@ StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtable
     }
     const LETableReference body = bodyOf(subtable);
     if (body.isEmpty()) {
-        fault.kind = StateTableFault::header;
-        fault.size = sizeof(STXHeader);
-        fault.available = 0;
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), 0, success);
         return;
     }
     table_ = ExtendedStateTable(body, entrySize, glyphCount, success, fault);
@@ -183,9 +180,7 @@ StateMachineProcessor2 *makeProcessor(const Place &place, const LEReferenceTo<Mo
         return nullptr;
     }
     if (subtable.isEmpty()) {
-        fault.kind = StateTableFault::header;
-        fault.size = sizeof(STXHeader);
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), 0, success);
         return nullptr;
     }
     switch (subtable->getType()) {

@@ -323,8 +323,7 @@ bool CffGlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorC
 {
     for (uint32_t g = 0; g < glyphCount; g += 1) {
         GlyphName name;
-        if (getName(g, name, success) && name.length == wanted.length &&
-            std::memcmp(name.text, wanted.text, name.length) == 0) {
+        if (getName(g, name, success) && sameGlyphName(name, wanted)) {
             glyph = g;
             return true;
         }

@@ -3,6 +3,7 @@
 #define ZEMBRI_SFNT_GLYPHNAME_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace zembri_48 {
 
@@ -11,6 +12,11 @@ struct GlyphName {
     const char *text = nullptr;
     uint32_t length = 0;
 };
+
+inline bool sameGlyphName(const GlyphName &a, const GlyphName &b)
+{
+    return a.length == b.length && (a.length == 0 || std::memcmp(a.text, b.text, a.length) == 0);
+}
 
 } // namespace zembri_48
 

@@ -136,8 +136,7 @@ bool GlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode
     const uint32_t limit = glyphCount != 0xFFFFFFFFu && glyphCount < last ? glyphCount : last;
     for (uint32_t g = 0; g < limit; g += 1) {
         GlyphName name;
-        if (getName(g, name, success) && name.length == wanted.length &&
-            std::memcmp(name.text, wanted.text, name.length) == 0) {
+        if (getName(g, name, success) && sameGlyphName(name, wanted)) {
             glyph = g;
             return true;
         }

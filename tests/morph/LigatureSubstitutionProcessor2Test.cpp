@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "morph/LigatureSubstitutionProcessor2.h"
+#include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
 #include "support/StateMachineRun.h"
 
 using namespace zembri_48;
 using zembri_test::runStateMachine;
+using zembri_test::aedLigatureMachine;
+using zembri_test::ligatureAction;
 using zembri_test::StateMachineFixture;
 
 namespace {
@@ -18,35 +21,6 @@ namespace {
 constexpr uint32_t A = 10, E = 11, D = 12, x = 13;
 constexpr uint32_t AED = 100;
 constexpr uint32_t DEL = 0xFFFF;
-
-uint32_t action(int32_t offset, bool last = false, bool store = false)
-{
-    return (static_cast<uint32_t>(offset) & kLigatureActionOffsetMask) | (last ? kLigatureActionLast : 0) |
-           (store ? kLigatureActionStore : 0);
-}
-
-// A E D makes AED; x may stand between the components and stays.
-// Classes: A 4, E 5, D 6, x 7. States: 0 start, 1 after A, 2 after A E.
-// The list pops D (component 0), E (component 1) and A (component 2);
-// their values add up to the ligature's index.
-StateMachineFixture aedMachine()
-{
-    StateMachineFixture f;
-    f.type = 2;
-    f.nClasses = 8;
-    f.firstGlyph = A;
-    f.classes = {4, 5, 6, 7};
-    f.states = {{0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 2, 0, 3}, {0, 0, 0, 0, 1, 0, 4, 5}};
-    f.entries = {{0, 0, 0},
-                 {1, kLigatureSetComponent, 0},
-                 {2, kLigatureSetComponent, 0},
-                 {1, 0, 0},
-                 {0, kLigatureSetComponent | kLigaturePerformAction, 0},
-                 {2, 0, 0}};
-    f.tables = {StateMachineFixture::longs({action(-12), action(-10), action(-8, true)}),
-                StateMachineFixture::words({1, 0, 0}), StateMachineFixture::words({99, AED})};
-    return f;
-}
 
 struct LigatureCase {
     const char *name;
@@ -69,7 +43,7 @@ TEST(LigatureSubstitutionProcessor2, FormsLigaturesOverTheFirstComponent)
         {"component left over", {A, A, E, D}, {A, AED, DEL, DEL}, {0, 1, 1, 1}},
         {"twice", {A, E, D, A, E, D}, {AED, DEL, DEL, AED, DEL, DEL}, {0, 0, 0, 3, 3, 3}},
     };
-    StateMachineFixture f = aedMachine();
+    StateMachineFixture f = aedLigatureMachine();
     const std::vector<uint8_t> subtable = f.build();
     for (const LigatureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +57,7 @@ TEST(LigatureSubstitutionProcessor2, FormsLigaturesOverTheFirstComponent)
 
 TEST(LigatureSubstitutionProcessor2, KeepsTheUpperBitsOfEachGlyph)
 {
-    StateMachineFixture f = aedMachine();
+    StateMachineFixture f = aedLigatureMachine();
     const auto result = runStateMachine(f.build(), {0x10000u | A, 0x20000u | E, 0x30000u | D});
     EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{0x10000u | AED, 0x20000u | DEL, 0x30000u | DEL}));
 }
@@ -114,7 +88,7 @@ TEST(LigatureSubstitutionProcessor2, PushesTheLigatureBackForALongerOne)
                  {0, kLigatureSetComponent | kLigaturePerformAction, 2}};
     // f: component 0 (0), f: component 1 (1) → ligature 1, ff;
     // i: component 2 (2), ff: component 3 (3) → ligature 5, ffi.
-    f.tables = {StateMachineFixture::longs({action(-20), action(-19, true), action(-19), action(-27, true)}),
+    f.tables = {StateMachineFixture::longs({ligatureAction(-20), ligatureAction(-19, true), ligatureAction(-19), ligatureAction(-27, true)}),
                 StateMachineFixture::words({0, 1, 2, 3}), StateMachineFixture::words({0, ff, 0, 0, 0, ffi})};
     const std::vector<uint8_t> subtable = f.build();
 
@@ -134,8 +108,8 @@ TEST(LigatureSubstitutionProcessor2, PushesTheLigatureBackForALongerOne)
 // glyph.
 TEST(LigatureSubstitutionProcessor2, KeepsEveryStoreOfOneList)
 {
-    StateMachineFixture f = aedMachine();
-    f.tables = {StateMachineFixture::longs({action(-12, false, true), action(-10), action(-8, true)}),
+    StateMachineFixture f = aedLigatureMachine();
+    f.tables = {StateMachineFixture::longs({ligatureAction(-12, false, true), ligatureAction(-10), ligatureAction(-8, true)}),
                 StateMachineFixture::words({1, 0, 1}), StateMachineFixture::words({99, AED, AED + 1})};
     const auto result = runStateMachine(f.build(), {A, E, D});
     EXPECT_EQ(result.status, LE_NO_ERROR);
@@ -145,7 +119,7 @@ TEST(LigatureSubstitutionProcessor2, KeepsEveryStoreOfOneList)
 
 TEST(LigatureSubstitutionProcessor2, DoesNothingWithoutAStackOrAGlyph)
 {
-    StateMachineFixture f = aedMachine();
+    StateMachineFixture f = aedLigatureMachine();
     // D in state 0 acts without pushing: the stack is empty. End of text
     // after A E acts on a stack of two: there is no current glyph, as in
     // HarfBuzz, so nothing happens.
@@ -164,7 +138,7 @@ TEST(LigatureSubstitutionProcessor2, DoesNothingWithoutAStackOrAGlyph)
 // the stack holds it once, so the list still pops D, E, A.
 TEST(LigatureSubstitutionProcessor2, PushesARevisitedGlyphOnce)
 {
-    StateMachineFixture f = aedMachine();
+    StateMachineFixture f = aedLigatureMachine();
     f.states[2][6] = 6;
     f.states.push_back({0, 0, 0, 0, 0, 0, 4, 0});
     f.entries.push_back({3, kLigatureSetComponent | kEntryDontAdvance, 0});
@@ -179,10 +153,10 @@ TEST(LigatureSubstitutionProcessor2, HoldsSixtyFourComponents)
 {
     for (uint32_t pops : {kLigatureStackDepth, kLigatureStackDepth + 1}) {
         SCOPED_TRACE(pops);
-        StateMachineFixture f = aedMachine();
-        std::vector<uint8_t> actions = StateMachineFixture::longs({action(-12), action(-10)});
+        StateMachineFixture f = aedLigatureMachine();
+        std::vector<uint8_t> actions = StateMachineFixture::longs({ligatureAction(-12), ligatureAction(-10)});
         for (uint32_t k = 2; k < pops; k += 1) {
-            const std::vector<uint8_t> word = StateMachineFixture::longs({action(-8, k + 1 == pops)});
+            const std::vector<uint8_t> word = StateMachineFixture::longs({ligatureAction(-8, k + 1 == pops)});
             actions.insert(actions.end(), word.begin(), word.end());
         }
         f.tables[0] = actions;
@@ -224,22 +198,22 @@ TEST(LigatureSubstitutionProcessor2, ReportsEveryFaultOfAnActionList)
     };
     using F = StateMachineFixture;
     const FaultCase cases[] = {
-        {"pop from an empty stack", F::longs({action(-12), action(-10), action(-8), action(-8, true)}),
+        {"pop from an empty stack", F::longs({ligatureAction(-12), ligatureAction(-10), ligatureAction(-8), ligatureAction(-8, true)}),
          F::words({1, 0, 0}), 0, StateTableFault::stackUnderflow, 3},
-        {"action words past the subtable", F::longs({action(-12)}), F::words({1, 0, 0}), 0,
+        {"action words past the subtable", F::longs({ligatureAction(-12)}), F::words({1, 0, 0}), 0,
          StateTableFault::ligatureAction, 1},
-        {"first action past the subtable", F::longs({action(-12), action(-10), action(-8, true)}),
+        {"first action past the subtable", F::longs({ligatureAction(-12), ligatureAction(-10), ligatureAction(-8, true)}),
          F::words({1, 0, 0}), 4000, StateTableFault::ligatureAction, 4000},
-        {"negative component index", F::longs({action(-13), action(-10), action(-8, true)}), F::words({1, 0, 0}),
+        {"negative component index", F::longs({ligatureAction(-13), ligatureAction(-10), ligatureAction(-8, true)}), F::words({1, 0, 0}),
          0, StateTableFault::componentIndex, -1},
-        {"component index past the subtable", F::longs({action(5000), action(-10), action(-8, true)}),
+        {"component index past the subtable", F::longs({ligatureAction(5000), ligatureAction(-10), ligatureAction(-8, true)}),
          F::words({1, 0, 0}), 0, StateTableFault::componentIndex, 5012},
-        {"ligature index past the subtable", F::longs({action(-12), action(-10), action(-8, true)}),
+        {"ligature index past the subtable", F::longs({ligatureAction(-12), ligatureAction(-10), ligatureAction(-8, true)}),
          F::words({1, 0, 7000}), 0, StateTableFault::ligatureIndex, 7001},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.name);
-        StateMachineFixture f = aedMachine();
+        StateMachineFixture f = aedLigatureMachine();
         f.entries[4][2] = c.actionIndex;
         // The ligature table first and the actions last, so that action
         // words run off the subtable's end.
@@ -270,7 +244,7 @@ TEST(LigatureSubstitutionProcessor2, ReportsEveryFaultOfAnActionList)
 // reported when the machine ends.
 TEST(LigatureSubstitutionProcessor2, AnUnderflowEndsItsListAndTheMachineGoesOn)
 {
-    StateMachineFixture f = aedMachine();
+    StateMachineFixture f = aedLigatureMachine();
     f.states[0][6] = 4;
     const auto result = runStateMachine(f.build(), {D, A, E, D});
     EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{D, AED, DEL, DEL}));

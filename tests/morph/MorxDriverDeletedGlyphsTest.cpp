@@ -7,11 +7,11 @@
 
 #include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/MorxDriver.h"
+#include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
 #include "support/SubtableFixture.h"
 
 using namespace zembri_48;
-using zembri_test::StateMachineFixture;
 
 namespace {
 
@@ -20,24 +20,7 @@ constexpr uint32_t A = 10, E = 11, D = 12, x = 13, AED = 100, DEL = 0xFFFF;
 // A E D makes AED over A, with E and D deleted; x between them stays.
 std::vector<uint8_t> ligatureMorx()
 {
-    StateMachineFixture f;
-    f.type = 2;
-    f.nClasses = 8;
-    f.firstGlyph = A;
-    f.classes = {4, 5, 6, 7};
-    f.states = {{0, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 2, 0, 3}, {0, 0, 0, 0, 1, 0, 4, 5}};
-    f.entries = {{0, 0, 0},
-                 {1, kLigatureSetComponent, 0},
-                 {2, kLigatureSetComponent, 0},
-                 {1, 0, 0},
-                 {0, kLigatureSetComponent | kLigaturePerformAction, 0},
-                 {2, 0, 0}};
-    const auto last = static_cast<uint32_t>(-8) & kLigatureActionOffsetMask;
-    f.tables = {StateMachineFixture::longs({static_cast<uint32_t>(-12) & kLigatureActionOffsetMask,
-                                            static_cast<uint32_t>(-10) & kLigatureActionOffsetMask,
-                                            kLigatureActionLast | last}),
-                StateMachineFixture::words({1, 0, 0}), StateMachineFixture::words({99, AED})};
-    return zembri_test::morxOfOneChain({f.build()});
+    return zembri_test::morxOfOneChain({zembri_test::aedLigatureMachine().build()});
 }
 
 struct Shaped {

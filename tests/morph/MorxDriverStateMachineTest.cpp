@@ -13,10 +13,13 @@
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "support/LookupFixture.h"
 #include "support/PlanAgreement.h"
+#include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
+using zembri_test::firstLetterMachine;
+
 namespace {
 
 using zembri_test::Bytes;
@@ -25,24 +28,6 @@ using zembri_test::StateMachineFixture;
 
 constexpr uint16_t N = kContextualNoLookup;
 
-// A contextual subtable that changes only the first letter (10..12 ->
-// 20..22) it meets in processing order; `index` names its lookup.
-Bytes firstLetter(uint32_t coverage, uint16_t index = 0)
-{
-    Bytes lookups;
-    lookups.u32(4).append(zembri_test::singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
-    StateMachineFixture f;
-    f.type = 1;
-    f.coverage = coverage;
-    f.nClasses = 5;
-    f.firstGlyph = 10;
-    f.classes = {4, 4, 4};
-    f.states = {{0, 0, 0, 0, 1}, {2, 2, 2, 2, 2}};
-    f.entries = {{0, 0, N, N}, {1, 0, N, index}, {1, 0, N, N}};
-    f.tables = {lookups.bytes()};
-    Bytes b;
-    return b.append(f.build());
-}
 
 // An insertion subtable that puts glyph 99 after every letter.
 Bytes insertAfterLetters()
@@ -139,7 +124,7 @@ TEST(MorxDriver, CoverageAndDirectionChooseTheOrder)
             const bool backward = isBackward(direction) ? c.rtl : c.ltr;
             SCOPED_TRACE(std::to_string(c.coverage) + " direction " + std::to_string(static_cast<int>(direction)));
             EXPECT_EQ(processesBackward(c.coverage, direction), backward);
-            const Applied r = apply(morx({firstLetter(c.coverage)}), {10, 11, 12}, direction);
+            const Applied r = apply(morx({firstLetterMachine(c.coverage)}), {10, 11, 12}, direction);
             EXPECT_EQ(r.status, LE_NO_ERROR);
             // Backward, the first letter met is the last one stored; the
             // run comes back in its stored order with its clusters.
@@ -160,7 +145,7 @@ TEST(MorxDriver, AStateMachineFaultStopsOnlyItsSubtable)
 {
     // Lookup 0xFFFE's offset lies far past the subtable: the machine stops
     // at the first letter; the non-contextual subtable after it still runs.
-    const Applied r = apply(morx({firstLetter(0x20000001u, 0xFFFE), mapping(11, 111)}), {10, 11},
+    const Applied r = apply(morx({firstLetterMachine(0x20000001u, 0xFFFE), mapping(11, 111)}), {10, 11},
                             TextDirection::ltr);
     EXPECT_EQ(r.status, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(r.glyphs, (std::vector<uint32_t>{10, 111}));
@@ -235,7 +220,7 @@ TEST(MorxDriver, AFixedArrayCannotGrow)
 TEST(MorxDriver, OneSubtableOnItsOwn)
 {
     // The public step over a run: the same processor and order as in a chain.
-    const Bytes subtable = firstLetter(0x20000001u);
+    const Bytes subtable = firstLetterMachine(0x20000001u);
     PlacedBytes bytes(subtable.bytes());
     const LETableReference root(bytes.data(), bytes.size());
     LEErrorCode status = LE_NO_ERROR;

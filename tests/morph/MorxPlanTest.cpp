@@ -13,13 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/LookupFixture.h"
+#include "../../fuzz/FontFuzzSettings.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "support/LookupFixture.h"
 #include "support/PlanAgreement.h"
+#include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
+using zembri_test::firstLetterMachine;
+
 namespace {
 
 using namespace zembri_test;
@@ -28,23 +32,6 @@ using namespace zembri_test;
 // range and one with upper bits.
 const std::vector<uint32_t> kInput = {0, 1, 2, 3, 10, 11, 12, 13, 20, 50, 100, 201, 300, 0xFFFE, 0xFFFF, 0x0001000A};
 
-// The settings the font fuzzer derives from an input's last four bytes.
-MorxSettings fuzzSettings(const std::vector<uint8_t> &data, MorxFeature &feature)
-{
-    MorxSettings settings;
-    if (data.size() >= 4) {
-        const size_t size = data.size();
-        feature = {data[size - 4], data[size - 3]};
-        settings.features = &feature;
-        settings.featureCount = 1;
-        const bool vertical = (data[size - 1] & 1) != 0;
-        const bool backward = (data[size - 1] & 4) != 0;
-        settings.direction = vertical ? (backward ? TextDirection::btt : TextDirection::ttb)
-                                      : (backward ? TextDirection::rtl : TextDirection::ltr);
-        settings.offsets = (data[size - 1] & 2) != 0 ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
-    }
-    return settings;
-}
 
 TEST(MorxPlan, AgreesWithApplyFontMorxOnTheFuzzCorpus)
 {
@@ -57,7 +44,7 @@ TEST(MorxPlan, AgreesWithApplyFontMorxOnTheFuzzCorpus)
             PlacedBytes bytes(data);
             const LETableReference file(bytes.data(), bytes.size());
             MorxFeature feature{0, 0};
-            const MorxSettings settings = fuzzSettings(data, feature);
+            const MorxSettings settings = zembri_fuzz::fontFuzzSettings(data.data(), data.size(), feature);
             for (uint32_t index = 0; index < 2; index += 1) {
                 expectFontPlanAgrees(file, index, settings, kInput);
             }
@@ -98,26 +85,6 @@ Bytes faultingArray()
     return b;
 }
 
-// A contextual subtable that changes only the first letter (10..12 ->
-// 20..22) it meets, in the order its coverage gives.
-Bytes firstLetter(uint32_t coverage = 0x20000000u)
-{
-    Bytes lookups;
-    lookups.u32(4).append(singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
-    StateMachineFixture f;
-    f.type = 1;
-    f.coverage = coverage;
-    f.nClasses = 5;
-    f.firstGlyph = 10;
-    f.classes = {4, 4, 4};
-    f.states = {{0, 0, 0, 0, 1}, {2, 2, 2, 2, 2}};
-    f.entries = {{0, 0, kContextualNoLookup, kContextualNoLookup},
-                 {1, 0, kContextualNoLookup, 0},
-                 {1, 0, kContextualNoLookup, kContextualNoLookup}};
-    f.tables = {lookups.bytes()};
-    Bytes b;
-    return b.append(f.build());
-}
 
 Bytes chainOf(const std::vector<Bytes> &subtables)
 {
@@ -180,7 +147,7 @@ TEST(MorxPlan, KeepsStateMachinesInOrderBetweenComposedSequencesAndTheTablesFaul
 {
     // A state machine between two mappings; then a subtable too short for
     // its lookup format and a chain whose length runs past the table.
-    const Bytes machine = firstLetter();
+    const Bytes machine = firstLetterMachine();
     const Bytes broken = Bytes().u32(12).u32(0x20000004u).u32(1);
     Bytes table = morxOf({chainOf({mappings({{10, 11}}), machine, mappings({{11, 12}}), broken})});
     const Bytes tail = Bytes().u32(1).u32(0x1000).u32(0).u32(0);
@@ -211,8 +178,8 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
     // Descending (bit 30): each machine sees the run from its end; the
     // mapping between them sees each glyph alone.
     const uint32_t descending = 0x60000000u;
-    const Bytes table = morxOf({chainOf({firstLetter(descending), mappings({{10, 11}, {21, 12}}),
-                                         firstLetter(descending), firstLetter()})});
+    const Bytes table = morxOf({chainOf({firstLetterMachine(descending), mappings({{10, 11}, {21, 12}}),
+                                         firstLetterMachine(descending), firstLetterMachine()})});
     PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
     LEErrorCode made = LE_NO_ERROR;
@@ -286,7 +253,7 @@ TEST(MorxPlan, FromAFontSaysWhatApplyFontMorxSays)
 
 TEST(MorxPlan, ThreadsShareOnePlan)
 {
-    Bytes table = morxOf({chainOf({mappings({{10, 11}, {40, 41}}), firstLetter(), mappings({{11, 12}})})});
+    Bytes table = morxOf({chainOf({mappings({{10, 11}, {40, 41}}), firstLetterMachine(), mappings({{11, 12}})})});
     PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
     LEErrorCode made = LE_NO_ERROR;
