@@ -66,7 +66,7 @@ uint32_t readerSays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_
     if (!nonContextualValue(subtable, glyph, gOffsets, kUnknownGlyphCount, value, record, status) || !isSubstituteGlyph(value)) {
         return glyph;
     }
-    return (glyph & 0xFFFF0000u) | static_cast<uint32_t>(value);
+    return withGlyphIndex(glyph, static_cast<uint32_t>(value));
 }
 
 // One pass over `input` against the readers; aborts on a difference.

@@ -75,11 +75,9 @@ private:
             return false;
         }
         if (!run.insert(at, count, cluster, success)) {
-            fault.kind = StateTableFault::runLimit;
-            fault.index = run.bound();
-            fault.offset = at;
-            fault.size = uint64_t{run.size()} + count;
-            fault.available = body.length;
+            // The run's own status (overflow, or no memory) stands.
+            fault.report(StateTableFault::runLimit, run.bound(), at, uint64_t{run.size()} + count, body.length,
+                         success);
             return false;
         }
         for (uint32_t g = 0; g < count; g += 1) {
@@ -103,25 +101,11 @@ ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
     if (U_FAILURE(success)) {
         return;
     }
-    const LETableReference &body = table_.body();
-    if (!longAt(body, kInsertionGlyphsOffsetField, glyphsOffset_)) {
-        fault.report(StateTableFault::header, 0, 0, kInsertionHeaderSize, body.length, success);
-        table_ = ExtendedStateTable();
-    }
+    uint32_t *const offsets[] = {&glyphsOffset_};
+    readHeaderOffsets(offsets, 1, success, fault);
 }
 
 ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}
-
-UClassID ContextualGlyphInsertionProcessor2::getStaticClassID()
-{
-    static char classID = 0;
-    return static_cast<UClassID>(&classID);
-}
-
-UClassID ContextualGlyphInsertionProcessor2::getDynamicClassID() const
-{
-    return getStaticClassID();
-}
 
 void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
 {

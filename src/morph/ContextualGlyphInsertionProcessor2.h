@@ -67,8 +67,6 @@ public:
 
     void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
 
-    static UClassID getStaticClassID();
-    UClassID getDynamicClassID() const override;
 
     // The glyph table's offset from the body's first byte.
     uint32_t glyphsOffset() const { return glyphsOffset_; }

@@ -52,13 +52,8 @@ ContextualGlyphSubstitutionProcessor2::ContextualGlyphSubstitutionProcessor2(
     if (U_FAILURE(success)) {
         return;
     }
-    const uint8_t *head = table_.bytesAt(0, sizeof(ContextualGlyphHeader2));
-    if (head == nullptr) {
-        fault.report(StateTableFault::header, 0, 0, sizeof(ContextualGlyphHeader2), table_.body().length, success);
-        table_ = ExtendedStateTable();
-        return;
-    }
-    substitutionTable_ = reinterpret_cast<const ContextualGlyphHeader2 *>(head)->substitutionTableOffset.get();
+    uint32_t *const offsets[] = {&substitutionTable_};
+    readHeaderOffsets(offsets, 1, success, fault);
 }
 
 ContextualGlyphSubstitutionProcessor2::~ContextualGlyphSubstitutionProcessor2() {}
@@ -93,7 +88,7 @@ bool ContextualGlyphSubstitutionProcessor2::substitute(GlyphRun &run, uint32_t p
         return false;
     }
     if (covered) {
-        run.setGlyph(position, (glyph & 0xFFFF0000u) | static_cast<uint32_t>(value));
+        run.setGlyph(position, withGlyphIndex(glyph, static_cast<uint32_t>(value)));
     }
     return true;
 }
@@ -104,13 +99,5 @@ void ContextualGlyphSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &
     Contextual context{*this};
     driveStateMachine(table_, run, context, success, fault);
 }
-
-UClassID ContextualGlyphSubstitutionProcessor2::getStaticClassID()
-{
-    static char classID = 0;
-    return &classID;
-}
-
-UClassID ContextualGlyphSubstitutionProcessor2::getDynamicClassID() const { return getStaticClassID(); }
 
 } // namespace zembri_48

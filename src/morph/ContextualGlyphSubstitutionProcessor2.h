@@ -47,11 +47,9 @@ public:
     bool substitute(GlyphRun &run, uint32_t position, uint16_t index, LEErrorCode &success,
                     StateTableFault &fault) const;
 
-    UClassID getDynamicClassID() const override;
-    static UClassID getStaticClassID();
 
 private:
-    uint64_t substitutionTable_ = 0;
+    uint32_t substitutionTable_ = 0;
 };
 
 } // namespace zembri_48

@@ -38,6 +38,45 @@ GlyphRun::~GlyphRun()
     }
 }
 
+GlyphRun::GlyphRun(GlyphRun &&other) noexcept
+    : glyphs_(other.glyphs_),
+      clusters_(other.clusters_),
+      size_(other.size_),
+      capacity_(other.capacity_),
+      bound_(other.bound_),
+      owned_(other.owned_)
+{
+    other.forget();
+}
+
+GlyphRun &GlyphRun::operator=(GlyphRun &&other) noexcept
+{
+    if (this != &other) {
+        if (owned_) {
+            std::free(glyphs_);
+            std::free(clusters_);
+        }
+        glyphs_ = other.glyphs_;
+        clusters_ = other.clusters_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        bound_ = other.bound_;
+        owned_ = other.owned_;
+        other.forget();
+    }
+    return *this;
+}
+
+void GlyphRun::forget()
+{
+    glyphs_ = nullptr;
+    clusters_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    bound_ = kMinimumBound;
+    owned_ = true;
+}
+
 void GlyphRun::setBound(uint32_t bound)
 {
     bound_ = bound > kMaximumBound ? kMaximumBound : bound;

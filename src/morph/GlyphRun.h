@@ -40,6 +40,11 @@ public:
     GlyphRun(const GlyphRun &) = delete;
     GlyphRun &operator=(const GlyphRun &) = delete;
 
+    // A run moves with its storage, owned or lent, and leaves `other` an
+    // empty run that allocates as it grows. Nothing is copied.
+    GlyphRun(GlyphRun &&other) noexcept;
+    GlyphRun &operator=(GlyphRun &&other) noexcept;
+
     // Replaces the run with `count` glyphs; clusters from `clusters`, or
     // 0 to count − 1 where it is null. Sets the bound from `count`.
     void assign(const uint32_t *glyphs, const uint32_t *clusters, uint32_t count, LEErrorCode &success);
@@ -100,6 +105,8 @@ public:
 private:
     friend class GlyphRunGap;
     bool reserve(uint32_t capacity, LEErrorCode &success);
+    // Leaves the run empty and owning nothing, its storage moved away.
+    void forget();
 
     uint32_t *glyphs_ = nullptr;
     uint32_t *clusters_ = nullptr;

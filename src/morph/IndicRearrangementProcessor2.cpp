@@ -101,12 +101,4 @@ void IndicRearrangementProcessor2::process(GlyphRun &run, LEErrorCode &success, 
     driveStateMachine(table_, run, context, success, fault);
 }
 
-UClassID IndicRearrangementProcessor2::getStaticClassID()
-{
-    static char classID = 0;
-    return &classID;
-}
-
-UClassID IndicRearrangementProcessor2::getDynamicClassID() const { return getStaticClassID(); }
-
 } // namespace zembri_48

@@ -38,8 +38,6 @@ public:
 
     void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
 
-    UClassID getDynamicClassID() const override;
-    static UClassID getStaticClassID();
 };
 
 } // namespace zembri_48

@@ -7,6 +7,10 @@
 
 namespace zembri_48 {
 
+// `glyph` with its glyph index replaced by `index` (16 bits): a
+// substitution keeps the caller's high 16 bits.
+constexpr uint32_t withGlyphIndex(uint32_t glyph, uint32_t index) { return (glyph & 0xFFFF0000u) | index; }
+
 class LEGlyphStorage {
 public:
     LEGlyphStorage(uint32_t *glyphs, int32_t count) : fGlyphs(glyphs), fGlyphCount(count) {}

@@ -118,9 +118,9 @@ private:
             // The store is whole from here on: the ligature over the popped
             // glyph, the components before it deleted, one cluster from the
             // ligature to the last component.
-            run.setGlyph(position, (run.glyph(position) & 0xFFFF0000u) | ligature);
+            run.setGlyph(position, withGlyphIndex(run.glyph(position), ligature));
             for (uint32_t c = 0; c < poppedCount; c += 1) {
-                run.setGlyph(popped[c], (run.glyph(popped[c]) & 0xFFFF0000u) | GlyphRun::kDeletedGlyph);
+                run.setGlyph(popped[c], withGlyphIndex(run.glyph(popped[c]), GlyphRun::kDeletedGlyph));
             }
             run.mergeClusters(position, firstPopped + 1);
             poppedCount = 0;
@@ -151,27 +151,11 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
     if (U_FAILURE(success)) {
         return;
     }
-    const LETableReference &body = table_.body();
-    if (!longAt(body, kLigatureActionOffsetField, actionOffset_) ||
-        !longAt(body, kLigatureComponentOffsetField, componentOffset_) ||
-        !longAt(body, kLigatureLigatureOffsetField, ligatureOffset_)) {
-        fault.report(StateTableFault::header, 0, 0, kLigatureHeaderSize, body.length, success);
-        table_ = ExtendedStateTable();
-    }
+    uint32_t *const offsets[] = {&actionOffset_, &componentOffset_, &ligatureOffset_};
+    readHeaderOffsets(offsets, 3, success, fault);
 }
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
-
-UClassID LigatureSubstitutionProcessor2::getStaticClassID()
-{
-    static char classID = 0;
-    return static_cast<UClassID>(&classID);
-}
-
-UClassID LigatureSubstitutionProcessor2::getDynamicClassID() const
-{
-    return getStaticClassID();
-}
 
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
 {

@@ -72,8 +72,6 @@ public:
 
     void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
 
-    static UClassID getStaticClassID();
-    UClassID getDynamicClassID() const override;
 
     // Offsets from the body's first byte.
     uint32_t actionOffset() const { return actionOffset_; }

@@ -63,7 +63,7 @@ inline void substituteEach(LEGlyphStorage &glyphStorage, int32_t glyphCount, con
         const uint32_t glyph = glyphStorage[i];
         const uint8_t *value = find(glyph, success);
         if (value != nullptr) {
-            glyphStorage[i] = (glyph & 0xFFFF0000u) | readBigEndianWord(value);
+            glyphStorage[i] = withGlyphIndex(glyph, readBigEndianWord(value));
         }
     }
 }
@@ -88,7 +88,7 @@ inline void substituteFromArray(LEGlyphStorage &glyphStorage, int32_t glyphCount
         if (index < inside) {
             const uint64_t substitute = readLookupValue(values + uintptr_t{index} * size, size);
             if (isSubstituteGlyph(substitute)) {
-                glyphStorage[i] = (glyph & 0xFFFF0000u) | static_cast<uint32_t>(substitute);
+                glyphStorage[i] = withGlyphIndex(glyph, static_cast<uint32_t>(substitute));
                 continue;
             }
         } else if (index >= count) {

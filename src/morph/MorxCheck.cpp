@@ -16,8 +16,6 @@
 
 namespace zembri_48 {
 
-void MorxObserver::checkFinding(const MorxFinding &) {}
-
 const char *stateOffsetName(uint32_t record)
 {
     static const char *const names[] = {"classTableOffset", "stateArrayOffset", "entryTableOffset",

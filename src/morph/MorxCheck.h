@@ -11,11 +11,12 @@
 
 #include "common/ZembriExport.h"
 #include "morph/MorxDriver.h"
-#include "sfnt/FontFile.h"
-#include "tables/ExtendedStateTable.h"
 #include "tables/LETableReference.h"
+#include "tables/StateTableFault.h"
 
 namespace zembri_48 {
+
+struct FontFileFault; // sfnt/FontFile.h
 
 // What the check finds inside a subtable. Offsets count from the
 // subtable's first byte (its 12-byte header included) and are signed: a

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "common/ZembriExport.h"
-#include "morph/MorxDriver.h"
+#include "morph/MorxReports.h"
 
 namespace zembri_48 {
 

@@ -6,7 +6,6 @@
 
 #include "common/ReportFault.h"
 #include "morph/ComposedSubstitution.h"
-#include "morph/MorxSteps.h"
 #include "morph/MorxWalk.h"
 
 namespace zembri_48 {
@@ -28,7 +27,7 @@ struct MorxPlan::Step {
 
 // The steps of a plan being made: each processor the walk makes is kept in
 // a slot of its own, each fault as it is found.
-class MorxPlanRecorder final : public SubtableSteps, public FaultLog {
+class MorxPlanRecorder final : public SelectedPasses, public FaultLog {
 public:
     explicit MorxPlanRecorder(MorxPlan &plan) : plan_(plan) {}
     // A slot whose processor could not be made, or was ended by the walk.
@@ -161,8 +160,49 @@ MorxPlan::MorxPlan(const LETableReference &file, uint32_t fontIndex, const MorxS
 MorxPlan::~MorxPlan()
 {
     release();
+    releaseSettings();
+}
+
+MorxPlan::MorxPlan(MorxPlan &&other) noexcept : morx_(nullptr, 0) { take(other); }
+
+MorxPlan &MorxPlan::operator=(MorxPlan &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        releaseSettings();
+        take(other);
+    }
+    return *this;
+}
+
+// Takes what `other` holds, the steps and the settings' feature arrays
+// among them, and leaves it a plan of no table.
+void MorxPlan::take(MorxPlan &other)
+{
+    morx_ = other.morx_;
+    settings_ = other.settings_;
+    found_ = other.found_;
+    fileStatus_ = other.fileStatus_;
+    stepwise_ = other.stepwise_;
+    steps_ = other.steps_;
+    stepCount_ = other.stepCount_;
+    stepCapacity_ = other.stepCapacity_;
+    other.morx_ = LETableReference(nullptr, 0);
+    other.settings_ = MorxSettings();
+    other.found_ = FontMorx::noMorx;
+    other.fileStatus_ = LE_NO_ERROR;
+    other.stepwise_ = false;
+    other.steps_ = nullptr;
+    other.stepCount_ = 0;
+    other.stepCapacity_ = 0;
+}
+
+void MorxPlan::releaseSettings()
+{
     std::free(const_cast<MorxFeature *>(settings_.features));
     std::free(const_cast<OpenTypeFeature *>(settings_.openTypeFeatures));
+    settings_.features = nullptr;
+    settings_.openTypeFeatures = nullptr;
 }
 
 void MorxPlan::release()
@@ -276,18 +316,6 @@ bool MorxPlan::compose()
 
 void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer) const
 {
-    applyTo(run, settings_.keepDeleted, success, observer);
-}
-
-void MorxPlan::apply(LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer) const
-{
-    // The caller's array keeps its length: its deleted glyphs stay.
-    GlyphRun run = fixedRun(glyphs);
-    applyTo(run, true, success, observer);
-}
-
-void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, MorxObserver *observer) const
-{
     if (U_FAILURE(success)) {
         return;
     }
@@ -299,9 +327,7 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
         return;
     }
     if (observer != nullptr || stepwise_) {
-        MorxSettings settings = settings_;
-        settings.keepDeleted = keepDeleted;
-        applyMorx(morx_, settings, run, success, observer);
+        applyMorx(morx_, settings_, run, success, observer);
         return;
     }
     Reporter reporter(success, nullptr);
@@ -343,7 +369,7 @@ void MorxPlan::applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, Mo
     if (reversed) {
         run.reverse();
     }
-    if (!keepDeleted) {
+    if (!settings_.keepDeleted) {
         removeDeletedGlyphs(run, settings_.direction);
     }
 }

@@ -26,14 +26,12 @@
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
 #include "morph/GlyphRun.h"
-#include "morph/LEGlyphStorage.h"
 #include "morph/MorxDriver.h"
-#include "sfnt/FontFile.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
 
-class ComposedSubstitution;
+struct FontFileFault; // sfnt/FontFile.h
 
 class ZEMBRI_EXPORT MorxPlan {
 public:
@@ -59,15 +57,19 @@ public:
     MorxPlan(const MorxPlan &) = delete;
     MorxPlan &operator=(const MorxPlan &) = delete;
 
+    // A plan moves with all it holds, and leaves `other` a plan of no
+    // table: found() gives FontMorx::noMorx and its runs stay as they are.
+    MorxPlan(MorxPlan &&other) noexcept;
+    MorxPlan &operator=(MorxPlan &&other) noexcept;
+
     // What applyFontMorx would say of the font; FontMorx::applied for a
     // plan made from a table.
     FontMorx found() const { return found_; }
 
-    // Applies the plan to `run`, which may grow and shrink, or to a
-    // caller's fixed array, as applyMorx does. Does nothing when `success`
-    // holds a failure on entry.
+    // Applies the plan to `run`, as applyMorx does: a run that may grow
+    // and shrink, or one over a caller's fixed array (GlyphRun over lent
+    // storage). Does nothing when `success` holds a failure on entry.
     void apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer = nullptr) const;
-    void apply(LEGlyphStorage &glyphs, LEErrorCode &success, MorxObserver *observer = nullptr) const;
 
     // What applying runs: passes (a composed sequence counts once), of
     // them composed sequences, and the bytes the plan holds.
@@ -83,7 +85,8 @@ private:
     bool copySettings(const MorxSettings &settings);
     bool compose();
     void release();
-    void applyTo(GlyphRun &run, bool keepDeleted, LEErrorCode &success, MorxObserver *observer) const;
+    void releaseSettings();
+    void take(MorxPlan &other);
 
     LETableReference morx_;
     MorxSettings settings_;     // its feature arrays the plan's own copies

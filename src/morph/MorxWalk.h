@@ -1,9 +1,12 @@
-// The walk over a 'morx' table's structure that the driver and the check
+// The walk over a 'morx' table that the driver, the plan and the check
 // share: its header, its chains one after another, each chain's feature
 // entries and subtables, each sliced from what holds it before a field of
 // it is read. A fault in the structure is reported where it is found and
 // ends what it breaks: the walk (a chain's own length), or the chain.
-// Included only by the library's sources.
+// On it, the selection of the subtables that the features and the
+// direction enable, each handed with its processor to SelectedPasses: the
+// one-call functions run each pass at once, a plan keeps them. Included
+// only by the library's sources.
 #ifndef ZEMBRI_MORPH_MORXWALK_H
 #define ZEMBRI_MORPH_MORXWALK_H
 
@@ -11,8 +14,11 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ReportFault.h"
+#include "morph/GlyphRun.h"
 #include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
+#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFile.h"
 #include "tables/LETableReference.h"
 #include "tables/TableSlice.h"
@@ -256,6 +262,42 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
     }
     return FontMorx::applied;
 }
+
+// What becomes of each subtable the walk selects: its flags are on, its
+// coverage allows the direction, and its processor was made and checked
+// in the slot that SelectedPasses gave. SelectedPasses takes the
+// processor over.
+class SelectedPasses {
+public:
+    virtual NonContextualProcessorSlot &nonContextualSlot() = 0;
+    virtual StateMachineProcessorSlot &stateMachineSlot() = 0;
+    virtual void nonContextual(NonContextualGlyphSubstitutionProcessor2 *processor, MorxSubtableInfo &info,
+                               const LEReferenceTo<MorphSubtableHeader2> &subtable, Reporter &reporter) = 0;
+    virtual void stateMachine(StateMachineProcessor2 *processor, MorxSubtableInfo &info,
+                              const LEReferenceTo<MorphSubtableHeader2> &subtable, Reporter &reporter) = 0;
+
+protected:
+    ~SelectedPasses() = default;
+};
+
+// The walk of applyMorx over the whole table: its header, each chain with
+// its flags from the requested features, each subtable selected and
+// handed to `passes`, and, for an observer, the requested features the
+// table lacks.
+void walkMorx(const LETableReference &morx, const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter);
+
+// One subtable's step on its own (applyMorphSubtable).
+void walkSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter);
+
+// The passes of selected subtables. `subtable` is read only to tell an
+// observer (offsetBaseSuspect, subtableStarting); without one it may be
+// null.
+void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, MorxSubtableInfo &info,
+                       const LEReferenceTo<MorphSubtableHeader2> *subtable, const MorxSettings &settings,
+                       GlyphRun &run, Reporter &reporter);
+void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo &info,
+                      const LEReferenceTo<MorphSubtableHeader2> *subtable, GlyphRun &run, Reporter &reporter);
 
 } // namespace morx_walk
 } // namespace zembri_48

@@ -13,21 +13,11 @@
 #include "morph/LEGlyphStorage.h"
 #include "morph/MorphTables.h"
 #include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/SegmentOffsetBase.h"
 #include "tables/LETableReference.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {
-
-// Where a format-4 segment's value counts from.
-enum class SegmentOffsetBase : uint8_t {
-    // SegmentArrayProcessor2's reading: a signed byte offset from the
-    // morph subtable's first byte; 0 means the segment substitutes nothing.
-    subtable,
-    // The AAT reading, as fonts are written and the default everywhere
-    // above the processors: an unsigned byte offset from the lookup
-    // table's first byte.
-    lookupTable
-};
 
 // Room for any processor that createInstance makes, for callers that make
 // processors without the heap (the morx driver, on the glyph pass).

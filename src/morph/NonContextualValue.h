@@ -9,7 +9,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/SegmentOffsetBase.h"
 #include "tables/LETableReference.h"
 #include "tables/LookupValue.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "morph/NonContextualGlyphSubstitution.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/SegmentOffsetBase.h"
 #include "tables/LookupTables.h"
 
 namespace zembri_48 {

@@ -64,7 +64,7 @@ ZEMBRI_FLATTEN void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStor
         }
 
         const uint16_t substitute = readBigEndianWord(subtable + entry);
-        glyphStorage[i] = (glyph & 0xFFFF0000u) | substitute;
+        glyphStorage[i] = withGlyphIndex(glyph, substitute);
     }
 }
 

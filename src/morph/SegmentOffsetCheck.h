@@ -8,7 +8,7 @@
 
 #include "common/ZembriExport.h"
 #include "morph/MorphTables.h"
-#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
+#include "morph/SegmentOffsetBase.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {

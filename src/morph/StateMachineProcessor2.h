@@ -22,6 +22,7 @@
 #include "tables/ExtendedStateTable.h"
 #include "tables/LETableReference.h"
 #include "tables/LookupTables.h"
+#include "tables/StateTableCache.h"
 
 namespace zembri_48 {
 
@@ -58,10 +59,9 @@ public:
     // Runs the machine over `run`, in the run's order. Does nothing when
     // `success` holds a failure on entry, or when construction failed.
     virtual void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const = 0;
-    virtual UClassID getDynamicClassID() const = 0;
 
     // The processor for the subtable's type (0, 1, 2 or 5), or null with
-    // `success` unchanged for another type. A processor whose subtable is
+    // `success` unchanged for another type (morph/ProcessorFactory.cpp). A processor whose subtable is
     // broken comes back with `success` failed and `fault` saying why; its
     // process() does nothing. Delete the result.
     static StateMachineProcessor2 *createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
@@ -82,18 +82,13 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
-    // Caches, for a processor that will see many runs (a plan's), the
-    // class of every glyph index and the entry of each cell of the states
-    // the machine can reach, each checked once: a step then costs a few
-    // loads. Class pages are stored only where some glyph's class is not
-    // 1, 512 bytes each; cells up to kCachedCells. A glyph or cell that
-    // faults is not cached, and is read and reported where a run meets it.
-    // False when memory runs out: the processor then reads the tables as
-    // it did. Call it before the processor is shared.
-    static constexpr uint32_t kCachedCells = 1u << 16;
-    bool cacheForRuns();
+    // Caches the table's classes and cells for a processor that will see
+    // many runs (a plan's): StateTableCache. False when memory runs out:
+    // the processor then reads the tables as it did. Call it before the
+    // processor is shared.
+    bool cacheForRuns() { return cache_.make(table_); }
     // The bytes cacheForRuns holds.
-    size_t cacheBytes() const;
+    size_t cacheBytes() const { return cache_.bytes(); }
 
 protected:
     StateMachineProcessor2() = default;
@@ -102,21 +97,18 @@ protected:
     StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t entrySize,
                            uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault);
 
+    // The `count` 32-bit offsets that a type's header holds after the
+    // STXHeader, into `offsets` in order; false, with a header fault
+    // reported and the table emptied, when the body does not hold them.
+    bool readHeaderOffsets(uint32_t *const *offsets, uint32_t count, LEErrorCode &success, StateTableFault &fault);
+
     ExtendedStateTable table_;
     uint32_t glyphCount_ = kUnknownGlyphCount;
 
 private:
-    void releaseCaches();
+    StateTableCache cache_; // made by cacheForRuns
 
-    bool cacheClasses();
-    bool cacheEntries();
 
-    // The processor's own, made by cacheForRuns.
-    StateClassPages *classPages_ = nullptr;
-    uint32_t *entryCells_ = nullptr;
-    uint32_t entryCellCount_ = 0;
-
-private:
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
     StateMachineProcessor2 &operator=(const StateMachineProcessor2 &) = delete;
 };
@@ -161,7 +153,7 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
 // lets the loads of consecutive steps overlap (1.7 times faster on
 // FreeSerif's ligature machines). The empty asm reads and writes nothing
 // else, and no compiler executes it speculatively.
-inline void keepBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
+inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 
 // Drives `table` over `run` from state 0 and position 0, with one final
 // end-of-text step. `action` is the type's context, reset for this run,
@@ -211,7 +203,7 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         step.next = position + 1;
         if (step.dontAdvance) {
             step.next = position;
-            keepBranch(step.next);
+            keepAsBranch(step.next);
         }
         if (!action.perform(step, run, success, fault)) {
             fault.position = position;

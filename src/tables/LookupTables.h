@@ -16,6 +16,7 @@
 #include "common/ReportFault.h"
 #include "common/ZembriExport.h"
 #include "tables/BigEndianWords.h"
+#include "tables/GlyphCount.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
@@ -28,9 +29,6 @@ enum LookupTableFormat : uint16_t {
     ltfTrimmedArray = 8,
     ltfExtendedTrimmedArray = 10
 };
-
-// A glyph count no font has: the caller does not know the font's count.
-constexpr uint32_t kUnknownGlyphCount = 0xFFFFFFFFu;
 
 struct LookupTable {
     BigEndianUInt16 format;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
+#include "morph/MorxFeatures.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
 #include "tables/LookupValue.h"

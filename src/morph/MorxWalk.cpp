@@ -1,0 +1,227 @@
+#include "morph/MorxWalk.h"
+
+#include "morph/FeatureSelection.h"
+#include "morph/NonContextualGlyphSubstitution.h"
+#include "morph/ProcessorFactory.h"
+#include "morph/SegmentOffsetCheck.h"
+#include "tables/LookupTables.h"
+
+namespace zembri_48 {
+namespace morx_walk {
+
+namespace {
+
+constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + sizeof(LookupTable);
+
+bool directionAllows(uint32_t coverage, TextDirection direction)
+{
+    if ((coverage & kCoverageAllDirections) != 0) {
+        return true;
+    }
+    return ((coverage & kCoverageVertical) != 0) == isVertical(direction);
+}
+
+// What the walk reads of a subtable before deciding whether it runs: a
+// non-contextual subtable's lookup format, and for a listing, a state
+// machine's shape. A subtable too short for its lookup format is a fault.
+void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                      const MorxSettings &settings, Reporter &reporter)
+{
+    if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
+        if (info.length < kLookupFormatEnd) {
+            reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+            info.outcome = SubtableOutcome::fault;
+            return;
+        }
+        // The format word alone: a 14- or 15-byte subtable holds it,
+        // though not the header record a processor verifies.
+        LEErrorCode formatStatus = LE_NO_ERROR;
+        const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
+                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+        info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
+    } else if (processorFamilyOf(info.type) != ProcessorFamily::stateMachine) {
+        info.outcome = SubtableOutcome::unsupportedType;
+    } else if (reporter.observer() != nullptr) {
+        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
+    }
+}
+
+MorxFault faultOf(MorxFault::Kind kind, const MorxSubtableInfo &info, const StateTableFault &machine,
+                  LEErrorCode status)
+{
+    return {kind, info.chain, info.subtable, info.offset, 0, 0, 0, info.length, machine, status};
+}
+
+// Makes the processor of a selected non-contextual subtable and hands it
+// to the passes.
+SubtableOutcome selectNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                    const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
+        passes.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount);
+    if (processor == nullptr && U_SUCCESS(status)) {
+        return SubtableOutcome::unknownLookupFormat;
+    }
+    if (U_FAILURE(status)) {
+        NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
+        reporter.fault(MorxFault::construction, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        return SubtableOutcome::fault;
+    }
+    info.outcome = SubtableOutcome::applied;
+    passes.nonContextual(processor, info, subtable, reporter);
+    return SubtableOutcome::applied;
+}
+
+SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                                   const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    StateMachineProcessor2 *processor = StateMachineProcessor2::createInstanceIn(
+        passes.stateMachineSlot(), subtable, settings.glyphCount, status, fault);
+    if (processor == nullptr && U_SUCCESS(status)) {
+        return SubtableOutcome::unsupportedType;
+    }
+    if (U_FAILURE(status)) {
+        StateMachineProcessor2::destroyInstanceIn(processor);
+        reporter.fault(faultOf(MorxFault::construction, info, fault, status));
+        return SubtableOutcome::fault;
+    }
+    info.backward = processesBackward(info.coverage, settings.direction);
+    info.outcome = SubtableOutcome::applied;
+    passes.stateMachine(processor, info, subtable, reporter);
+    return SubtableOutcome::applied;
+}
+
+// Selects one subtable whose flags are on: the direction decides, then its
+// type's processor.
+void selectSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                    const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    if (!directionAllows(info.coverage, settings.direction)) {
+        info.outcome = SubtableOutcome::directionOff;
+    } else if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
+        info.outcome = selectNonContextual(subtable, info, settings, passes, reporter);
+    } else {
+        info.outcome = selectStateMachine(subtable, info, settings, passes, reporter);
+    }
+}
+
+// The step of every subtable, in a chain or on its own.
+void stepSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    info.outcome = SubtableOutcome::applied;
+    describeSubtable(subtable, info, settings, reporter);
+    if (info.outcome != SubtableOutcome::applied) {
+        // a fault or a type no processor reads, decided above
+    } else if ((info.subFeatureFlags & info.chainFlags) == 0) {
+        info.outcome = SubtableOutcome::flagsOff;
+    } else {
+        selectSubtable(subtable, info, settings, passes, reporter);
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtable(info);
+    }
+}
+
+// Walks the chain's subtables; a fault in their layout ends the chain.
+void walkSubtables(const LETableReference &chain, const MorxChainInfo &chainInfo, const MorxSettings &settings,
+                   SelectedPasses &passes, Reporter &reporter)
+{
+    forEachSubtable(chain, chainInfo, reporter, [&](const LETableReference &bytes, MorxSubtableInfo &info) {
+        LEErrorCode success = LE_NO_ERROR;
+        const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
+        stepSubtable(subtable, info, settings, passes, reporter);
+    });
+}
+
+} // namespace
+
+void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, MorxSubtableInfo &info,
+                       const LEReferenceTo<MorphSubtableHeader2> *subtable, const MorxSettings &settings,
+                       GlyphRun &run, Reporter &reporter)
+{
+    if (reporter.observer() != nullptr) {
+        SegmentOffsetSuspect suspect;
+        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
+            reporter.observer()->offsetBaseSuspect(info, suspect);
+        }
+        reporter.observer()->subtableStarting(info, *subtable, run);
+    }
+    // The pass keeps the run's length and sees each glyph alone: it runs
+    // in the stored order whatever the coverage says.
+    LEErrorCode status = LE_NO_ERROR;
+    LEGlyphStorage glyphs = run.storage();
+    processor.process(glyphs, status);
+    if (U_FAILURE(status)) {
+        reporter.fault(MorxFault::pass, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+    }
+}
+
+void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo &info,
+                      const LEReferenceTo<MorphSubtableHeader2> *subtable, GlyphRun &run, Reporter &reporter)
+{
+    // The run is stored in logical order; a subtable that processes it
+    // from the end sees it reversed, and the next one sees it restored,
+    // whatever this one did.
+    if (info.backward) {
+        run.reverse();
+    }
+    if (reporter.observer() != nullptr) {
+        reporter.observer()->subtableStarting(info, *subtable, run);
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    StateTableFault fault;
+    processor.process(run, status, fault);
+    if (info.backward) {
+        run.reverse();
+    }
+    if (U_FAILURE(status)) {
+        reporter.fault(faultOf(MorxFault::stateMachine, info, fault, status));
+    }
+}
+
+void walkMorx(const LETableReference &morx, const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    MorxObserver *observer = reporter.observer();
+    uint16_t version;
+    uint32_t nChains;
+    if (!readMorxHeader(morx, reporter, version, nChains)) {
+        return;
+    }
+    if (observer != nullptr) {
+        observer->table(version, nChains, morx.length);
+    }
+
+    const FeatureSelection features(morx, nChains, settings);
+    ChainCursor chains(morx, nChains);
+    LETableReference chain(nullptr, 0);
+    MorxChainInfo info;
+    while (chains.next(chain, info, &reporter)) {
+        const bool fits = featuresFit(info);
+        if (fits) {
+            info.flags = features.chainFlags(chain, info);
+        }
+        if (observer != nullptr) {
+            observer->chain(info);
+        }
+        if (!checkFeatures(info, reporter)) {
+            continue;
+        }
+        walkSubtables(chain, info, settings, passes, reporter);
+    }
+    if (observer != nullptr && features.any()) {
+        features.reportMissing(*observer);
+    }
+}
+
+void walkSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    stepSubtable(subtable, info, settings, passes, reporter);
+}
+
+} // namespace morx_walk
+} // namespace zembri_48

@@ -1,0 +1,51 @@
+// What an extended state table that sees many runs (a plan's) keeps of
+// itself: the class of every glyph index and the entry of each cell of
+// the states the machine can reach, each checked once, so that a step
+// costs a few loads. Class pages are stored only where some glyph's class
+// is not 1, 512 bytes each; cells up to kCachedCells. A glyph or cell that
+// faults is not cached, and is read and reported where a run meets it.
+#ifndef ZEMBRI_TABLES_STATETABLECACHE_H
+#define ZEMBRI_TABLES_STATETABLECACHE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/ZembriExport.h"
+#include "tables/ExtendedStateTable.h"
+
+namespace zembri_48 {
+
+class ZEMBRI_EXPORT StateTableCache {
+public:
+    static constexpr uint32_t kCachedCells = 1u << 16;
+
+    StateTableCache() = default;
+    ~StateTableCache();
+    StateTableCache(const StateTableCache &) = delete;
+    StateTableCache &operator=(const StateTableCache &) = delete;
+
+    // Makes the caches of `table` and has the table read them; the cache
+    // must outlive the table's use of them. False when memory runs out:
+    // nothing is cached and the table reads its own bytes, as before.
+    bool make(ExtendedStateTable &table);
+
+    // Has `table` read its own bytes again, and frees the caches.
+    void release(ExtendedStateTable &table);
+
+    // The bytes the caches hold.
+    size_t bytes() const;
+
+private:
+    bool makeClassPages(const ExtendedStateTable &table);
+    bool makeEntryCells(const ExtendedStateTable &table);
+    void free();
+
+    StateClassPages *classPages_ = nullptr;
+    uint32_t *entryCells_ = nullptr;
+    uint32_t entryCellCount_ = 0;
+    uint32_t cachedStates_ = 0;
+};
+
+} // namespace zembri_48
+
+#endif
