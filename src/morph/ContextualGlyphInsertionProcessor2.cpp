@@ -102,7 +102,7 @@ ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
         return;
     }
     uint32_t *const offsets[] = {&glyphsOffset_};
-    readHeaderOffsets(offsets, 1, success, fault);
+    readHeaderOffsets<mstContextualGlyphInsertion>(offsets, success, fault);
 }
 
 ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}

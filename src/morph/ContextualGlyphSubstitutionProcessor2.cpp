@@ -53,7 +53,7 @@ ContextualGlyphSubstitutionProcessor2::ContextualGlyphSubstitutionProcessor2(
         return;
     }
     uint32_t *const offsets[] = {&substitutionTable_};
-    readHeaderOffsets(offsets, 1, success, fault);
+    readHeaderOffsets<mstContextualGlyphSubstitution>(offsets, success, fault);
 }
 
 ContextualGlyphSubstitutionProcessor2::~ContextualGlyphSubstitutionProcessor2() {}

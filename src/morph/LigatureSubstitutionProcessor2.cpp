@@ -152,7 +152,7 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
         return;
     }
     uint32_t *const offsets[] = {&actionOffset_, &componentOffset_, &ligatureOffset_};
-    readHeaderOffsets(offsets, 3, success, fault);
+    readHeaderOffsets<mstLigatureSubstitution>(offsets, success, fault);
 }
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}

@@ -323,13 +323,18 @@ struct StateMachineLayout {
 
 bool layoutOf(uint8_t type, StateMachineLayout &layout)
 {
+    // Where each type's offsets stand among stateOffsetName's.
+    uint32_t firstExtra = 0;
     switch (type) {
-    case mstIndicRearrangement: layout = {sizeof(STXHeader), 0, 0}; return true;
-    case mstContextualGlyphSubstitution: layout = {sizeof(ContextualGlyphHeader2), 1, 3}; return true;
-    case mstLigatureSubstitution: layout = {kLigatureHeaderSize, 3, 4}; return true;
-    case mstContextualGlyphInsertion: layout = {kInsertionHeaderSize, 1, 7}; return true;
+    case mstIndicRearrangement: firstExtra = 0; break;
+    case mstContextualGlyphSubstitution: firstExtra = 3; break;
+    case mstLigatureSubstitution: firstExtra = 4; break;
+    case mstContextualGlyphInsertion: firstExtra = 7; break;
     default: return false;
     }
+    const uint32_t extra = stateMachineHeaderOffsets(type);
+    layout = {static_cast<uint32_t>(sizeof(STXHeader)) + 4 * extra, extra, firstExtra};
+    return true;
 }
 
 // A state table's body, read through the subtable's bytes: offsets count

@@ -46,6 +46,18 @@ constexpr uint32_t stateMachineEntrySize(uint8_t type)
                                                       : 0;
 }
 
+// The 32-bit offsets that a state-machine type's header holds after the
+// STXHeader: the contextual subtable's per-glyph lookups; the ligature
+// subtable's actions, components and ligatures; the insertion subtable's
+// glyphs.
+constexpr uint32_t stateMachineHeaderOffsets(uint8_t type)
+{
+    return type == mstContextualGlyphSubstitution ? 1
+           : type == mstLigatureSubstitution      ? 3
+           : type == mstContextualGlyphInsertion  ? 1
+                                                  : 0;
+}
+
 // Room for any processor that createInstance makes, for callers that make
 // processors without the heap (the morx driver, on every run).
 struct StateMachineProcessorSlot {
@@ -97,17 +109,23 @@ protected:
     StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t entrySize,
                            uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault);
 
-    // The `count` 32-bit offsets that a type's header holds after the
+    // The 32-bit offsets that type `Type`'s header holds after the
     // STXHeader, into `offsets` in order; false, with a header fault
     // reported and the table emptied, when the body does not hold them.
-    bool readHeaderOffsets(uint32_t *const *offsets, uint32_t count, LEErrorCode &success, StateTableFault &fault);
+    template <uint8_t Type, uint32_t Count>
+    bool readHeaderOffsets(uint32_t *const (&offsets)[Count], LEErrorCode &success, StateTableFault &fault)
+    {
+        static_assert(stateMachineHeaderOffsets(Type) == Count, "one offset for each that the type's header holds");
+        return readHeaderOffsets(offsets, Count, success, fault);
+    }
 
     ExtendedStateTable table_;
     uint32_t glyphCount_ = kUnknownGlyphCount;
 
 private:
-    StateTableCache cache_; // made by cacheForRuns
+    bool readHeaderOffsets(uint32_t *const *offsets, uint32_t count, LEErrorCode &success, StateTableFault &fault);
 
+    StateTableCache cache_; // made by cacheForRuns
 
     StateMachineProcessor2(const StateMachineProcessor2 &) = delete;
     StateMachineProcessor2 &operator=(const StateMachineProcessor2 &) = delete;
@@ -147,12 +165,11 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
 }
 
 // Keeps the branch that sets `value` a branch. Without it the compilers
-// may compute the next position as arithmetic on the entry's flags (clang
-// always did, g++ does for some shapes of the loop), which chains each
-// step's glyph load to the previous step's entry load; a predicted branch
-// lets the loads of consecutive steps overlap (1.7 times faster on
-// FreeSerif's ligature machines). The empty asm reads and writes nothing
-// else, and no compiler executes it speculatively.
+// may compute the next position as arithmetic on the entry's flags, which
+// chains each step's glyph load to the previous step's entry load; a
+// predicted branch lets the loads of consecutive steps overlap
+// (docs/performance.md). The empty asm reads and writes nothing else, and
+// no compiler executes it speculatively.
 inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 
 // Drives `table` over `run` from state 0 and position 0, with one final

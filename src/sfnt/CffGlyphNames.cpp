@@ -321,14 +321,7 @@ bool CffGlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &succes
 
 bool CffGlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode &success) const
 {
-    for (uint32_t g = 0; g < glyphCount; g += 1) {
-        GlyphName name;
-        if (getName(g, name, success) && sameGlyphName(name, wanted)) {
-            glyph = g;
-            return true;
-        }
-    }
-    return false;
+    return findGlyphNamed(*this, glyphCount, wanted, glyph, success);
 }
 
 } // namespace zembri_48

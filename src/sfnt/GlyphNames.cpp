@@ -134,14 +134,7 @@ bool GlyphNames::findGlyph(const GlyphName &wanted, uint32_t &glyph, LEErrorCode
     }
     const uint32_t last = format == 2 ? namedGlyphs : kStandardCount;
     const uint32_t limit = glyphCount != 0xFFFFFFFFu && glyphCount < last ? glyphCount : last;
-    for (uint32_t g = 0; g < limit; g += 1) {
-        GlyphName name;
-        if (getName(g, name, success) && sameGlyphName(name, wanted)) {
-            glyph = g;
-            return true;
-        }
-    }
-    return false;
+    return findGlyphNamed(*this, limit, wanted, glyph, success);
 }
 
 } // namespace zembri_48
