@@ -158,9 +158,9 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
 // may compute the next position as arithmetic on the entry's flags (clang
 // always did, g++ does for some shapes of the loop), which chains each
 // step's glyph load to the previous step's entry load; a predicted branch
-// lets the loads of consecutive steps overlap (1.7 times faster on
-// FreeSerif's ligature machines). The empty asm reads and writes nothing
-// else, and no compiler executes it speculatively.
+// lets the loads of consecutive steps overlap (docs/performance.md has
+// the measurement). The empty asm reads and writes nothing else, and no
+// compiler executes it speculatively.
 inline void keepBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 
 // Drives `table` over `run` from state 0 and position 0, with one final

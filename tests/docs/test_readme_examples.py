@@ -74,7 +74,7 @@ def compare_with_hb_shape(program, emulator, font, run_text, features, setting):
     if expected.returncode != 0 or not expected.stdout.startswith("["):
         return "hb-shape failed (exit %d): %s" % (expected.returncode, expected.stderr.strip())
     if got.returncode != 0 or got.stdout != expected.stdout:
-        return "hb-shape %s the example (exit %d) %s%s" % (expected.stdout.strip(), got.returncode,
+        return "hb-shape gives %s, the example (exit %d) %s%s" % (expected.stdout.strip(), got.returncode,
                                                            got.stdout.strip(), got.stderr.strip())
     return None
 
