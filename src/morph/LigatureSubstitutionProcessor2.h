@@ -9,23 +9,19 @@
 // ligature to the last component form one cluster, those between the
 // components included; they keep their glyphs.
 //
-// Choices where the format is silent, kept with HarfBuzz unless noted:
-// - The stack holds the 64 most recent positions; a push onto a full stack
-//   drops the oldest. A position equal to the top (a dontAdvance revisit)
-//   is not pushed twice.
-// - Several stores in one action list each keep their ligature, as the
-//   format says a store writes one in place of the popped glyph (HarfBuzz
-//   keeps only the last store's).
-// - An action list changes nothing until a store: a fault inside it leaves
-//   the components popped since the last store as they were.
-// - performAction with an empty stack does nothing; at end of text it does
-//   nothing either, and setComponent pushes nothing.
-// - The cursor is where it was before the list: the step ends as others do.
-// - A pop from an empty stack ends that list, with what it stored so far
-//   and the stack empty, and the machine goes on (HarfBuzz, allsorts); it
-//   is reported when the machine ends.
-// - An action word, component or ligature outside the subtable are
-//   faults: the subtable stops there.
+// Where the format leaves a choice (docs/behaviour.md says why each):
+// - the stack holds the 64 most recent positions, a push onto a full
+//   stack drops the oldest, and a position equal to the top is not pushed
+//   twice;
+// - every store of an action list keeps its ligature;
+// - an action list changes nothing until a store, so a fault inside it
+//   leaves the components popped since the last store as they were;
+// - performAction with an empty stack or at end of text does nothing, and
+//   setComponent at end of text pushes nothing;
+// - a pop from an empty stack ends that list with what it stored and the
+//   machine goes on; the fault is reported when the machine ends;
+// - an action word, component or ligature outside the subtable is a fault
+//   that stops the subtable.
 #ifndef ZEMBRI_MORPH_LIGATURESUBSTITUTIONPROCESSOR2_H
 #define ZEMBRI_MORPH_LIGATURESUBSTITUTIONPROCESSOR2_H
 

@@ -2,9 +2,10 @@
 """Runs the built morx-subst the way a user does and checks its standard
 output, standard error and exit status.
 
-    test_morx_subst.py [EMULATOR...] PATH_TO_MORX_SUBST
+    test_morx_subst.py [EMULATOR...] PATH_TO_MORX_SUBST [-- UNITTEST_ARGUMENT...]
 
-(an emulator such as qemu-s390x runs a cross-built tool)
+(an emulator such as qemu-s390x runs a cross-built tool). What follows `--`
+goes to unittest, to pick cases: `-- Font.test_list` or `-- -k clusters`.
 """
 import json
 import os
@@ -924,5 +925,8 @@ class Fixtures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = sys.argv[1:-1] + [os.path.abspath(sys.argv[-1])]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    ARGS, PICKED = sys.argv[1:], []
+    if "--" in ARGS:
+        ARGS, PICKED = ARGS[:ARGS.index("--")], ARGS[ARGS.index("--") + 1:]
+    TOOL = ARGS[:-1] + [os.path.abspath(ARGS[-1])]
+    unittest.main(argv=sys.argv[:1] + PICKED, verbosity=2)
