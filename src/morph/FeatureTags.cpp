@@ -135,9 +135,6 @@ uint32_t openTypeTagFor(uint16_t type, uint16_t setting, bool &on)
     return 0;
 }
 
-namespace {
-
-// A decimal or 0x hexadecimal number no greater than the limit.
 bool parseNumber(const char *text, size_t length, uint32_t limit, uint32_t &value)
 {
     size_t at = 0;
@@ -170,8 +167,6 @@ bool parseNumber(const char *text, size_t length, uint32_t limit, uint32_t &valu
     value = static_cast<uint32_t>(sum);
     return true;
 }
-
-} // namespace
 
 bool parseFeatureRequest(const char *text, size_t length, FeatureRequest &request)
 {

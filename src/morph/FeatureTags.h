@@ -58,6 +58,12 @@ inline uint16_t requestedSetting(const FeatureMapping &mapping, const OpenTypeFe
     return feature.value != 0 ? mapping.onSetting : mapping.offSetting;
 }
 
+// Parses `length` bytes of `text` as a decimal or 0x (or 0X) hexadecimal
+// number no greater than `limit`: at least one digit, nothing else, no
+// sign or space. False for anything else; `value` is set only on success.
+// The TYPE:SETTING and "=N" forms below read their numbers with it.
+ZEMBRI_EXPORT bool parseNumber(const char *text, size_t length, uint32_t limit, uint32_t &value);
+
 // One feature as text, parsed.
 struct FeatureRequest {
     bool isOpenType;

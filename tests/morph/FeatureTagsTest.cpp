@@ -70,6 +70,52 @@ TEST(FeatureTags, ParsesTheFormsEnginesAndHbShapeWrite)
     }
 }
 
+// The one number syntax of feature settings and of morx-subst's glyph
+// values, font index, gidN and code points: each limit is the caller's.
+TEST(FeatureTags, NumbersAreDecimalOrHexadecimalUpToTheirLimit)
+{
+    struct Case {
+        const char *text;
+        uint32_t limit;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"0", 0xFFFF, true, 0},
+        {"65535", 0xFFFF, true, 65535},
+        {"65536", 0xFFFF, false, 0},
+        {"0xFFFF", 0xFFFF, true, 0xFFFF},
+        {"0X1f", 0xFFFF, true, 0x1F},
+        {"0x10000", 0xFFFF, false, 0},
+        {"0x10FFFF", 0x10FFFF, true, 0x10FFFF},
+        {"0x110000", 0x10FFFF, false, 0},
+        {"4294967295", 0xFFFFFFFFu, true, 0xFFFFFFFFu},
+        {"4294967296", 0xFFFFFFFFu, false, 0},
+        {"0xFFFFFFFF", 0xFFFFFFFFu, true, 0xFFFFFFFFu},
+        {"0x100000000", 0xFFFFFFFFu, false, 0},
+        {"00000000000000000000042", 0xFFFF, true, 42}, // leading zeros count for nothing
+        {"0x", 0xFFFFFFFFu, false, 0},
+        {"x1", 0xFFFFFFFFu, false, 0},
+        {"", 0xFFFFFFFFu, false, 0},
+        {"-1", 0xFFFFFFFFu, false, 0},
+        {"+1", 0xFFFFFFFFu, false, 0},
+        {" 1", 0xFFFFFFFFu, false, 0},
+        {"1 ", 0xFFFFFFFFu, false, 0},
+        {"12a", 0xFFFFFFFFu, false, 0}, // hexadecimal digits only after 0x
+        {"0xg", 0xFFFFFFFFu, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t value = 7;
+        ASSERT_EQ(parseNumber(c.text, std::strlen(c.text), c.limit, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 7u); // left alone on failure
+    }
+    // Only `length` bytes are read.
+    uint32_t value = 0;
+    EXPECT_TRUE(parseNumber("12:34", 2, 0xFFFF, value));
+    EXPECT_EQ(value, 12u);
+}
+
 TEST(FeatureTags, RegistryMappingBothWays)
 {
     struct Case {

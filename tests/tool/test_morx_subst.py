@@ -254,6 +254,24 @@ class UsageErrors(Case):
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertEqual(out, "")
 
+    def test_an_option_with_a_value_is_known_or_unknown(self):
+        # Split at '=' the name is checked first: only an option the tool
+        # has can take no value; any other is unknown, value or not.
+        cases = [
+            (["--cluster-level=1", "10"], "unknown option '--cluster-level' (see --help)"),
+            (["--script=arab", "10"], "unknown option '--script' (see --help)"),
+            (["--output-format=json", "10"], "unknown option '--output-format' (see --help)"),
+            (["--bogus=", "10"], "unknown option '--bogus' (see --help)"),
+            (["--json=1", "10"], "--json takes no value"),
+            (["--clusters=yes", "10"], "--clusters takes no value"),
+            (["--help=1"], "--help takes no value"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                out, err = self.expect(args, 2, stderr_has=[message])
+                self.assertEqual(err, "morx-subst: " + message + "\n")
+                self.assertEqual(out, "")
+
     def test_bad_standard_input(self):
         _, err = self.expect([], 2, "", stderr_has=["standard input: 'zz' is not a glyph value"], stdin="10 zz")
         self.assertEqual(len(err.splitlines()), 1)

@@ -1,6 +1,8 @@
 // Turns what the library's 'morx' driver reports into morx-subst's text:
 // listing lines and explanations for standard output, faults and notes
-// for standard error.
+// for standard error, or one JSON document. The listing, faults and notes
+// are in TextReport.cpp, --explain in GlyphExplanation.cpp, --dump in
+// LookupDump.cpp, --json in JsonReport.cpp.
 #ifndef ZEMBRI_TOOLS_TEXTREPORT_H
 #define ZEMBRI_TOOLS_TEXTREPORT_H
 
@@ -60,7 +62,8 @@ public:
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
     void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
 
-    // The whole report as one JSON document (see the README for its fields);
+    // The whole report as one JSON document (see the README for its fields;
+    // written in JsonReport.cpp);
     // `clusters`, where given, are the output glyphs' clusters.
     std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
                      const std::vector<uint32_t> *clusters = nullptr) const;
@@ -75,6 +78,9 @@ public:
 
 private:
     std::string label(const MorxSubtableInfo &info) const;
+    // --explain's lines for a subtable the pass is done with: why it was
+    // skipped, or what it did to each glyph (`skipped` empty).
+    void explainSubtable(const MorxSubtableInfo &info, const std::string &skipped);
     // --explain's lines for what a state machine did to each glyph.
     void explainStateMachine(const MorxSubtableInfo &info);
     void dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable);

@@ -1,0 +1,44 @@
+// morx-subst's command line: its options, its usage text, and the one
+// pass that reads and checks them.
+#ifndef ZEMBRI_TOOLS_COMMANDLINE_H
+#define ZEMBRI_TOOLS_COMMANDLINE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "morph/FeatureTags.h"
+#include "morph/MorxDriver.h"
+#include "tools/morx-subst/TextReport.h"
+
+namespace zembri_48 {
+
+extern const char kVersion[];
+extern const char kUsage[];
+
+struct Options {
+    std::string font;
+    std::string subtable;
+    bool hasIndex = false;
+    uint32_t index = 0;
+    ReportSettings report;
+    std::vector<MorxFeature> features;
+    std::vector<OpenTypeFeature> openTypeFeatures;
+    TextDirection direction = TextDirection::ltr;
+    std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
+    bool glyphsGiven = false;
+    bool hasText = false;
+    std::string text;
+    std::string textOption; // --text, --unicodes or --text-file: where the text came from
+    std::string textFile;   // --text-file: the text's file, or - for standard input
+    std::vector<std::string> ignoredByList; // options --list has no use for
+    bool clusters = false;    // print GLYPH=CLUSTER
+    bool keepDeleted = false; // keep deleted glyphs (0xFFFF) in the run
+};
+
+// False with `usage` set on a usage error; `done` after --help or --version.
+bool parseArguments(int argc, char **argv, Options &options, bool &done, std::string &usage);
+
+} // namespace zembri_48
+
+#endif

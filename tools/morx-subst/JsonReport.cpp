@@ -1,0 +1,154 @@
+// --json: the whole report as one JSON document: the run in and out,
+// the subtables and what became of them, each glyph's changes, and the
+// faults, warnings and notes.
+#include "tools/morx-subst/TextReport.h"
+
+#include "morph/FeatureNames.h"
+#include "morph/FeatureTags.h"
+#include "tools/morx-subst/Utf8.h"
+
+namespace zembri_48 {
+
+namespace {
+
+std::string jsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F || length == 0) {
+            out += formatText("\\u%04x", u);
+        } else {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        i += 1;
+    }
+    return out + "\"";
+}
+
+const char *outcomeName(SubtableOutcome outcome)
+{
+    switch (outcome) {
+    case SubtableOutcome::applied: return "applied";
+    case SubtableOutcome::unsupportedType: return "unsupported type";
+    case SubtableOutcome::flagsOff: return "flags off";
+    case SubtableOutcome::directionOff: return "direction off";
+    case SubtableOutcome::unknownLookupFormat: return "unknown lookup format";
+    case SubtableOutcome::fault: return "fault";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
+                             const std::vector<uint32_t> *clusters) const
+{
+    const auto glyphList = [](const std::vector<uint32_t> &glyphs) {
+        std::string out = "[";
+        for (size_t i = 0; i < glyphs.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + formatText("%u", glyphs[i]);
+        }
+        return out + "]";
+    };
+    const auto nameList = [this](const std::vector<uint32_t> &glyphs) {
+        std::string out = "[";
+        for (size_t i = 0; i < glyphs.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + jsonString(formatGlyph(glyphs[i]));
+        }
+        return out + "]";
+    };
+    const auto strings = [](const std::vector<std::string> &list) {
+        std::string out = "[";
+        for (size_t i = 0; i < list.size(); i += 1) {
+            out += (i == 0 ? "" : ", ") + jsonString(list[i]);
+        }
+        return out + "]";
+    };
+    const auto messages = [&]() {
+        return "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
+               ",\n  \"notes\": " + strings(notes) + "\n}\n";
+    };
+    std::string out = "{\n";
+    out += "  \"source\": " + jsonString(source_) + ",\n";
+    out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
+           ",\n";
+    if (settings_.check) {
+        return out + messages(); // --check applies nothing: there is no run
+    }
+    out += "  \"input\": " + glyphList(input) + ",\n";
+    out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
+    if (clusters != nullptr) {
+        out += "  \"clusters\": " + (output != nullptr ? glyphList(*clusters) : std::string("null")) + ",\n";
+    }
+    if (settings_.names) {
+        out += "  \"inputNames\": " + nameList(input) + ",\n";
+        out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";
+    }
+    if (settings_.list) {
+        // The chains' feature entries, as --list prints them.
+        out += "  \"features\": [";
+        for (size_t i = 0; i < featureEntries_.size(); i += 1) {
+            const MorxFeatureEntry &e = featureEntries_[i];
+            const char *typeName = featureTypeName(e.type);
+            const char *settingName = featureSettingName(e.type, e.setting);
+            const uint32_t tag = e.openTypeTag;
+            const bool on = e.openTypeOn;
+            out += std::string(i == 0 ? "\n" : ",\n") +
+                   formatText("    {\"chain\": %u, \"type\": %u, \"setting\": %u, \"typeName\": ", e.chain, e.type,
+                              e.setting) +
+                   (typeName != nullptr ? jsonString(typeName) : std::string("null")) + ", \"settingName\": " +
+                   (settingName != nullptr ? jsonString(settingName) : std::string("null")) + ", \"openType\": " +
+                   (tag != 0 ? jsonString(std::string(on ? "" : "-") + tagText(tag).text) : std::string("null")) +
+                   formatText(", \"enableFlags\": %u, \"disableFlags\": %u, \"onByDefault\": %s}", e.enableFlags,
+                              e.disableFlags, e.onByDefault ? "true" : "false");
+        }
+        out += featureEntries_.empty() ? "],\n" : "\n  ],\n";
+    }
+    out += "  \"subtables\": [";
+    for (size_t i = 0; i < subtableRecords_.size(); i += 1) {
+        const MorxSubtableInfo &s = subtableRecords_[i].info;
+        out += std::string(i == 0 ? "\n" : ",\n") +
+               formatText("    {\"chain\": %d, \"subtable\": %u, \"type\": %u, \"lookupFormat\": %d, \"coverage\": %u, "
+                          "\"flags\": %u, \"length\": %u, \"outcome\": ",
+                          s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
+                          s.coverage, s.subFeatureFlags, s.length) +
+               jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
+               ", \"stateTable\": " +
+               (s.stateTable.classes == 0
+                    ? std::string("null")
+                    : formatText("{\"classes\": %u, \"classLookupFormat\": %d, \"states\": %u, \"entries\": %u}",
+                                 s.stateTable.classes, s.stateTable.classLookupFormat, s.stateTable.states,
+                                 s.stateTable.entries)) +
+               ", \"reason\": " +
+               (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
+    }
+    out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"glyphs\": [";
+    for (size_t i = 0; i < input.size(); i += 1) {
+        out += std::string(i == 0 ? "\n" : ",\n") + formatText("    {\"index\": %zu, \"changes\": [", i);
+        const std::vector<Change> none;
+        const std::vector<Change> &list = i < changes_.size() ? changes_[i] : none;
+        for (size_t c = 0; c < list.size(); c += 1) {
+            const Change &change = list[c];
+            out += (c == 0 ? "" : ", ") +
+                   formatText("{\"chain\": %d, \"subtable\": %u, \"from\": %u, \"to\": %u, \"deleted\": %s, \"record\": ",
+                              change.chain == kNoChain ? -1 : static_cast<int>(change.chain), change.subtable,
+                              change.from, change.to, GlyphRun::isDeletedGlyph(change.to) ? "true" : "false") +
+                   jsonString(change.record) + "}";
+        }
+        out += "]}";
+    }
+    out += input.empty() ? "],\n" : "\n  ],\n";
+    return out + messages();
+}
+
+} // namespace zembri_48

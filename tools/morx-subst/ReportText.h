@@ -1,0 +1,23 @@
+// The phrases that the report's files (TextReport.cpp, GlyphExplanation.cpp,
+// LookupDump.cpp, JsonReport.cpp) share.
+#ifndef ZEMBRI_TOOLS_REPORTTEXT_H
+#define ZEMBRI_TOOLS_REPORTTEXT_H
+
+#include <cstdint>
+#include <string>
+
+#include "tables/LookupValue.h"
+
+namespace zembri_48 {
+
+inline unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// "rearrangement", "contextual", "ligature", "non-contextual", "insertion".
+const char *subtableTypeName(uint8_t type);
+
+// What the record a glyph's lookup led to says, as an explanation.
+std::string lookupRecordText(const LookupValueRecord &record, uint64_t value);
+
+} // namespace zembri_48
+
+#endif
