@@ -17,7 +17,7 @@
 
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "morph/NonContextualGlyphSubstitution.h"
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 
 using namespace zembri_48;
 
@@ -63,7 +63,7 @@ uint32_t readerSays(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_
     LEErrorCode status = LE_NO_ERROR;
     LookupValueRecord record;
     uint64_t value = 0;
-    if (!nonContextualValue(subtable, glyph, gOffsets, kUnknownGlyphCount, value, record, status) || !isSubstituteGlyph(value)) {
+    if (!lookUpSubstitute(subtable, glyph, gOffsets, kUnknownGlyphCount, value, record, status) || !isSubstituteGlyph(value)) {
         return glyph;
     }
     return withGlyphIndex(glyph, static_cast<uint32_t>(value));

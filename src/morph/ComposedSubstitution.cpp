@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 #include "tables/LookupValue.h"
 
 namespace zembri_48 {
@@ -47,7 +47,7 @@ void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processor
     for (uint32_t s = 0; s < count; s += 1) {
         LEErrorCode status = LE_NO_ERROR;
         const LookupCoverage coverage =
-            nonContextualCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
+            substituteCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
         if (U_FAILURE(status) || coverage.kind == LookupValueRecord::none) {
             markPages(pages, 0, 0xFFFF);
             return;

@@ -3,7 +3,7 @@
 #include "tools/morx-subst/TextReport.h"
 
 #include "morph/NonContextualGlyphSubstitution.h"
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 #include "morph/StateMachineProcessor2.h"
 #include "tools/morx-subst/ReportText.h"
 
@@ -37,7 +37,7 @@ void TextReport::examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtab
         LookupValueRecord record;
         uint64_t value = 0;
         const bool holds =
-            nonContextualValue(subtable, glyph, settings_.offsets, settings_.glyphCount, value, record, glyphStatus);
+            lookUpSubstitute(subtable, glyph, settings_.offsets, settings_.glyphCount, value, record, glyphStatus);
         if (U_FAILURE(glyphStatus)) {
             searchStatus = glyphStatus;
         }
@@ -73,7 +73,7 @@ void TextReport::examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtab
     }
     if (U_FAILURE(searchStatus)) {
         LEErrorCode coverageStatus = LE_NO_ERROR;
-        const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, coverageStatus);
+        const LookupCoverage coverage = substituteCoverage(subtable, settings_.glyphCount, coverageStatus);
         if (coverage.recordsCut) {
             passDetail_ += formatText("; the lookup table claims %u records of %u bytes, %llu bytes lie inside the "
                                       "subtable",

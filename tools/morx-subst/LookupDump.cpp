@@ -2,7 +2,7 @@
 #include "tools/morx-subst/TextReport.h"
 
 #include "morph/NonContextualGlyphSubstitution.h"
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 #include "tools/morx-subst/ReportText.h"
 
 namespace zembri_48 {
@@ -26,7 +26,7 @@ void TextReport::dumpArray(const LookupCoverage &coverage, const LEReferenceTo<M
         LEErrorCode valueStatus = LE_NO_ERROR;
         LookupValueRecord record;
         uint64_t value = 0;
-        if (!nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus)) {
+        if (!lookUpSubstitute(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus)) {
             flush();
             lines.push_back("  " + formatGlyph(g) + ".. (the array runs past the subtable)");
             return;
@@ -54,7 +54,7 @@ void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<Mo
 {
     lines.push_back(formatText("%s: lookup format %d", label(info).c_str(), info.lookupFormat));
     LEErrorCode status = LE_NO_ERROR;
-    const LookupCoverage coverage = nonContextualCoverage(subtable, settings_.glyphCount, status);
+    const LookupCoverage coverage = substituteCoverage(subtable, settings_.glyphCount, status);
     if (coverage.kind == LookupValueRecord::arrayValue) {
         dumpArray(coverage, subtable);
         return;
@@ -77,7 +77,7 @@ void TextReport::dumpLookup(const MorxSubtableInfo &info, const LEReferenceTo<Mo
             LookupValueRecord record;
             uint64_t value = 0;
             const bool holds =
-                nonContextualValue(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus);
+                lookUpSubstitute(subtable, g, settings_.offsets, settings_.glyphCount, value, record, valueStatus);
             if (record.namesNoValue) {
                 line += " (no substitution)";
                 break;

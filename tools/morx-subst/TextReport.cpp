@@ -8,6 +8,7 @@
 #include "morph/FeatureTags.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxFaultText.h"
+#include "morph/SegmentOffsetCheck.h"
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
 #include "tools/morx-subst/ReportText.h"

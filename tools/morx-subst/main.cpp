@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "morph/MorxCheck.h"
+#include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"

@@ -1,4 +1,4 @@
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SegmentArrayOffsets.h"
@@ -7,8 +7,8 @@
 
 namespace zembri_48 {
 
-bool nonContextualValue(const LETableReference &subtable, uint32_t glyph, SegmentOffsetBase offsets,
-                        uint32_t glyphCount, uint64_t &value, LookupValueRecord &record, LEErrorCode &success)
+bool lookUpSubstitute(const LETableReference &subtable, uint32_t glyph, SegmentOffsetBase offsets,
+                      uint32_t glyphCount, uint64_t &value, LookupValueRecord &record, LEErrorCode &success)
 {
     const LETableReference lookup = nonContextualLookupTable(subtable);
     if (offsets == SegmentOffsetBase::lookupTable) {
@@ -47,7 +47,7 @@ bool nonContextualValue(const LETableReference &subtable, uint32_t glyph, Segmen
     return true;
 }
 
-LookupCoverage nonContextualCoverage(const LETableReference &subtable, uint32_t glyphCount, LEErrorCode &success)
+LookupCoverage substituteCoverage(const LETableReference &subtable, uint32_t glyphCount, LEErrorCode &success)
 {
     return lookupCoverage(nonContextualLookupTable(subtable), glyphCount, success);
 }

@@ -1,7 +1,7 @@
 // The reader that explains a non-contextual pass: what it finds for each
 // glyph under either reading of format 4, with offsets from the
 // subtable's first byte, and that it agrees with the pass itself.
-#include "morph/NonContextualValue.h"
+#include "morph/SubstituteLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,12 @@ struct Read {
 Read readGlyph(const PlacedBytes &subtable, uint32_t glyph, SegmentOffsetBase offsets)
 {
     Read read{false, 0, LookupValueRecord(), LE_NO_ERROR};
-    read.holds = nonContextualValue(LETableReference(subtable.data(), subtable.size()), glyph, offsets,
+    read.holds = lookUpSubstitute(LETableReference(subtable.data(), subtable.size()), glyph, offsets,
                                     kUnknownGlyphCount, read.value, read.record, read.status);
     return read;
 }
 
-TEST(NonContextualValue, Format4UnderEachReading)
+TEST(SubstituteLookup, Format4UnderEachReading)
 {
     // Segment 10..12 of value 36 and segment 20..20 of value 0, then an
     // array at lookup byte 30 (subtable byte 42). Subtable byte 36 holds
@@ -81,7 +81,7 @@ TEST(NonContextualValue, Format4UnderEachReading)
     }
 }
 
-TEST(NonContextualValue, SignedUnderTheSubtableReading)
+TEST(SubstituteLookup, SignedUnderTheSubtableReading)
 {
     // Value -2 places the array 2 bytes before the subtable: a fault.
     const PlacedBytes subtable(nonContextualSubtable(segmentLookup(4, {{10, 10, 0xFFFE}, {0xFFFF, 0xFFFF, 0}})));
@@ -94,7 +94,7 @@ TEST(NonContextualValue, SignedUnderTheSubtableReading)
     EXPECT_EQ(unsignedRead.record.stored, 0xFFFE);
 }
 
-TEST(NonContextualValue, OtherFormatsCountFromTheSubtable)
+TEST(SubstituteLookup, OtherFormatsCountFromTheSubtable)
 {
     const PlacedBytes subtable(nonContextualSubtable(zembri_test::singleLookup({{5, 50}, {9, 90}, {0xFFFF, 0}})));
     for (const SegmentOffsetBase offsets : {SegmentOffsetBase::subtable, SegmentOffsetBase::lookupTable}) {
@@ -109,7 +109,7 @@ TEST(NonContextualValue, OtherFormatsCountFromTheSubtable)
 // One pass against the reader, glyph by glyph, over lookups of every
 // format, sound and broken, under both readings: the reader must say
 // what the pass writes.
-TEST(NonContextualValue, AgreesWithThePassOnEveryGlyph)
+TEST(SubstituteLookup, AgreesWithThePassOnEveryGlyph)
 {
     using namespace zembri_test;
     const Bytes lookups[] = {
