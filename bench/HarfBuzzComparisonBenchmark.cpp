@@ -561,8 +561,7 @@ MorxSettings settingsOf(const FeatureSet &features)
 Census censusOf(const Face &face, const MorxSettings &settings)
 {
     Census census;
-    Glyphs none;
-    LEGlyphStorage empty(none.data(), 0);
+    GlyphRun empty;
     LEErrorCode success = LE_NO_ERROR;
     applyFontMorx(face.file(), 0, settings, empty, success, &census);
     if (U_FAILURE(success) || census.faults != 0) {
@@ -591,12 +590,15 @@ void addRows(const Face &face, const FeatureSet &features, const Census &census)
     const CharacterMap characters(cmap, success);
     const MorxSettings settings = settingsOf(features);
 
-    // The floor: each glyph id once through the library, alone.
+    // The floor: each glyph id once through the library, alone, in a run
+    // of one lent glyph that keeps its length (a deleted glyph stays).
     std::vector<uint32_t> floor(0x10000);
+    MorxSettings keeping = settings;
+    keeping.keepDeleted = true;
     for (uint32_t g = 0; g < floor.size(); g += 1) {
         uint32_t glyph = g;
-        LEGlyphStorage one(&glyph, 1);
-        applyFontMorx(face.file(), 0, settings, one, success);
+        GlyphRun one(&glyph, nullptr, 1, 1);
+        applyFontMorx(face.file(), 0, keeping, one, success);
         floor[g] = glyph;
     }
 

@@ -131,12 +131,15 @@ std::vector<std::pair<std::string, Substitute>> strategiesOf(const Configuration
     const Configuration *config = &c;
     return {{"driver",
              [config](uint32_t *glyphs, int32_t count) {
-                 LEGlyphStorage storage(glyphs, count);
+                 // The caller's array lent to the run: its length kept, as
+                 // the settings keep the deleted glyphs.
+                 const uint32_t size = static_cast<uint32_t>(count);
+                 zembri_48::GlyphRun run(glyphs, nullptr, size, size);
                  LEErrorCode success = LE_NO_ERROR;
-                 applyMorx(config->morx, config->settings, storage, success);
+                 applyMorx(config->morx, config->settings, run, success);
              }},
             {"sum of passes", [config](uint32_t *glyphs, int32_t count) {
-                 // Over the caller's array, as the driver's fixed-array call.
+                 // Over the caller's array, as the driver above.
                  const uint32_t size = static_cast<uint32_t>(count);
                  zembri_48::GlyphRun run(glyphs, nullptr, size, size);
                  for (const Pass &pass : config->collector->passes) {
@@ -173,9 +176,9 @@ void addConfigurations(const std::string &label, std::vector<uint8_t> file, bool
             c->morx = bytes;
             c->settings.offsets = SegmentOffsetBase::subtable; // the fixture's format-4 reading
         }
+        c->settings.keepDeleted = true; // as the passes alone keep them
         c->collector = std::make_unique<Collector>(c->settings);
-        std::vector<uint32_t> none;
-        LEGlyphStorage empty(none.data(), 0);
+        zembri_48::GlyphRun empty;
         LEErrorCode success = LE_NO_ERROR;
         applyMorx(c->morx, c->settings, empty, success, c->collector.get());
         c->runs = zembri_bench::makeRuns(kind, covered);

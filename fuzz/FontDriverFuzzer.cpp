@@ -152,16 +152,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
 
-        // A fixed array gives the same glyphs, wherever no subtable would
-        // lengthen the run.
+        // A fixed array, lent to the run with no room to spare and its
+        // deleted glyphs kept, gives the same glyphs, wherever no subtable
+        // would lengthen the run.
+        MorxSettings keeping = settings;
+        keeping.keepDeleted = true;
+        const uint32_t count = static_cast<uint32_t>(input.size());
         std::vector<uint32_t> fixed = input;
-        LEGlyphStorage storage(fixed.data(), static_cast<int32_t>(fixed.size()));
+        GlyphRun fixedRun(fixed.data(), nullptr, count, count);
         LEErrorCode fixedStatus = LE_NO_ERROR;
-        applyFontMorx(file, index, settings, storage, fixedStatus);
+        applyFontMorx(file, index, keeping, fixedRun, fixedStatus);
+        LEErrorCode keepingPlanStatus = LE_NO_ERROR;
+        const MorxPlan keepingPlan(file, index, keeping, keepingPlanStatus);
         std::vector<uint32_t> fixedPlanned = input;
-        LEGlyphStorage plannedStorage(fixedPlanned.data(), static_cast<int32_t>(fixedPlanned.size()));
+        GlyphRun plannedRun(fixedPlanned.data(), nullptr, count, count);
         LEErrorCode fixedPlanStatus = LE_NO_ERROR;
-        plan.apply(plannedStorage, fixedPlanStatus);
+        keepingPlan.apply(plannedRun, fixedPlanStatus);
+        if (fixedRun.size() != count || plannedRun.size() != count) {
+            std::abort();
+        }
         if (fixedPlanned != fixed || fixedPlanStatus != fixedStatus) {
             std::abort();
         }

@@ -12,7 +12,7 @@ StatusReadings libraryFirst()
     // A 'morx' table whose one chain claims more bytes than the table has.
     static const uint8_t morx[] = {0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0};
     uint32_t glyphs[] = {10, 11};
-    LEGlyphStorage run(glyphs, 2);
+    GlyphRun run(glyphs, nullptr, 2, 2);
     LEErrorCode success = LE_NO_ERROR;
     applyMorx(LETableReference(morx, sizeof morx), MorxSettings(), run, success);
     UErrorCode icu = U_ZERO_ERROR;

@@ -1,34 +1,113 @@
-// Applies the example subtable to 10 11 12 13 through the installed or
-// embedded library and prints the run. The library's headers come from its
-// one folder; shadow/ on the include path before them holds another
-// library's common/, tables/ and morph/, which they must never reach.
-#include <zembri_morx/common/ZembriVersion.h>
-#include <zembri_morx/morph/SegmentArrayProcessor2.h>
+// The job a layout engine gives the library, through the installed or
+// embedded library: a font file read, text mapped to glyphs through its
+// 'cmap', features asked for by OpenType tag, a plan made once from the
+// file, and each text's glyphs and clusters shaped in a GlyphRun. Prints
+// each result as `text features: glyph=cluster ... status N`, which run.sh
+// compares with expected.txt; then the processor on its own.
+// Usage: consumer FONT
+#include <zembri_morx/morph/MorxPlan.h>
+#include <zembri_morx/sfnt/CharacterMap.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace zembri_48;
 
-int main()
+int segmentArrayExample(); // SegmentArrayExample.cpp
+
+namespace {
+
+std::vector<uint8_t> readFile(const char *path)
 {
-    static const uint8_t subtable[] = {
-        0, 0, 0, 52, 0, 0, 0, 4, 0, 0, 0, 1,    // morph subtable header: length 52, type 4
-        0, 4, 0, 6, 0, 1, 0, 6, 0, 0, 0, 0,     // lookup format 4, unitSize 6, nUnits 1
-        0, 12, 0, 10, 0, 40,                    // segment 10..12, glyph array at byte 40
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // padding
-        0, 100, 0, 101, 0, 102, 0, 0, 0, 0, 0, 0 // glyph array
-    };
-    const LETableReference root(subtable, sizeof subtable);
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<MorphSubtableHeader2> header(root, success);
-    // This library's own reading of format 4: from the subtable's first byte.
-    NonContextualGlyphSubstitutionProcessor2 *processor = new SegmentArrayProcessor2(header, success);
-    uint32_t glyphs[] = {10, 11, 12, 13};
-    LEGlyphStorage storage(glyphs, 4);
-    processor->process(storage, success);
-    delete processor;
-    std::printf("%u %u %u %u status %d\n", glyphs[0], glyphs[1], glyphs[2], glyphs[3], static_cast<int>(success));
-    static_assert(ZEMBRI_MORX_VERSION >= 200, "the version macro");
-    return U_SUCCESS(success) ? 0 : 1;
+    std::vector<uint8_t> bytes;
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Shapes `text` (ASCII: each byte its own code point and cluster) with the
+// features written as hb-shape takes them ("liga", "-liga"), and prints it.
+bool shape(const LETableReference &file, const CharacterMap &characters, const char *text,
+           const std::vector<const char *> &featureTexts)
+{
+    std::vector<OpenTypeFeature> features;
+    for (const char *featureText : featureTexts) {
+        FeatureRequest request;
+        if (!parseFeatureRequest(featureText, std::strlen(featureText), request) || !request.isOpenType) {
+            std::fprintf(stderr, "consumer: '%s' is no OpenType feature\n", featureText);
+            return false;
+        }
+        features.push_back(request.openType);
+    }
+    MorxSettings settings;
+    settings.openTypeFeatures = features.data();
+    settings.openTypeFeatureCount = static_cast<uint32_t>(features.size());
+
+    LEErrorCode status = LE_NO_ERROR;
+    const MorxPlan plan(file, 0, settings, status);
+    if (plan.found() != FontMorx::applied) {
+        std::fprintf(stderr, "consumer: the font has no readable 'morx' table\n");
+        return false;
+    }
+
+    std::vector<uint32_t> glyphs, clusters;
+    for (uint32_t i = 0; text[i] != '\0'; i += 1) {
+        glyphs.push_back(characters.glyphFor(static_cast<uint8_t>(text[i]), status));
+        clusters.push_back(i);
+    }
+    GlyphRun run;
+    run.assign(glyphs.data(), clusters.data(), static_cast<uint32_t>(glyphs.size()), status);
+    plan.apply(run, status);
+
+    std::printf("%s", text);
+    for (const char *featureText : featureTexts) {
+        std::printf(" %s", featureText);
+    }
+    std::printf(":");
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        std::printf(" %u=%u", run.glyph(i), run.cluster(i));
+    }
+    std::printf(" status %d\n", static_cast<int>(status));
+    return U_SUCCESS(status);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: consumer FONT\n");
+        return 2;
+    }
+    const std::vector<uint8_t> bytes = readFile(argv[1]);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "consumer: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const LETableReference file(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    LEErrorCode status = LE_NO_ERROR;
+    const FontFile font(file, 0, status);
+    const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), status), status);
+    if (U_FAILURE(status) || !characters.isValid()) {
+        std::fprintf(stderr, "consumer: %s has no readable Unicode 'cmap'\n", argv[1]);
+        return 1;
+    }
+    bool ok = true;
+    // The ligature A E D over the letters between its components, which
+    // join its cluster; and the same text with ligatures turned off.
+    ok = shape(file, characters, "AxEyDyy", {"liga"}) && ok;
+    ok = shape(file, characters, "AxEyDyy", {"-liga"}) && ok;
+    ok = shape(file, characters, "AEB", {}) && ok;
+    ok = segmentArrayExample() == 0 && ok;
+    return ok ? 0 : 1;
 }

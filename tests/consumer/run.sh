@@ -2,8 +2,11 @@
 # Builds the consumer project against the library three ways: installed
 # with `cmake --install` and found with find_package, taken in with
 # add_subdirectory (whose install must then leave the library out), and
-# compiled by hand through pkg-config. A shared library must export only
-# the library's own names. Usage: run.sh SOURCE_DIR BINARY_DIR WORK_DIR CXX [SANITIZE]
+# compiled by hand through pkg-config; each build shapes texts in a fixture
+# font and must print expected.txt (hb-shape's glyphs and clusters for the
+# font: hb-shape --no-positions --no-glyph-names). A shared library must
+# export only the library's own names.
+# Usage: run.sh SOURCE_DIR BINARY_DIR WORK_DIR CXX [SANITIZE]
 # A cross-build sets CONSUMER_TOOLCHAIN and CONSUMER_EMULATOR.
 set -euo pipefail
 source_dir=$1 binary_dir=$2 work=$3 cxx=$4 sanitize=${5:-}
@@ -11,7 +14,8 @@ flags=""
 if [ -n "$sanitize" ]; then flags="-fsanitize=$sanitize -fno-sanitize-recover=all"; fi
 rm -rf "$work"
 mkdir -p "$work"
-expected="100 101 102 13 status 0"
+expected=$(cat "$source_dir/tests/consumer/expected.txt")
+font=$source_dir/tests/tool/fixtures/state/ligature-three.ttf
 
 cmake --install "$binary_dir" --prefix "$work/prefix" >/dev/null
 for how in package subdirectory; do
@@ -22,12 +26,12 @@ for how in package subdirectory; do
     ${CONSUMER_TOOLCHAIN:+-Dzembri_morx_DIR="$(dirname "$(find "$work/prefix" -name zembri_morxConfig.cmake)")"} \
     >/dev/null
   cmake --build "$work/$how" --target consumer >/dev/null
-  got=$(${CONSUMER_EMULATOR:-} "$work/$how/consumer")
+  got=$(${CONSUMER_EMULATOR:-} "$work/$how/consumer" "$font")
   if [ "$got" != "$expected" ]; then
-    echo "consumer ($how): expected '$expected', got '$got'" >&2
+    printf 'consumer (%s): expected\n%s\ngot\n%s\n' "$how" "$expected" "$got" >&2
     exit 1
   fi
-  echo "consumer ($how): $got"
+  echo "consumer ($how): as expected.txt, $(echo "$got" | wc -l) lines"
 done
 
 # Embedded, the library installs nothing of its own.
@@ -45,14 +49,14 @@ export PKG_CONFIG_PATH="$(dirname "$pc")"
 libdir=$(pkg-config --variable=libdir zembri_morx)
 # shellcheck disable=SC2046,SC2086
 "$cxx" -std=c++17 $flags -I "$source_dir/tests/consumer/shadow" $(pkg-config --cflags zembri_morx) \
-  "$source_dir/tests/consumer/main.cpp" \
+  "$source_dir/tests/consumer/main.cpp" "$source_dir/tests/consumer/SegmentArrayExample.cpp" \
   $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
-got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer")
+got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer" "$font")
 if [ "$got" != "$expected" ]; then
-  echo "consumer (pkg-config): expected '$expected', got '$got'" >&2
+  printf 'consumer (pkg-config): expected\n%s\ngot\n%s\n' "$expected" "$got" >&2
   exit 1
 fi
-echo "consumer (pkg-config): $got"
+echo "consumer (pkg-config): as expected.txt, $(echo "$got" | wc -l) lines"
 
 # One version: the header's, and every place it is given out.
 header=$(find "$work/prefix" -name ZembriVersion.h)

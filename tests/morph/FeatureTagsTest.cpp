@@ -12,6 +12,7 @@
 #include "morph/FeatureNames.h"
 #include "morph/MorxDriver.h"
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
@@ -179,30 +180,29 @@ TEST(FeatureNames, RegistryNames)
     EXPECT_EQ(featureSettingName(17, 5), nullptr); // a font's own alternates
 }
 
-// A 'morx' table of one chain (default flags 0x1) whose feature entries
-// each turn on one flag, and subtables mapping glyph 10 + k to 100 + k
-// under flag 1 << k.
-Bytes table(const std::vector<MorxFeature> &features, uint32_t chainLength = 0)
+// A chain (default flags 0x1) whose feature entries each turn on one
+// flag, and subtables mapping glyph 10 + k to 100 + k under flag 1 << k;
+// `length` may lie.
+Bytes flagChain(const std::vector<MorxFeature> &features, int64_t length = -1)
 {
-    Bytes body;
+    std::vector<ChainFeature> entries;
+    std::vector<Bytes> subtables;
     uint32_t flag = 0x2;
     for (const MorxFeature &f : features) {
-        body.u16(f.type).u16(f.setting).u32(flag).u32(~0u);
+        entries.push_back({f.type, f.setting, flag, ~0u});
         flag <<= 1;
     }
     for (uint32_t k = 0; k <= features.size(); k += 1) {
-        const Bytes lookup = segmentLookup(2, {{static_cast<uint16_t>(10 + k), static_cast<uint16_t>(10 + k),
-                                                static_cast<uint16_t>(100 + k)},
-                                               {0xFFFF, 0xFFFF, 0}});
-        body.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1u << k).append(lookup.bytes());
+        const uint16_t from = static_cast<uint16_t>(10 + k), to = static_cast<uint16_t>(100 + k);
+        subtables.push_back(mappingSubtable({{from, to}}, 1u << k));
     }
-    Bytes b;
-    b.u16(2).u16(0).u32(1);
-    b.u32(1).u32(chainLength != 0 ? chainLength : static_cast<uint32_t>(16 + body.size()))
-        .u32(static_cast<uint32_t>(features.size()))
-        .u32(static_cast<uint32_t>(features.size() + 1))
-        .append(body.bytes());
-    return b;
+    return morxChain(1, entries, subtables, length);
+}
+
+// A 'morx' table of that one chain.
+Bytes table(const std::vector<MorxFeature> &features)
+{
+    return morxTable({flagChain(features)});
 }
 
 struct Missing : MorxObserver {
@@ -243,7 +243,7 @@ TEST(FeatureTags, DriverMapsTagsWithTheFallbackOnlyWhereThePrimaryIsMissing)
         settings.openTypeFeatures = c.features.data();
         settings.openTypeFeatureCount = static_cast<uint32_t>(c.features.size());
         std::vector<uint32_t> glyphs = {10, 11, 12, 13, 14};
-        LEGlyphStorage run(glyphs.data(), 5);
+        GlyphRun run(glyphs.data(), nullptr, 5, 5);
         Missing missing;
         LEErrorCode success = LE_NO_ERROR;
         applyMorx(LETableReference(bytes.data(), bytes.size()), settings, run, success, &missing);
@@ -255,13 +255,8 @@ TEST(FeatureTags, DriverMapsTagsWithTheFallbackOnlyWhereThePrimaryIsMissing)
 
 TEST(FeatureTags, NoFeatureIsCalledMissingWhereABrokenChainMayHoldIt)
 {
-    // The table claims two chains; the second runs past the table.
-    Bytes broken = table({{1, 2}});
-    std::vector<uint8_t> bytes = broken.bytes();
-    bytes[7] = 2;
-    Bytes b;
-    b.append(bytes).u32(1).u32(4096).u32(0).u32(0);
-    PlacedBytes placed(b.bytes());
+    // The table holds two chains; the second runs past the table.
+    PlacedBytes placed(morxTable({flagChain({{1, 2}}), morxChain(1, {}, {}, 4096)}).bytes());
     const MorxFeature asked[] = {{99, 1}, {1, 2}};
     const OpenTypeFeature tags[] = {{tag("onum"), 1}};
     MorxSettings settings;
@@ -270,7 +265,7 @@ TEST(FeatureTags, NoFeatureIsCalledMissingWhereABrokenChainMayHoldIt)
     settings.openTypeFeatures = tags;
     settings.openTypeFeatureCount = 1;
     std::vector<uint32_t> glyphs = {10, 11};
-    LEGlyphStorage run(glyphs.data(), 2);
+    GlyphRun run(glyphs.data(), nullptr, 2, 2);
     Missing missing;
     LEErrorCode success = LE_NO_ERROR;
     applyMorx(LETableReference(placed.data(), placed.size()), settings, run, success, &missing);
@@ -309,7 +304,7 @@ TEST(MorxFeatureList, EntriesInChainOrderWithTheirDefaults)
     EXPECT_TRUE(all[1].onByDefault);
 
     // A chain that runs past the table ends the list with a fault.
-    const Bytes broken = table({{1, 2}}, 4096);
+    const Bytes broken = morxTable({flagChain({{1, 2}}, 4096)});
     PlacedBytes cut(broken.bytes());
     EXPECT_EQ(listMorxFeatures(LETableReference(cut.data(), cut.size()), all, 3, success), 0u);
     EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);

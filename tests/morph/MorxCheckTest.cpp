@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
@@ -53,12 +54,11 @@ Bytes twoChains(const std::vector<uint8_t> &subtable)
 {
     const std::vector<uint8_t> good6 = nonContextualSubtable(derived(singleLookup({{3, 30}, {0xFFFF, 0}})));
     const std::vector<uint8_t> good2 = nonContextualSubtable(derived(segmentLookup(2, {{12, 10, 5}, {0xFFFF, 0xFFFF, 0}})));
-    Bytes b;
-    b.u16(2).u16(0).u32(2);
-    b.u32(1).u32(static_cast<uint32_t>(16 + good6.size())).u32(0).u32(1).append(good6);
-    b.u32(1).u32(static_cast<uint32_t>(16 + good2.size() + subtable.size())).u32(0).u32(subtable.empty() ? 1 : 2);
-    b.append(good2).append(subtable);
-    return b;
+    std::vector<Bytes> second = {good2};
+    if (!subtable.empty()) {
+        second.push_back(subtable);
+    }
+    return morxTable({morxChain(1, {}, {good6}), morxChain(1, {}, second)});
 }
 
 struct Checked {

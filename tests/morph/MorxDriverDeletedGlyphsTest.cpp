@@ -1,12 +1,13 @@
 // The end of the 'morx' pass: deleted glyphs removed with their clusters
-// joining their neighbours', or kept where the caller asks or the run is
-// the caller's fixed array.
+// joining their neighbours', or kept where the caller asks, as a caller
+// that lends its fixed array to the run does.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/MorxDriver.h"
+#include "support/MorxBuilder.h"
 #include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
 #include "support/SubtableFixture.h"
@@ -20,7 +21,7 @@ constexpr uint32_t A = 10, E = 11, D = 12, x = 13, AED = 100, DEL = 0xFFFF;
 // A E D makes AED over A, with E and D deleted; x between them stays.
 std::vector<uint8_t> ligatureMorx()
 {
-    return zembri_test::morxOfOneChain({zembri_test::aedLigatureMachine().build()});
+    return zembri_test::morxOfOneChain({zembri_test::aedLigatureMachine().build()}).bytes();
 }
 
 struct Shaped {
@@ -63,12 +64,15 @@ TEST(MorxDriverDeletedGlyphs, RemovesThemAtTheEndOfThePass)
 TEST(MorxDriverDeletedGlyphs, StayInTheCallersFixedArray)
 {
     const zembri_test::PlacedBytes morx(ligatureMorx());
+    // Lent to the run with no room to spare, the deleted glyphs kept.
     uint32_t glyphs[] = {A, E, D, x};
-    LEGlyphStorage storage(glyphs, 4);
+    GlyphRun run(glyphs, nullptr, 4, 4);
+    MorxSettings settings;
+    settings.keepDeleted = true;
     LEErrorCode status = LE_NO_ERROR;
-    applyMorx(LETableReference(morx.data(), morx.size()), MorxSettings(), storage, status);
+    applyMorx(LETableReference(morx.data(), morx.size()), settings, run, status);
     EXPECT_EQ(status, LE_NO_ERROR);
-    EXPECT_EQ(storage.getGlyphCount(), 4);
+    EXPECT_EQ(run.size(), 4u);
     EXPECT_EQ(std::vector<uint32_t>(glyphs, glyphs + 4), (std::vector<uint32_t>{AED, DEL, DEL, x}));
 }
 

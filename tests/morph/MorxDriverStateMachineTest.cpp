@@ -1,7 +1,7 @@
 // The driver over state-machine subtables: which run backward for each
 // coverage and direction, the run restored after them, a machine's fault
-// reported with where it stopped while later subtables still run, and
-// the fixed-array overloads that cannot lengthen the run.
+// reported with where it stopped while later subtables still run, and a
+// caller's fixed array, lent to the run, that cannot be lengthened.
 #include "morph/MorxDriver.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/PlanAgreement.h"
 #include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
@@ -23,6 +24,8 @@ using zembri_test::firstLetterMachine;
 namespace {
 
 using zembri_test::Bytes;
+using zembri_test::mappingSubtable;
+using zembri_test::morxOfOneChain;
 using zembri_test::PlacedBytes;
 using zembri_test::StateMachineFixture;
 
@@ -42,27 +45,6 @@ Bytes insertAfterLetters()
     f.tables = {StateMachineFixture::words({99})};
     Bytes b;
     return b.append(f.build());
-}
-
-// A non-contextual subtable mapping `from` to `to` (format 2).
-Bytes mapping(uint16_t from, uint16_t to)
-{
-    const Bytes lookup = zembri_test::segmentLookup(2, {{from, from, to}, {0xFFFF, 0xFFFF, 0}});
-    Bytes b;
-    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1).append(lookup.bytes());
-    return b;
-}
-
-Bytes morx(const std::vector<Bytes> &subtables)
-{
-    Bytes body;
-    for (const Bytes &s : subtables) {
-        body.append(s.bytes());
-    }
-    Bytes b;
-    b.u16(2).u16(0).u32(1).u32(1).u32(static_cast<uint32_t>(16 + body.size())).u32(0).u32(
-        static_cast<uint32_t>(subtables.size()));
-    return b.append(body.bytes());
 }
 
 class Recorder : public MorxObserver {
@@ -124,7 +106,7 @@ TEST(MorxDriver, CoverageAndDirectionChooseTheOrder)
             const bool backward = isBackward(direction) ? c.rtl : c.ltr;
             SCOPED_TRACE(std::to_string(c.coverage) + " direction " + std::to_string(static_cast<int>(direction)));
             EXPECT_EQ(processesBackward(c.coverage, direction), backward);
-            const Applied r = apply(morx({firstLetterMachine(c.coverage)}), {10, 11, 12}, direction);
+            const Applied r = apply(morxOfOneChain({firstLetterMachine(c.coverage)}), {10, 11, 12}, direction);
             EXPECT_EQ(r.status, LE_NO_ERROR);
             // Backward, the first letter met is the last one stored; the
             // run comes back in its stored order with its clusters.
@@ -145,8 +127,8 @@ TEST(MorxDriver, AStateMachineFaultStopsOnlyItsSubtable)
 {
     // Lookup 0xFFFE's offset lies far past the subtable: the machine stops
     // at the first letter; the non-contextual subtable after it still runs.
-    const Applied r = apply(morx({firstLetterMachine(0x20000001u, 0xFFFE), mapping(11, 111)}), {10, 11},
-                            TextDirection::ltr);
+    const Applied r = apply(morxOfOneChain({firstLetterMachine(0x20000001u, 0xFFFE), mappingSubtable({{11, 111}})}),
+                            {10, 11}, TextDirection::ltr);
     EXPECT_EQ(r.status, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(r.glyphs, (std::vector<uint32_t>{10, 111}));
     ASSERT_EQ(r.report.faults.size(), 1u);
@@ -167,7 +149,7 @@ TEST(MorxDriver, AStateMachineThatCannotBeMadeIsAFault)
     // A 12-byte subtable of type 1: no body at all.
     Bytes empty;
     empty.u32(12).u32(0x20000001u).u32(1);
-    const Applied r = apply(morx({empty, mapping(10, 100)}), {10}, TextDirection::ltr);
+    const Applied r = apply(morxOfOneChain({empty, mappingSubtable({{10, 100}})}), {10}, TextDirection::ltr);
     EXPECT_EQ(r.status, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(r.glyphs, std::vector<uint32_t>{100});
     ASSERT_EQ(r.report.faults.size(), 1u);
@@ -178,14 +160,14 @@ TEST(MorxDriver, AStateMachineThatCannotBeMadeIsAFault)
     // Type 3 is reserved: no processor, and no fault.
     Bytes reserved;
     reserved.u32(12).u32(0x20000003u).u32(1);
-    const Applied skipped = apply(morx({reserved}), {10}, TextDirection::ltr);
+    const Applied skipped = apply(morxOfOneChain({reserved}), {10}, TextDirection::ltr);
     EXPECT_EQ(skipped.status, LE_NO_ERROR);
     EXPECT_EQ(skipped.report.infos[0].outcome, SubtableOutcome::unsupportedType);
 }
 
 TEST(MorxDriver, AFixedArrayCannotGrow)
 {
-    const Bytes table = morx({insertAfterLetters(), mapping(10, 100)});
+    const Bytes table = morxOfOneChain({insertAfterLetters(), mappingSubtable({{10, 100}})});
     PlacedBytes bytes(table.bytes());
     const LETableReference ref(bytes.data(), bytes.size());
 
@@ -194,15 +176,19 @@ TEST(MorxDriver, AFixedArrayCannotGrow)
     EXPECT_EQ(grown.status, LE_NO_ERROR);
     EXPECT_EQ(grown.glyphs, (std::vector<uint32_t>{100, 99, 11, 99}));
 
-    // A caller's array keeps its length: the insertion subtable stops
-    // with LE_BUFFER_OVERFLOW_ERROR, the run whole, and the next subtable
-    // runs.
+    // A caller's fixed array, lent to the run with no room to spare and
+    // its deleted glyphs kept, keeps its length: the insertion subtable
+    // stops with LE_BUFFER_OVERFLOW_ERROR, the run whole, and the next
+    // subtable runs.
     uint32_t glyphs[] = {10, 11};
-    LEGlyphStorage storage(glyphs, 2);
+    GlyphRun fixed(glyphs, nullptr, 2, 2);
+    MorxSettings keeping;
+    keeping.keepDeleted = true;
     LEErrorCode status = LE_NO_ERROR;
     Recorder report;
-    applyMorx(ref, MorxSettings(), storage, status, &report);
+    applyMorx(ref, keeping, fixed, status, &report);
     EXPECT_EQ(status, LE_BUFFER_OVERFLOW_ERROR);
+    EXPECT_EQ(fixed.size(), 2u);
     EXPECT_EQ(glyphs[0], 100u);
     EXPECT_EQ(glyphs[1], 11u);
     ASSERT_EQ(report.faults.size(), 1u);
@@ -210,11 +196,17 @@ TEST(MorxDriver, AFixedArrayCannotGrow)
     EXPECT_EQ(report.faults[0].status, LE_BUFFER_OVERFLOW_ERROR);
     EXPECT_EQ(report.faults[0].machine.kind, StateTableFault::runLimit);
 
-    // A negative count is an empty run.
-    LEGlyphStorage none(glyphs, -1);
-    status = LE_NO_ERROR;
-    applyMorx(ref, MorxSettings(), none, status);
-    EXPECT_EQ(status, LE_NO_ERROR);
+    // A count past the lent capacity, or no storage, is an empty run.
+    GlyphRun tooMany(glyphs, nullptr, 3, 2);
+    GlyphRun noStorage(nullptr, nullptr, 2, 2);
+    for (GlyphRun *none : {&tooMany, &noStorage}) {
+        status = LE_NO_ERROR;
+        applyMorx(ref, keeping, *none, status);
+        EXPECT_EQ(status, LE_NO_ERROR);
+        EXPECT_EQ(none->size(), 0u);
+    }
+    EXPECT_EQ(glyphs[0], 100u);
+    EXPECT_EQ(glyphs[1], 11u);
 }
 
 TEST(MorxDriver, OneSubtableOnItsOwn)
@@ -228,11 +220,11 @@ TEST(MorxDriver, OneSubtableOnItsOwn)
     MorxSubtableInfo info{kNoChain, 0, 0, bytes.size(), 0x20000001u, 1, 0xFFFFFFFFu, 1, -1,
                           SubtableOutcome::applied, false, StateTableShape()};
     uint32_t glyphs[] = {11, 12};
-    LEGlyphStorage storage(glyphs, 2);
+    GlyphRun run(glyphs, nullptr, 2, 2);
     MorxSettings settings;
     settings.direction = TextDirection::rtl;
     Recorder report;
-    applyMorphSubtable(header, info, settings, storage, status, &report);
+    applyMorphSubtable(header, info, settings, run, status, &report);
     EXPECT_EQ(status, LE_NO_ERROR);
     EXPECT_EQ(glyphs[0], 11u);
     EXPECT_EQ(glyphs[1], 22u);

@@ -11,6 +11,7 @@
 
 #include "sfnt/FontFile.h"
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/PlanAgreement.h"
 #include "support/SubtableFixture.h"
 
@@ -22,10 +23,7 @@ using namespace zembri_test;
 // A non-contextual subtable mapping glyph `from` to `to` (format 2).
 Bytes mapping(uint16_t from, uint16_t to, uint32_t flags = 1, uint32_t coverage = 0x20000004u)
 {
-    const Bytes lookup = segmentLookup(2, {{from, from, to}, {0xFFFF, 0xFFFF, 0}});
-    Bytes b;
-    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(coverage).u32(flags).append(lookup.bytes());
-    return b;
+    return mappingSubtable({{from, to}}, flags, coverage);
 }
 
 // The subtable with `length` in its length field, and cut to it (or not).
@@ -37,41 +35,6 @@ Bytes cutSubtable(const Bytes &subtable, uint32_t length, bool cut = true)
     }
     Bytes b;
     return b.append(bytes);
-}
-
-struct Feature {
-    uint16_t type, setting;
-    uint32_t enable, disable;
-};
-
-// A chain; `length`, `nFeatures` and `nSubtables` may lie.
-Bytes chain(uint32_t defaultFlags, std::vector<Feature> features, std::vector<Bytes> subtables, int64_t length = -1,
-            int64_t nFeatures = -1, int64_t nSubtables = -1)
-{
-    Bytes body;
-    for (const Feature &f : features) {
-        body.u16(f.type).u16(f.setting).u32(f.enable).u32(f.disable);
-    }
-    for (const Bytes &s : subtables) {
-        body.append(s.bytes());
-    }
-    Bytes b;
-    b.u32(defaultFlags)
-        .u32(length < 0 ? static_cast<uint32_t>(16 + body.size()) : static_cast<uint32_t>(length))
-        .u32(nFeatures < 0 ? static_cast<uint32_t>(features.size()) : static_cast<uint32_t>(nFeatures))
-        .u32(nSubtables < 0 ? static_cast<uint32_t>(subtables.size()) : static_cast<uint32_t>(nSubtables))
-        .append(body.bytes());
-    return b;
-}
-
-Bytes morx(std::vector<Bytes> chains, int64_t nChains = -1, uint16_t version = 2)
-{
-    Bytes b;
-    b.u16(version).u16(0).u32(nChains < 0 ? static_cast<uint32_t>(chains.size()) : static_cast<uint32_t>(nChains));
-    for (const Bytes &c : chains) {
-        b.append(c.bytes());
-    }
-    return b;
 }
 
 class Recorder : public MorxObserver {
@@ -100,16 +63,19 @@ Result apply(const Bytes &table, std::vector<uint32_t> glyphs, const MorxSetting
     Result result{glyphs, 0, {}};
     PlacedBytes bytes(table.bytes());
     const LETableReference morxRef(bytes.data(), bytes.size());
-    LEGlyphStorage storage(result.glyphs.data(), static_cast<int32_t>(result.glyphs.size()));
+    // The caller's array, lent to the run: its length is the run's bound.
+    const uint32_t count = static_cast<uint32_t>(glyphs.size());
+    GlyphRun run(result.glyphs.data(), nullptr, count, count);
     LEErrorCode success = LE_NO_ERROR;
-    applyMorx(morxRef, settings, storage, success, &result.report);
+    applyMorx(morxRef, settings, run, success, &result.report);
     result.status = success;
+    EXPECT_EQ(run.size(), count);
 
     // The same walk with no observer gives the same run and status.
     std::vector<uint32_t> quiet = glyphs;
-    LEGlyphStorage quietStorage(quiet.data(), static_cast<int32_t>(quiet.size()));
+    GlyphRun quietRun(quiet.data(), nullptr, count, count);
     LEErrorCode quietStatus = LE_NO_ERROR;
-    applyMorx(morxRef, settings, quietStorage, quietStatus);
+    applyMorx(morxRef, settings, quietRun, quietStatus);
     EXPECT_EQ(quiet, result.glyphs);
     EXPECT_EQ(quietStatus, success);
     expectTablePlanAgrees(morxRef, settings, glyphs);
@@ -121,37 +87,42 @@ using K = MorxFault::Kind;
 TEST(MorxDriver, EveryBoundOfTheWalk)
 {
     const Bytes good = mapping(10, 100); // 36 bytes
-    const Bytes chainOfOne = chain(1, {}, {good});
+    const Bytes chainOfOne = morxChain(1, {}, {good});
     struct Case {
         std::string name;
         Bytes table;
         std::vector<uint32_t> expected; // the run 10, 11
         std::vector<K> faults;
     };
-    Bytes padded = morx({chain(1, {}, {good}, 16 + 35)}, 1);
+    Bytes padded = morxTable({morxChain(1, {}, {good}, 16 + 35)}, 1);
     padded.pad(16); // bytes after the chain: a subtable bounded by the table would fit
     const std::vector<Case> cases = {
-        {"chain ends exactly at the table's end", morx({chainOfOne}), {100, 11}, {}},
-        {"chain one byte past the table's end", Bytes(morx({chainOfOne})).cut(8 + 52 - 1), {10, 11}, {K::chainLength}},
-        {"table shorter than its header", Bytes(morx({chainOfOne})).cut(7), {10, 11}, {K::morxHeader}},
-        {"version 1", morx({chainOfOne}, -1, 1), {10, 11}, {K::morxVersion}},
-        {"chain header cut", Bytes(morx({chainOfOne})).cut(8 + 15), {10, 11}, {K::chainHeader}},
-        {"chain of exactly its header", morx({chain(1, {}, {}, 16)}), {10, 11}, {}},
-        {"chain shorter than its header", morx({Bytes(chain(1, {}, {}, 15)).pad(1)}), {10, 11}, {K::chainLength}},
-        {"feature entries exactly fill the chain", morx({chain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {})}), {10, 11}, {}},
-        {"one feature entry past the chain", morx({chain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {}, 16 + 24, 3)}),
+        {"chain ends exactly at the table's end", morxTable({chainOfOne}), {100, 11}, {}},
+        {"chain one byte past the table's end", Bytes(morxTable({chainOfOne})).cut(8 + 52 - 1), {10, 11},
+         {K::chainLength}},
+        {"table shorter than its header", Bytes(morxTable({chainOfOne})).cut(7), {10, 11}, {K::morxHeader}},
+        {"version 1", morxTable({chainOfOne}, -1, 1), {10, 11}, {K::morxVersion}},
+        {"chain header cut", Bytes(morxTable({chainOfOne})).cut(8 + 15), {10, 11}, {K::chainHeader}},
+        {"chain of exactly its header", morxTable({morxChain(1, {}, {}, 16)}), {10, 11}, {}},
+        {"chain shorter than its header", morxTable({Bytes(morxChain(1, {}, {}, 15)).pad(1)}), {10, 11},
+         {K::chainLength}},
+        {"feature entries exactly fill the chain", morxTable({morxChain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {})}),
+         {10, 11}, {}},
+        {"one feature entry past the chain", morxTable({morxChain(1, {{1, 0, 1, 0}, {2, 0, 1, 0}}, {}, 16 + 24, 3)}),
          {10, 11}, {K::featureEntries}},
-        {"more chains than the table holds", morx({chainOfOne}, 2), {100, 11}, {K::chainHeader}},
-        {"subtable exactly to its chain's end", morx({chain(1, {}, {good, mapping(11, 111)})}), {100, 111}, {}},
+        {"more chains than the table holds", morxTable({chainOfOne}, 2), {100, 11}, {K::chainHeader}},
+        {"subtable exactly to its chain's end", morxTable({morxChain(1, {}, {good, mapping(11, 111)})}), {100, 111},
+         {}},
         {"subtable bounded by its chain, not the table", padded, {10, 11}, {K::subtableLength}},
-        {"subtable header past its chain", morx({chain(1, {}, {good}, -1, -1, 2)}), {100, 11}, {K::subtableHeader}},
-        {"subtable length below its header's 12 bytes", morx({chain(1, {}, {cutSubtable(good, 8, false)})}),
+        {"subtable header past its chain", morxTable({morxChain(1, {}, {good}, -1, -1, 2)}), {100, 11},
+         {K::subtableHeader}},
+        {"subtable length below its header's 12 bytes", morxTable({morxChain(1, {}, {cutSubtable(good, 8, false)})}),
          {10, 11}, {K::subtableLength}},
-        {"any shared flag enables a subtable", morx({chain(1, {}, {mapping(10, 100, 3)})}), {100, 11}, {}},
-        {"no shared flag", morx({chain(1, {}, {mapping(10, 100, 2)})}), {10, 11}, {}},
+        {"any shared flag enables a subtable", morxTable({morxChain(1, {}, {mapping(10, 100, 3)})}), {100, 11}, {}},
+        {"no shared flag", morxTable({morxChain(1, {}, {mapping(10, 100, 2)})}), {10, 11}, {}},
         // A fault in one subtable's data does not stop the next one.
-        {"construction fault mid-chain", morx({chain(1, {}, {cutSubtable(good, 20), mapping(11, 111)})}), {10, 111},
-         {K::construction}},
+        {"construction fault mid-chain", morxTable({morxChain(1, {}, {cutSubtable(good, 20), mapping(11, 111)})}),
+         {10, 111}, {K::construction}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +138,8 @@ TEST(MorxDriver, NoLookupFormatIsReadFromTwelveOrThirteenBytes)
     // The table ends with the subtable, so a read of its byte 12 or 13 is
     // an AddressSanitizer report.
     for (size_t length : {size_t{12}, size_t{13}}) {
-        const Result r = apply(morx({chain(1, {}, {cutSubtable(mapping(10, 100), static_cast<uint32_t>(length))})}), {10});
+        const Bytes cut = cutSubtable(mapping(10, 100), static_cast<uint32_t>(length));
+        const Result r = apply(morxTable({morxChain(1, {}, {cut})}), {10});
         EXPECT_EQ(r.report.faults, std::vector<K>{K::lookupFormat}) << length;
         EXPECT_EQ(r.glyphs, std::vector<uint32_t>{10});
     }
@@ -178,7 +150,8 @@ TEST(MorxDriver, FourteenAndFifteenByteSubtablesHoldOnlyTheFormat)
     // Found by the font fuzzer: the format word fits, the header record
     // that construction verifies does not.
     for (uint32_t length : {14u, 15u}) {
-        const Result r = apply(morx({chain(1, {}, {cutSubtable(mapping(10, 100), length), mapping(11, 111)})}), {10, 11});
+        const Result r =
+            apply(morxTable({morxChain(1, {}, {cutSubtable(mapping(10, 100), length), mapping(11, 111)})}), {10, 11});
         EXPECT_EQ(r.report.faults, std::vector<K>{K::construction}) << length;
         EXPECT_EQ(r.glyphs, (std::vector<uint32_t>{10, 111})) << length;
     }
@@ -189,8 +162,9 @@ TEST(MorxDriver, FeaturesChangeEachChainsFlags)
     // Default flags 0x1: subtable A (0x1) on; B (0x2) and C (0x4) off.
     // Feature 37:1 turns 0x2 on and keeps the rest; 37:0 turns it off;
     // 5:1 turns 0x1 off and 0x4 on (an exclusive setting).
-    const Bytes table = morx({chain(0x1, {{37, 0, 0x0, ~0x2u}, {37, 1, 0x2, ~0x2u}, {5, 1, 0x4, ~0x1u}},
-                                    {mapping(10, 100, 0x1), mapping(11, 111, 0x2), mapping(12, 122, 0x4)})});
+    const Bytes table =
+        morxTable({morxChain(0x1, {{37, 0, 0x0, ~0x2u}, {37, 1, 0x2, ~0x2u}, {5, 1, 0x4, ~0x1u}},
+                             {mapping(10, 100, 0x1), mapping(11, 111, 0x2), mapping(12, 122, 0x4)})});
     struct Case {
         std::string name;
         std::vector<MorxFeature> features;
@@ -219,12 +193,13 @@ TEST(MorxDriver, FeaturesChangeEachChainsFlags)
 TEST(MorxDriver, CoverageBitsFollowTheDirection)
 {
     // Horizontal-only, vertical-only, and all-directions subtables.
-    const Bytes table = morx({chain(1, {}, {mapping(10, 100, 1, 0x00000004u), mapping(11, 111, 1, 0x80000004u),
-                                            mapping(12, 122, 1, 0xA0000004u)})});
+    const Bytes table = morxTable({morxChain(1, {},
+                                             {mapping(10, 100, 1, 0x00000004u), mapping(11, 111, 1, 0x80000004u),
+                                              mapping(12, 122, 1, 0xA0000004u)})});
     MorxSettings settings;
     const Result horizontal = apply(table, {10, 11, 12}, settings);
     EXPECT_EQ(horizontal.glyphs, (std::vector<uint32_t>{100, 11, 122}));
-    settings.direction = TextDirection::vertical;
+    settings.direction = TextDirection::ttb;
     const Result vertical = apply(table, {10, 11, 12}, settings);
     EXPECT_EQ(vertical.glyphs, (std::vector<uint32_t>{10, 111, 122}));
     EXPECT_EQ(vertical.report.outcomes[0], SubtableOutcome::directionOff);
@@ -245,8 +220,8 @@ Bytes segmentArray(uint16_t origin)
 
 TEST(MorxDriver, ReadsFormat4AsFontsAreWrittenAndSaysWhenAFontLooksWrittenTheOtherWay)
 {
-    const Bytes aat = morx({chain(1, {}, {segmentArray(12)})});
-    const Bytes fromSubtable = morx({chain(1, {}, {segmentArray(0)})});
+    const Bytes aat = morxTable({morxChain(1, {}, {segmentArray(12)})});
+    const Bytes fromSubtable = morxTable({morxChain(1, {}, {segmentArray(0)})});
     struct Case {
         std::string name;
         const Bytes &table;
@@ -295,7 +270,7 @@ std::vector<uint8_t> fontWith(uint32_t tag, const Bytes &table, uint32_t offset,
 TEST(FontFile, TableBounds)
 {
     const uint32_t morxTag = makeTag('m', 'o', 'r', 'x');
-    const Bytes table = morx({chain(1, {}, {mapping(10, 100)})});
+    const Bytes table = morxTable({morxChain(1, {}, {mapping(10, 100)})});
     const uint32_t at = 28;
     const uint32_t size = static_cast<uint32_t>(table.size());
     struct Case {
@@ -316,8 +291,8 @@ TEST(FontFile, TableBounds)
         LEErrorCode success = LE_NO_ERROR;
         FontFileFault fault;
         uint32_t glyph = 10;
-        LEGlyphStorage storage(&glyph, 1);
-        const FontMorx found = applyFontMorx(file, 0, MorxSettings(), storage, success, nullptr, &fault);
+        GlyphRun run(&glyph, nullptr, 1, 1);
+        const FontMorx found = applyFontMorx(file, 0, MorxSettings(), run, success, nullptr, &fault);
         EXPECT_EQ(found, c.found ? FontMorx::applied : FontMorx::unreadable);
         EXPECT_EQ(glyph, c.found ? 100u : 10u);
         EXPECT_EQ(success, c.found ? LE_NO_ERROR : LE_OUT_OF_BOUNDS_ERROR);
@@ -329,16 +304,16 @@ TEST(FontFile, TableBounds)
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fault;
     uint32_t glyph = 10;
-    LEGlyphStorage storage(&glyph, 1);
-    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success,
-                            nullptr, &fault),
+    GlyphRun run(&glyph, nullptr, 1, 1);
+    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), run, success, nullptr,
+                            &fault),
               FontMorx::noMorx);
     EXPECT_EQ(success, LE_NO_ERROR);
     EXPECT_EQ(fault.kind, FontFileFault::tableMissing);
 
     // A status that holds a failure reads nothing.
     success = LE_OUT_OF_BOUNDS_ERROR;
-    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), storage, success),
+    EXPECT_EQ(applyFontMorx(LETableReference(other.data(), other.size()), 0, MorxSettings(), run, success),
               FontMorx::unreadable);
 }
 

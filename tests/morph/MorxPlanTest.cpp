@@ -16,6 +16,7 @@
 #include "../../fuzz/FontFuzzSettings.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/PlanAgreement.h"
 #include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
@@ -58,19 +59,6 @@ TEST(MorxPlan, AgreesWithApplyFontMorxOnTheFuzzCorpus)
     EXPECT_GT(files, 100u);
 }
 
-// A non-contextual subtable of format 2 mapping each `from` to `to`.
-Bytes mappings(const std::vector<std::pair<uint16_t, uint16_t>> &pairs)
-{
-    Bytes lookup = binarySearchHead(2, 6, static_cast<uint16_t>(pairs.size() + 1));
-    for (const auto &p : pairs) {
-        lookup.u16(p.first).u16(p.first).u16(p.second);
-    }
-    lookup.u16(0xFFFF).u16(0xFFFF).u16(0);
-    Bytes b;
-    b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(0x20000004u).u32(1).append(lookup.bytes());
-    return b;
-}
-
 // Format 4 whose segment for glyphs 40..41 points its array past the
 // subtable: the pass faults on those glyphs alone.
 Bytes faultingArray()
@@ -86,32 +74,12 @@ Bytes faultingArray()
 }
 
 
-Bytes chainOf(const std::vector<Bytes> &subtables)
-{
-    Bytes body;
-    for (const Bytes &s : subtables) {
-        body.append(s.bytes());
-    }
-    Bytes b;
-    b.u32(1).u32(static_cast<uint32_t>(16 + body.size())).u32(0).u32(static_cast<uint32_t>(subtables.size()));
-    return b.append(body.bytes());
-}
-
-Bytes morxOf(const std::vector<Bytes> &chains)
-{
-    Bytes b;
-    b.u16(2).u16(0).u32(static_cast<uint32_t>(chains.size()));
-    for (const Bytes &c : chains) {
-        b.append(c.bytes());
-    }
-    return b;
-}
-
 TEST(MorxPlan, ComposesNonContextualSubtablesAndReportsTheGlyphsTheyFaultOn)
 {
-    const Bytes first = mappings({{10, 11}, {40, 41}});
-    const Bytes second = mappings({{11, 12}, {130, 20}});
-    const Bytes table = morxOf({chainOf({first, faultingArray(), second}), chainOf({mappings({{12, 13}})})});
+    const Bytes first = mappingSubtable({{10, 11}, {40, 41}});
+    const Bytes second = mappingSubtable({{11, 12}, {130, 20}});
+    const Bytes last = mappingSubtable({{12, 13}});
+    const Bytes table = morxTable({morxChain(1, {}, {first, faultingArray(), second}), morxChain(1, {}, {last})});
     PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
 
@@ -149,12 +117,10 @@ TEST(MorxPlan, KeepsStateMachinesInOrderBetweenComposedSequencesAndTheTablesFaul
     // its lookup format and a chain whose length runs past the table.
     const Bytes machine = firstLetterMachine();
     const Bytes broken = Bytes().u32(12).u32(0x20000004u).u32(1);
-    Bytes table = morxOf({chainOf({mappings({{10, 11}}), machine, mappings({{11, 12}}), broken})});
-    const Bytes tail = Bytes().u32(1).u32(0x1000).u32(0).u32(0);
-    table.append(tail.bytes());
-    std::vector<uint8_t> raw = table.bytes();
-    raw[7] = 2; // two chains, the second one broken
-    PlacedBytes bytes(raw);
+    const Bytes table =
+        morxTable({morxChain(1, {}, {mappingSubtable({{10, 11}}), machine, mappingSubtable({{11, 12}}), broken}),
+                   morxChain(1, {}, {}, 0x1000)}); // the second chain broken
+    PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
 
     LEErrorCode made = LE_NO_ERROR;
@@ -178,8 +144,9 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
     // Descending (bit 30): each machine sees the run from its end; the
     // mapping between them sees each glyph alone.
     const uint32_t descending = 0x60000000u;
-    const Bytes table = morxOf({chainOf({firstLetterMachine(descending), mappings({{10, 11}, {21, 12}}),
-                                         firstLetterMachine(descending), firstLetterMachine()})});
+    const Bytes table = morxTable({morxChain(1, {},
+                                             {firstLetterMachine(descending), mappingSubtable({{10, 11}, {21, 12}}),
+                                              firstLetterMachine(descending), firstLetterMachine()})});
     PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
     LEErrorCode made = LE_NO_ERROR;
@@ -205,15 +172,9 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
 TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
 {
     // Feature 1:0 turns flag 2 on, which enables the second mapping.
-    Bytes chain;
-    const Bytes a = mappings({{10, 11}});
-    Bytes b = mappings({{11, 12}});
-    std::vector<uint8_t> second = b.bytes();
-    second[11] = 2; // its sub-feature flags
-    Bytes body;
-    body.u16(1).u16(0).u32(2).u32(0xFFFFFFFFu).append(a.bytes()).append(second);
-    chain.u32(1).u32(static_cast<uint32_t>(16 + body.size())).u32(1).u32(2).append(body.bytes());
-    PlacedBytes bytes(morxOf({chain}).bytes());
+    const Bytes chain =
+        morxChain(1, {{1, 0, 2, 0xFFFFFFFFu}}, {mappingSubtable({{10, 11}}), mappingSubtable({{11, 12}}, 2)});
+    PlacedBytes bytes(morxTable({chain}).bytes());
     const LETableReference morx(bytes.data(), bytes.size());
 
     std::vector<MorxFeature> features = {{1, 0}};
@@ -227,9 +188,9 @@ TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
     features.shrink_to_fit();
 
     uint32_t glyph = 10;
-    LEGlyphStorage storage(&glyph, 1);
+    GlyphRun run(&glyph, nullptr, 1, 1);
     LEErrorCode status = LE_NO_ERROR;
-    plan.apply(storage, status);
+    plan.apply(run, status);
     EXPECT_EQ(glyph, 12u);
     EXPECT_EQ(status, LE_NO_ERROR);
 }
@@ -253,7 +214,8 @@ TEST(MorxPlan, FromAFontSaysWhatApplyFontMorxSays)
 
 TEST(MorxPlan, ThreadsShareOnePlan)
 {
-    Bytes table = morxOf({chainOf({mappings({{10, 11}, {40, 41}}), firstLetterMachine(), mappings({{11, 12}})})});
+    const Bytes table = morxTable(
+        {morxChain(1, {}, {mappingSubtable({{10, 11}, {40, 41}}), firstLetterMachine(), mappingSubtable({{11, 12}})})});
     PlacedBytes bytes(table.bytes());
     const LETableReference morx(bytes.data(), bytes.size());
     LEErrorCode made = LE_NO_ERROR;

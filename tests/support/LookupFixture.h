@@ -5,12 +5,16 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace zembri_test {
 
 class Bytes {
 public:
+    Bytes() = default;
+    Bytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
     Bytes &u8(uint32_t v)
     {
         bytes_.push_back(static_cast<uint8_t>(v));

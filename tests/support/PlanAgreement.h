@@ -19,7 +19,6 @@ namespace zembri_test {
 
 using zembri_48::FeatureMapping;
 using zembri_48::GlyphRun;
-using zembri_48::LEGlyphStorage;
 using zembri_48::LEReferenceTo;
 using zembri_48::MorphSubtableHeader2;
 using zembri_48::MorxChainInfo;
@@ -98,8 +97,9 @@ struct PlanOutcome {
     std::vector<std::string> events;
 };
 
-// `apply(run, status, observer)` on `input` in a growing run, or in a
-// fixed array when `fixed`.
+// `apply(run, status, observer)` on `input` in a growing run, or, when
+// `fixed`, in a fixed array lent to the run with no room to spare (and no
+// clusters).
 template <class Apply>
 PlanOutcome planOutcome(const std::vector<uint32_t> &input, bool fixed, bool observe, const Apply &apply)
 {
@@ -108,8 +108,10 @@ PlanOutcome planOutcome(const std::vector<uint32_t> &input, bool fixed, bool obs
     MorxObserver *observer = observe ? &log : nullptr;
     if (fixed) {
         out.glyphs = input;
-        LEGlyphStorage storage(out.glyphs.data(), static_cast<int32_t>(out.glyphs.size()));
-        apply(storage, out.status, observer);
+        const uint32_t count = static_cast<uint32_t>(out.glyphs.size());
+        GlyphRun run(out.glyphs.data(), nullptr, count, count);
+        apply(run, out.status, observer);
+        EXPECT_EQ(run.size(), count) << "a fixed array keeps its length";
     } else {
         GlyphRun run;
         run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), out.status);
@@ -144,60 +146,75 @@ inline std::vector<std::string> withoutPasses(const std::vector<std::string> &ev
     return kept;
 }
 
+// The settings a caller with a fixed array gives: its deleted glyphs
+// stay, so that the array keeps its length.
+inline zembri_48::MorxSettings keepingDeleted(const zembri_48::MorxSettings &settings)
+{
+    zembri_48::MorxSettings keeping = settings;
+    keeping.keepDeleted = true;
+    return keeping;
+}
+
 // Compares `plan`, made with `planEvents` told and `planStatus` left, with
-// `oneCall(run, status, observer)` on `input`, in both kinds of run.
+// `oneCall(run, status, observer)` on `input`, in the kind of run `fixed`
+// names.
 template <class OneCall>
 void expectPlanAgrees(const zembri_48::MorxPlan &plan, const std::vector<std::string> &planEvents,
-                      LEErrorCode planStatus, const std::vector<uint32_t> &input, const OneCall &oneCall)
+                      LEErrorCode planStatus, const std::vector<uint32_t> &input, bool fixed, const OneCall &oneCall)
 {
-    const auto applyPlan = [&plan](auto &run, LEErrorCode &status, MorxObserver *observer) {
+    const auto applyPlan = [&plan](GlyphRun &run, LEErrorCode &status, MorxObserver *observer) {
         plan.apply(run, status, observer);
     };
-    for (const bool fixed : {false, true}) {
-        SCOPED_TRACE(fixed ? "fixed array" : "glyph run");
-        const PlanOutcome quiet = planOutcome(input, fixed, false, oneCall);
-        const PlanOutcome observed = planOutcome(input, fixed, true, oneCall);
-        expectSameOutcome(quiet, planOutcome(input, fixed, false, applyPlan), "the plan, quiet");
-        expectSameOutcome(observed, planOutcome(input, fixed, true, applyPlan), "the plan, observed");
-        if (!fixed) {
-            EXPECT_EQ(withoutPasses(observed.events), planEvents) << "the plan's own walk";
-            // A fault the plan reports when it is made, every run reports.
-            if (U_FAILURE(planStatus)) {
-                EXPECT_TRUE(U_FAILURE(quiet.status));
-            }
+    SCOPED_TRACE(fixed ? "fixed array" : "glyph run");
+    const PlanOutcome quiet = planOutcome(input, fixed, false, oneCall);
+    const PlanOutcome observed = planOutcome(input, fixed, true, oneCall);
+    expectSameOutcome(quiet, planOutcome(input, fixed, false, applyPlan), "the plan, quiet");
+    expectSameOutcome(observed, planOutcome(input, fixed, true, applyPlan), "the plan, observed");
+    if (!fixed) {
+        EXPECT_EQ(withoutPasses(observed.events), planEvents) << "the plan's own walk";
+        // A fault the plan reports when it is made, every run reports.
+        if (U_FAILURE(planStatus)) {
+            EXPECT_TRUE(U_FAILURE(quiet.status));
         }
     }
 }
 
-// The plan of table `morx` against applyMorx.
+// The plan of table `morx` against applyMorx, in both kinds of run.
 inline void expectTablePlanAgrees(const zembri_48::LETableReference &morx, const zembri_48::MorxSettings &settings,
                                   const std::vector<uint32_t> &input)
 {
-    EventLog planLog(false);
-    LEErrorCode planStatus = LE_NO_ERROR;
-    const zembri_48::MorxPlan plan(morx, settings, planStatus, &planLog);
-    expectPlanAgrees(plan, planLog.events, planStatus, input,
-                     [&](auto &run, LEErrorCode &status, MorxObserver *observer) {
-                         zembri_48::applyMorx(morx, settings, run, status, observer);
-                     });
+    for (const bool fixed : {false, true}) {
+        const zembri_48::MorxSettings used = fixed ? keepingDeleted(settings) : settings;
+        EventLog planLog(false);
+        LEErrorCode planStatus = LE_NO_ERROR;
+        const zembri_48::MorxPlan plan(morx, used, planStatus, &planLog);
+        expectPlanAgrees(plan, planLog.events, planStatus, input, fixed,
+                         [&](GlyphRun &run, LEErrorCode &status, MorxObserver *observer) {
+                             zembri_48::applyMorx(morx, used, run, status, observer);
+                         });
+    }
 }
 
-// The plan of font `index` of `file` against applyFontMorx.
+// The plan of font `index` of `file` against applyFontMorx, in both kinds
+// of run.
 inline void expectFontPlanAgrees(const zembri_48::LETableReference &file, uint32_t index,
                                  const zembri_48::MorxSettings &settings, const std::vector<uint32_t> &input)
 {
-    EventLog planLog(false);
-    LEErrorCode planStatus = LE_NO_ERROR;
-    zembri_48::FontFileFault planFault;
-    const zembri_48::MorxPlan plan(file, index, settings, planStatus, &planLog, &planFault);
-    zembri_48::FontMorx found = zembri_48::FontMorx::applied;
-    zembri_48::FontFileFault fault;
-    expectPlanAgrees(plan, planLog.events, planStatus, input,
-                     [&](auto &run, LEErrorCode &status, MorxObserver *observer) {
-                         found = zembri_48::applyFontMorx(file, index, settings, run, status, observer, &fault);
-                     });
-    EXPECT_EQ(plan.found(), found);
-    EXPECT_EQ(planFault.kind, fault.kind);
+    for (const bool fixed : {false, true}) {
+        const zembri_48::MorxSettings used = fixed ? keepingDeleted(settings) : settings;
+        EventLog planLog(false);
+        LEErrorCode planStatus = LE_NO_ERROR;
+        zembri_48::FontFileFault planFault;
+        const zembri_48::MorxPlan plan(file, index, used, planStatus, &planLog, &planFault);
+        zembri_48::FontMorx found = zembri_48::FontMorx::applied;
+        zembri_48::FontFileFault fault;
+        expectPlanAgrees(plan, planLog.events, planStatus, input, fixed,
+                         [&](GlyphRun &run, LEErrorCode &status, MorxObserver *observer) {
+                             found = zembri_48::applyFontMorx(file, index, used, run, status, observer, &fault);
+                         });
+        EXPECT_EQ(plan.found(), found);
+        EXPECT_EQ(planFault.kind, fault.kind);
+    }
 }
 
 } // namespace zembri_test

@@ -8,6 +8,7 @@
 #ifndef ZEMBRI_TESTS_STATEMACHINEFIXTURE_H
 #define ZEMBRI_TESTS_STATEMACHINEFIXTURE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -50,51 +51,56 @@ struct StateMachineFixture {
     uint32_t entryTableOffset = 0;
     std::vector<uint32_t> tableOffsets;
 
-    // The whole subtable, its 12-byte header included.
+    // The whole subtable, its 12-byte header included: one buffer, the
+    // header first, so that the body's offsets count from byte 12.
     std::vector<uint8_t> build()
     {
-        std::vector<uint8_t> body(16 + 4 * tables.size(), 0);
-        classTableOffset = static_cast<uint32_t>(body.size());
-        append(body, words({8, firstGlyph, static_cast<uint16_t>(classes.size())}));
+        std::vector<uint8_t> subtable(kHeader + 16 + 4 * tables.size(), 0);
+        classTableOffset = bodySize(subtable);
+        append(subtable, words({8, firstGlyph, static_cast<uint16_t>(classes.size())}));
         for (uint16_t c : classes) {
-            append(body, words({c}));
+            append(subtable, words({c}));
         }
-        pad(body);
-        stateArrayOffset = static_cast<uint32_t>(body.size());
+        pad(subtable);
+        stateArrayOffset = bodySize(subtable);
         for (const std::vector<uint16_t> &row : states) {
             for (uint16_t cell : row) {
-                append(body, words({cell}));
+                append(subtable, words({cell}));
             }
         }
-        pad(body);
-        entryTableOffset = static_cast<uint32_t>(body.size());
+        pad(subtable);
+        entryTableOffset = bodySize(subtable);
         for (const std::vector<uint16_t> &entry : entries) {
             for (uint16_t w : entry) {
-                append(body, words({w}));
+                append(subtable, words({w}));
             }
         }
         tableOffsets.clear();
         for (const std::vector<uint8_t> &table : tables) {
-            pad(body);
-            tableOffsets.push_back(static_cast<uint32_t>(body.size()));
-            append(body, table);
+            pad(subtable);
+            tableOffsets.push_back(bodySize(subtable));
+            append(subtable, table);
         }
-        put(body, 0, nClasses);
-        put(body, 4, classTableOffset);
-        put(body, 8, stateArrayOffset);
-        put(body, 12, entryTableOffset);
-        for (size_t t = 0; t < tables.size(); t += 1) {
-            put(body, 16 + 4 * t, tableOffsets[t]);
-        }
-        std::vector<uint8_t> subtable(12, 0);
-        put(subtable, 0, static_cast<uint32_t>(12 + body.size()));
+        put(subtable, 0, static_cast<uint32_t>(subtable.size()));
         put(subtable, 4, coverage | type);
         put(subtable, 8, 1);
-        append(subtable, body);
+        put(subtable, kHeader + 0, nClasses);
+        put(subtable, kHeader + 4, classTableOffset);
+        put(subtable, kHeader + 8, stateArrayOffset);
+        put(subtable, kHeader + 12, entryTableOffset);
+        for (size_t t = 0; t < tables.size(); t += 1) {
+            put(subtable, kHeader + 16 + 4 * t, tableOffsets[t]);
+        }
         return subtable;
     }
 
 private:
+    static constexpr size_t kHeader = 12; // the morph subtable header before the body
+
+    static uint32_t bodySize(const std::vector<uint8_t> &subtable)
+    {
+        return static_cast<uint32_t>(subtable.size() - kHeader);
+    }
     static void append(std::vector<uint8_t> &to, const std::vector<uint8_t> &bytes)
     {
         to.insert(to.end(), bytes.begin(), bytes.end());
@@ -112,26 +118,6 @@ private:
         }
     }
 };
-
-// A 'morx' table (version 2) of one chain, default flags 1 and no
-// feature entries, holding `subtables` in order.
-inline std::vector<uint8_t> morxOfOneChain(const std::vector<std::vector<uint8_t>> &subtables)
-{
-    size_t length = 16;
-    for (const std::vector<uint8_t> &s : subtables) {
-        length += s.size();
-    }
-    std::vector<uint8_t> table = StateMachineFixture::words({2, 0});
-    for (uint32_t l : {uint32_t{1}, uint32_t{1}, static_cast<uint32_t>(length), uint32_t{0},
-                       static_cast<uint32_t>(subtables.size())}) {
-        const std::vector<uint8_t> bytes = StateMachineFixture::longs({l});
-        table.insert(table.end(), bytes.begin(), bytes.end());
-    }
-    for (const std::vector<uint8_t> &s : subtables) {
-        table.insert(table.end(), s.begin(), s.end());
-    }
-    return table;
-}
 
 } // namespace zembri_test
 
