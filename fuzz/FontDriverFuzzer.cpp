@@ -13,6 +13,7 @@
 #include "FontFuzzSettings.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxFeatures.h"
 #include "morph/MorxFaultText.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"

@@ -7,6 +7,7 @@
 // Usage: consumer FONT
 #include <zembri_morx/morph/MorxPlan.h>
 #include <zembri_morx/sfnt/CharacterMap.h>
+#include <zembri_morx/sfnt/FontFile.h>
 
 #include <cstdint>
 #include <cstdio>

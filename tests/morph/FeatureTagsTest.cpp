@@ -11,6 +11,7 @@
 
 #include "morph/FeatureNames.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxFeatures.h"
 #include "support/LookupFixture.h"
 #include "support/MorxBuilder.h"
 #include "support/SubtableFixture.h"

@@ -220,5 +220,37 @@ TEST(GlyphRun, AStorageViewForTheFixedLengthPasses)
     EXPECT_EQ(run.glyph(1), 9u);
 }
 
+// A run moves with its storage, owned or lent, and the run it left is
+// empty and grows on its own storage.
+TEST(GlyphRun, MovesWithItsStorage)
+{
+    GlyphRun owned;
+    assign(owned, {1, 2, 3}, {0, 0, 2});
+    const uint32_t *storage = owned.glyphs();
+    std::vector<GlyphRun> runs;
+    runs.push_back(std::move(owned));
+    EXPECT_EQ(runs[0].glyphs(), storage);
+    EXPECT_EQ(glyphsOf(runs[0]), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(clustersOf(runs[0]), (std::vector<uint32_t>{0, 0, 2}));
+    EXPECT_TRUE(owned.isEmpty());
+    LEErrorCode status = LE_NO_ERROR;
+    EXPECT_TRUE(owned.insert(0, 2, 7, status)); // the moved-from run allocates anew
+    EXPECT_EQ(glyphsOf(owned), (std::vector<uint32_t>{0, 0}));
+
+    uint32_t glyphs[4] = {5, 6, 0, 0};
+    uint32_t clusters[4] = {0, 1, 0, 0};
+    GlyphRun lent(glyphs, clusters, 2, 4);
+    GlyphRun target;
+    assign(target, {9});
+    target = std::move(lent); // frees what it owned, takes the lent storage
+    EXPECT_EQ(target.glyphs(), glyphs);
+    EXPECT_EQ(target.bound(), 4u);
+    EXPECT_TRUE(target.insert(2, 2, 1, status));
+    EXPECT_FALSE(target.insert(0, 1, 0, status)); // still bound by the lent capacity
+    EXPECT_EQ(status, LE_BUFFER_OVERFLOW_ERROR);
+    EXPECT_TRUE(lent.isEmpty());
+    EXPECT_EQ(lent.glyphs(), nullptr);
+}
+
 } // namespace
 } // namespace zembri_48

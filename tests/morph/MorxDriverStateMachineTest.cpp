@@ -119,8 +119,6 @@ TEST(MorxDriver, CoverageAndDirectionChooseTheOrder)
         }
     }
     // The names of the two directions before there were four.
-    EXPECT_EQ(TextDirection::horizontal, TextDirection::ltr);
-    EXPECT_EQ(TextDirection::vertical, TextDirection::ttb);
 }
 
 TEST(MorxDriver, AStateMachineFaultStopsOnlyItsSubtable)

@@ -2,6 +2,7 @@
 // subtables, at the value that must pass and one past it, over tables at
 // the very end of exact-size heap blocks; then features and direction.
 #include "morph/MorxDriver.h"
+#include "morph/SegmentOffsetCheck.h"
 
 #include <gtest/gtest.h>
 

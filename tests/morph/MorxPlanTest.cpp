@@ -195,6 +195,57 @@ TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
     EXPECT_EQ(status, LE_NO_ERROR);
 }
 
+// A layout engine keeps plans in containers and returns them from
+// functions: a moved plan applies as the one it was made as (its steps,
+// composed sequences and copied features with it), and the plan it left
+// holds no table.
+TEST(MorxPlan, MovesWithAllItHolds)
+{
+    const Bytes chain = morxChain(1, {{1, 0, 2, 0xFFFFFFFFu}},
+                                  {mappingSubtable({{10, 11}}), firstLetterMachine(), mappingSubtable({{11, 12}}, 2)});
+    PlacedBytes bytes(morxTable({chain}).bytes());
+    const LETableReference morx(bytes.data(), bytes.size());
+    auto make = [&morx]() {
+        const MorxFeature features[] = {{1, 0}};
+        MorxSettings settings;
+        settings.features = features;
+        settings.featureCount = 1;
+        LEErrorCode made = LE_NO_ERROR;
+        MorxPlan plan(morx, settings, made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        return plan; // the features end here; the plan keeps its copy
+    };
+    auto glyphsAfter = [](const MorxPlan &plan, std::vector<uint32_t> input, LEErrorCode &status) {
+        GlyphRun run;
+        run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), status);
+        plan.apply(run, status);
+        return std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size());
+    };
+    const std::vector<uint32_t> input = {10, 40, 10};
+    LEErrorCode expectedStatus = LE_NO_ERROR;
+    const MorxPlan reference = make();
+    const std::vector<uint32_t> expected = glyphsAfter(reference, input, expectedStatus);
+    ASSERT_NE(expected, input);
+
+    std::vector<MorxPlan> plans;
+    plans.push_back(make());
+    plans.push_back(make()); // the vector grows: the first plan moves
+    MorxPlan moved(std::move(plans[0]));
+    plans[0] = std::move(plans[1]);
+    for (const MorxPlan *plan : {&moved, &plans[0]}) {
+        LEErrorCode status = LE_NO_ERROR;
+        EXPECT_EQ(glyphsAfter(*plan, input, status), expected);
+        EXPECT_EQ(status, expectedStatus);
+        EXPECT_EQ(plan->passCount(), reference.passCount());
+        EXPECT_EQ(plan->found(), FontMorx::applied);
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    EXPECT_EQ(plans[1].found(), FontMorx::noMorx);
+    EXPECT_EQ(glyphsAfter(plans[1], input, status), input);
+    EXPECT_EQ(status, LE_NO_ERROR);
+    EXPECT_EQ(plans[1].passCount(), 0u);
+}
+
 TEST(MorxPlan, FromAFontSaysWhatApplyFontMorxSays)
 {
     // No 'morx', a file that is no font, and a status failed on entry.

@@ -14,6 +14,8 @@
 
 #include "morph/MorxDriver.h"
 #include "morph/MorxPlan.h"
+#include "morph/SegmentOffsetCheck.h"
+#include "sfnt/FontFile.h"
 
 namespace zembri_test {
 
