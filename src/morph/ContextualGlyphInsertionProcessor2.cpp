@@ -9,8 +9,8 @@ namespace {
 
 class InsertionAction {
 public:
-    InsertionAction(const ContextualGlyphInsertionProcessor2 &processor, uint64_t moveBudget)
-        : processor_(processor), moveBudget_(moveBudget)
+    InsertionAction(const ContextualGlyphInsertionProcessor2 &processor, uint64_t movesLeft, uint64_t moveBudget)
+        : processor_(processor), movesLeft_(movesLeft), moveBudget_(moveBudget)
     {
     }
 
@@ -69,7 +69,7 @@ private:
             fault.report(StateTableFault::insertionGlyphs, index, offset, count, body.length, success);
             return false;
         }
-        if (run.moved() > moveBudget_) {
+        if (run.moved() > movesLeft_) {
             fault.report(StateTableFault::moveLimit, static_cast<int64_t>(moveBudget_), offset, count, body.length,
                          success);
             return false;
@@ -87,7 +87,8 @@ private:
     }
 
     const ContextualGlyphInsertionProcessor2 &processor_;
-    uint64_t moveBudget_;
+    uint64_t movesLeft_;  // the run's, as the subtable starts
+    uint64_t moveBudget_; // the run's, all told
     uint32_t mark_ = 0; // before any setMark, the first glyph
 };
 
@@ -107,15 +108,17 @@ ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
 
 ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}
 
-void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
     if (run.isEmpty()) {
         return; // no text, nothing to insert at
     }
-    const uint64_t budget = uint64_t{run.size()} * kInsertionMovesPerGlyph;
-    InsertionAction action(*this, budget < kInsertionMinimumMoves ? kInsertionMinimumMoves : budget);
+    // The moves left to the run's subtables; this one's are drawn from them.
+    RunWork &work = run.work();
+    InsertionAction action(*this, work.movesLeft, work.moves);
     GlyphRunGap gap(run);
-    driveStateMachine(table_, gap, action, success, fault);
+    driveStateMachine(table_, gap, action, success, faults);
+    work.movesLeft -= gap.moved() < work.movesLeft ? gap.moved() : work.movesLeft;
 }
 
 } // namespace zembri_48

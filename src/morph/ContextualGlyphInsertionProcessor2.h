@@ -48,14 +48,6 @@ constexpr uint16_t kInsertionMarkedIsKashidaLike = 0x1000;
 constexpr uint16_t kInsertionCurrentBefore = 0x0800;
 constexpr uint16_t kInsertionMarkedBefore = 0x0400;
 
-// Glyphs that insertions may move on a run of n glyphs before the font is
-// taken to shuffle it without end: max(kInsertionMovesPerGlyph × n,
-// kInsertionMinimumMoves). Insertions at or near the current glyph move
-// next to none (the run is a gap buffer while the subtable runs); a marked
-// insertion moves the glyphs between the mark and the current glyph.
-constexpr uint32_t kInsertionMovesPerGlyph = 1024;
-constexpr uint32_t kInsertionMinimumMoves = 65536;
-
 inline uint32_t insertionCurrentCount(uint16_t flags) { return (flags >> 5) & 0x1Fu; }
 inline uint32_t insertionMarkedCount(uint16_t flags) { return flags & 0x1Fu; }
 
@@ -65,7 +57,8 @@ public:
                                        LEErrorCode &success, StateTableFault &fault);
     ~ContextualGlyphInsertionProcessor2() override;
 
-    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
+    using StateMachineProcessor2::process;
+    void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
 
 
     // The glyph table's offset from the body's first byte.

@@ -93,11 +93,10 @@ bool ContextualGlyphSubstitutionProcessor2::substitute(GlyphRun &run, uint32_t p
     return true;
 }
 
-void ContextualGlyphSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success,
-                                                    StateTableFault &fault) const
+void ContextualGlyphSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
     Contextual context{*this};
-    driveStateMachine(table_, run, context, success, fault);
+    driveStateMachine(table_, run, context, success, faults);
 }
 
 } // namespace zembri_48

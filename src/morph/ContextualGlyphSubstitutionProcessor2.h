@@ -37,7 +37,8 @@ public:
                                           LEErrorCode &success, StateTableFault &fault);
     ~ContextualGlyphSubstitutionProcessor2() override;
 
-    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
+    using StateMachineProcessor2::process;
+    void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
 
     // Sends the glyph at `position` through per-glyph lookup `index`: its
     // low 16 bits become the lookup's value where it covers the glyph (0

@@ -18,7 +18,21 @@ uint32_t boundFor(uint32_t count)
     return grown > GlyphRun::kMaximumBound ? GlyphRun::kMaximumBound : static_cast<uint32_t>(grown);
 }
 
+uint64_t budgetFor(uint32_t count, uint32_t perGlyph, uint32_t minimum)
+{
+    const uint64_t budget = uint64_t{count} * perGlyph;
+    return budget < minimum ? minimum : budget;
+}
+
 } // namespace
+
+void GlyphRun::startWork()
+{
+    work_.steps = budgetFor(size_, kDontAdvanceStepsPerGlyph, kDontAdvanceMinimumSteps);
+    work_.stepsLeft = work_.steps;
+    work_.moves = budgetFor(size_, kInsertionMovesPerGlyph, kInsertionMinimumMoves);
+    work_.movesLeft = work_.moves;
+}
 
 GlyphRun::GlyphRun(uint32_t *glyphs, uint32_t *clusters, uint32_t count, uint32_t capacity)
     : glyphs_(glyphs), clusters_(clusters), size_(count), capacity_(capacity), owned_(false)
@@ -28,6 +42,7 @@ GlyphRun::GlyphRun(uint32_t *glyphs, uint32_t *clusters, uint32_t count, uint32_
         capacity_ = glyphs_ == nullptr ? 0 : capacity_;
     }
     setBound(boundFor(size_));
+    startWork();
 }
 
 GlyphRun::~GlyphRun()
@@ -44,7 +59,8 @@ GlyphRun::GlyphRun(GlyphRun &&other) noexcept
       size_(other.size_),
       capacity_(other.capacity_),
       bound_(other.bound_),
-      owned_(other.owned_)
+      owned_(other.owned_),
+      work_(other.work_)
 {
     other.forget();
 }
@@ -62,6 +78,7 @@ GlyphRun &GlyphRun::operator=(GlyphRun &&other) noexcept
         capacity_ = other.capacity_;
         bound_ = other.bound_;
         owned_ = other.owned_;
+        work_ = other.work_;
         other.forget();
     }
     return *this;
@@ -75,6 +92,7 @@ void GlyphRun::forget()
     capacity_ = 0;
     bound_ = kMinimumBound;
     owned_ = true;
+    startWork();
 }
 
 void GlyphRun::setBound(uint32_t bound)
@@ -145,6 +163,7 @@ void GlyphRun::assign(const uint32_t *glyphs, const uint32_t *clusters, uint32_t
         clusters_[i] = clusters == nullptr ? i : clusters[i];
     }
     size_ = count;
+    startWork();
 }
 
 bool GlyphRun::insert(uint32_t at, uint32_t count, uint32_t cluster, LEErrorCode &success)
@@ -224,12 +243,18 @@ void GlyphRun::mergeClusters(uint32_t begin, uint32_t end)
         lowest = clusters_[i] < lowest ? clusters_[i] : lowest;
     }
     // Glyphs beside the range that share its edge clusters come along, so
-    // that no cluster is split between two groups.
-    while (begin > 0 && clusters_[begin - 1] == clusters_[begin]) {
-        begin -= 1;
+    // that no cluster is split between two groups; an edge that already
+    // holds the lowest cluster shares it with its neighbours unchanged, and
+    // they are not walked, so that a merge costs the glyphs it changes.
+    if (clusters_[begin] != lowest) {
+        while (begin > 0 && clusters_[begin - 1] == clusters_[begin]) {
+            begin -= 1;
+        }
     }
-    while (end < size_ && clusters_[end] == clusters_[end - 1]) {
-        end += 1;
+    if (clusters_[end - 1] != lowest) {
+        while (end < size_ && clusters_[end] == clusters_[end - 1]) {
+            end += 1;
+        }
     }
     for (uint32_t i = begin; i < end; i += 1) {
         clusters_[i] = lowest;

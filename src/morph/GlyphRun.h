@@ -17,6 +17,32 @@
 
 namespace zembri_48 {
 
+// dontAdvance steps the state machines may take over a run of n glyphs,
+// all its subtables together, before a machine is taken to loop:
+// max(kDontAdvanceStepsPerGlyph × n, kDontAdvanceMinimumSteps). Past them
+// dontAdvance is ignored, and the loop is reported (stepLimit).
+constexpr uint32_t kDontAdvanceStepsPerGlyph = 64;
+constexpr uint32_t kDontAdvanceMinimumSteps = 4096;
+
+// Glyphs that insertions may move over a run of n glyphs, all its
+// subtables together, before the font is taken to shuffle it without end:
+// max(kInsertionMovesPerGlyph × n, kInsertionMinimumMoves). Insertions at
+// or near the current glyph move next to none (the run is a gap buffer
+// while an insertion subtable runs); a marked insertion moves the glyphs
+// between the mark and the current glyph.
+constexpr uint32_t kInsertionMovesPerGlyph = 1024;
+constexpr uint32_t kInsertionMinimumMoves = 65536;
+
+// The work a run's pass may do beyond a step a glyph a subtable, one
+// budget for the whole run as HarfBuzz keeps one a buffer, so that a font
+// of many looping subtables costs no more than one.
+struct RunWork {
+    uint64_t steps = 0;     // dontAdvance steps, all told
+    uint64_t stepsLeft = 0;
+    uint64_t moves = 0;     // glyphs insertions may move, all told
+    uint64_t movesLeft = 0;
+};
+
 class ZEMBRI_EXPORT GlyphRun {
 public:
     // The bound of a run of n glyphs: max(kGrowthFactor × n, kMinimumBound),
@@ -74,6 +100,13 @@ public:
     uint32_t *glyphs() { return glyphs_; }
     const uint32_t *clusters() const { return clusters_; }
 
+    // The run's work budget: set for its length when it is made or
+    // assigned, and by startWork, which the driver and the plan call as a
+    // pass over the run begins; the state machines draw on it.
+    void startWork();
+    RunWork &work() { return work_; }
+    const RunWork &work() const { return work_; }
+
     // A view for the passes that keep the run's length.
     LEGlyphStorage storage() { return LEGlyphStorage(glyphs_, static_cast<int32_t>(size_)); }
 
@@ -114,6 +147,8 @@ private:
     uint32_t capacity_ = 0;
     uint32_t bound_ = kMinimumBound;
     bool owned_ = true;
+    RunWork work_ = {kDontAdvanceMinimumSteps, kDontAdvanceMinimumSteps, kInsertionMinimumMoves,
+                     kInsertionMinimumMoves};
 };
 
 } // namespace zembri_48

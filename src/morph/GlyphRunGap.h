@@ -30,6 +30,7 @@ public:
     uint32_t size() const { return run_.size_; }
     bool isEmpty() const { return run_.size_ == 0; }
     uint32_t bound() const { return run_.bound_; }
+    RunWork &work() { return run_.work_; }
 
     // Unchecked, as GlyphRun's: the caller keeps `index` below size().
     uint32_t glyph(uint32_t index) const { return run_.glyphs_[slot(index)]; }

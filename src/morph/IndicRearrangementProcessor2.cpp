@@ -95,10 +95,10 @@ IndicRearrangementProcessor2::IndicRearrangementProcessor2(const LEReferenceTo<M
 
 IndicRearrangementProcessor2::~IndicRearrangementProcessor2() {}
 
-void IndicRearrangementProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+void IndicRearrangementProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
     Rearrangement context;
-    driveStateMachine(table_, run, context, success, fault);
+    driveStateMachine(table_, run, context, success, faults);
 }
 
 } // namespace zembri_48

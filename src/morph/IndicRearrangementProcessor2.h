@@ -36,7 +36,8 @@ public:
                                  LEErrorCode &success, StateTableFault &fault);
     ~IndicRearrangementProcessor2() override;
 
-    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
+    using StateMachineProcessor2::process;
+    void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
 
 };
 

@@ -157,10 +157,10 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
 
-void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
     LigatureAction action(*this);
-    driveStateMachine(table_, run, action, success, fault);
+    driveStateMachine(table_, run, action, success, faults);
 }
 
 } // namespace zembri_48

@@ -66,7 +66,8 @@ public:
                                    LEErrorCode &success, StateTableFault &fault);
     ~LigatureSubstitutionProcessor2() override;
 
-    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const override;
+    using StateMachineProcessor2::process;
+    void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
 
 
     // Offsets from the body's first byte.

@@ -67,6 +67,7 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
     }
     Reporter reporter(success, observer);
     ImmediatePasses passes(settings, run);
+    run.startWork(); // one budget for all the table's subtables
     walkMorx(morx, settings, passes, reporter);
     if (!settings.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction);

@@ -331,6 +331,7 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
         return;
     }
     Reporter reporter(success, nullptr);
+    run.startWork(); // one budget for all the table's subtables
     // Whether the run is stored reversed now. Between two state machines
     // that see it reversed it stays so: restoring it and reversing it
     // again would cancel out, and the non-contextual passes between them

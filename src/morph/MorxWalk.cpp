@@ -173,13 +173,18 @@ void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo 
         reporter.observer()->subtableStarting(info, *subtable, run);
     }
     LEErrorCode status = LE_NO_ERROR;
-    StateTableFault fault;
-    processor.process(run, status, fault);
+    StateMachineFaults faults;
+    processor.process(run, status, faults);
     if (info.backward) {
         run.reverse();
     }
-    if (U_FAILURE(status)) {
-        reporter.fault(faultOf(MorxFault::stateMachine, info, fault, status));
+    if (U_FAILURE(status) && (faults.stopped || faults.wentOnCount == 0)) {
+        // The fault the machine stopped on first: its status is the
+        // subtable's.
+        reporter.fault(faultOf(MorxFault::stateMachine, info, faults.stop, status));
+    }
+    for (uint32_t k = 0; k < faults.wentOnCount; k += 1) {
+        reporter.fault(faultOf(MorxFault::stateMachine, info, faults.wentOn[k], LE_OUT_OF_BOUNDS_ERROR));
     }
 }
 

@@ -64,13 +64,41 @@ struct StateMachineProcessorSlot {
     alignas(std::max_align_t) unsigned char bytes[320];
 };
 
+// What a machine reports of one run: the fault it stopped on, if it
+// stopped, and the first of each kind of fault it went on past, in the
+// order it met them, so that a machine that underflows its stack and then
+// loops says both.
+struct StateMachineFaults {
+    static constexpr uint32_t kWentOnKinds = 2; // the kinds machineWentOn names
+    bool stopped = false;
+    StateTableFault stop;
+    StateTableFault wentOn[kWentOnKinds];
+    uint32_t wentOnCount = 0;
+
+    // The one fault a single report gives: the stop, else the first gone past.
+    const StateTableFault &first() const { return stopped || wentOnCount == 0 ? stop : wentOn[0]; }
+};
+
 class ZEMBRI_EXPORT StateMachineProcessor2 : public UMemory {
 public:
     virtual ~StateMachineProcessor2();
 
-    // Runs the machine over `run`, in the run's order. Does nothing when
-    // `success` holds a failure on entry, or when construction failed.
-    virtual void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const = 0;
+    // Runs the machine over `run`, in the run's order, drawing on the
+    // run's work budget (GlyphRun::work). Does nothing when `success`
+    // holds a failure on entry, or when construction failed. A fault sets
+    // `success` and is in `faults`.
+    virtual void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const = 0;
+
+    // The same, with one fault said: the one the machine stopped on, else
+    // the first it went on past; `fault` is left alone when there is none.
+    void process(GlyphRun &run, LEErrorCode &success, StateTableFault &fault) const
+    {
+        StateMachineFaults faults;
+        process(run, success, faults);
+        if (faults.stopped || faults.wentOnCount != 0) {
+            fault = faults.first();
+        }
+    }
 
     // The processor for the subtable's type (0, 1, 2 or 5), or null with
     // `success` unchanged for another type (morph/ProcessorFactory.cpp). A processor whose subtable is
@@ -131,12 +159,6 @@ private:
     StateMachineProcessor2 &operator=(const StateMachineProcessor2 &) = delete;
 };
 
-// dontAdvance steps a subtable may take on a run of n glyphs before the
-// machine is taken to loop: max(kStepsPerGlyph × n, kMinimumSteps). Past
-// them dontAdvance is ignored, and the loop is reported (stepLimit).
-constexpr uint32_t kDontAdvanceStepsPerGlyph = 64;
-constexpr uint32_t kDontAdvanceMinimumSteps = 4096;
-
 // One step of a machine as its type's action sees it.
 struct StateMachineStep {
     const uint8_t *entry; // the entry's bytes: newState, flags, then the type's payload
@@ -146,22 +168,31 @@ struct StateMachineStep {
     bool dontAdvance;
     uint32_t next;        // where the machine goes next: the action may change it
     uint32_t state;       // the state the entry was read in
-    StateTableFault *passed; // the first fault the machine went on past (kind none until one)
+    StateMachineFaults *faults; // where the faults the machine goes on past are kept
 };
 
 // Notes a fault that ends only part of a step, after which the machine
 // goes on, as the peers do (a ligature list that pops an empty stack, a
-// dontAdvance past its budget): the first one is reported when the
-// machine ends, unless it stops on another.
+// dontAdvance past its budget): the first of each kind is reported when
+// the machine ends.
 inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_t index, uint64_t available)
 {
-    if (step.passed->kind == StateTableFault::none) {
-        step.passed->kind = kind;
-        step.passed->position = step.position;
-        step.passed->state = step.state;
-        step.passed->index = index;
-        step.passed->available = available;
+    StateMachineFaults &faults = *step.faults;
+    for (uint32_t k = 0; k < faults.wentOnCount; k += 1) {
+        if (faults.wentOn[k].kind == kind) {
+            return;
+        }
     }
+    if (faults.wentOnCount == StateMachineFaults::kWentOnKinds) {
+        return;
+    }
+    StateTableFault &fault = faults.wentOn[faults.wentOnCount];
+    faults.wentOnCount += 1;
+    fault.kind = kind;
+    fault.position = step.position;
+    fault.state = step.state;
+    fault.index = index;
+    fault.available = available;
 }
 
 // Keeps the branch that sets `value` a branch. Without it the compilers
@@ -180,21 +211,27 @@ inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 // stop the subtable (with the fault written), or notes a fault it goes on
 // past with passFault. The next position defaults
 // to the current one under dontAdvance and to the one after it otherwise.
-// `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+// dontAdvance steps draw on the run's budget, shared with the run's other
+// subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
 template <class Action, class Run>
 void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
-                       StateTableFault &fault)
+                       StateMachineFaults &faults)
 {
     if (U_FAILURE(success) || !table.isValid()) {
         return;
     }
-    const uint64_t perGlyph = uint64_t{run.size()} * kDontAdvanceStepsPerGlyph;
-    const uint64_t budget = perGlyph < kDontAdvanceMinimumSteps ? kDontAdvanceMinimumSteps : perGlyph;
-    uint64_t stepsLeft = budget;
+    // The budget is kept in a local while the machine runs, so that the
+    // run's stores need not be taken to change it.
+    RunWork &work = run.work();
+    struct StepsLeft {
+        RunWork &work;
+        uint64_t left;
+        ~StepsLeft() { work.stepsLeft = left; }
+    } stepsLeft{work, work.stepsLeft};
     const ExtendedStateTable::Steps steps(table);
+    StateTableFault &fault = faults.stop;
     uint32_t state = 0;
     uint32_t position = 0;
-    StateTableFault passed;
     for (;;) {
         const bool endOfText = position >= run.size();
         const uint32_t glyphClass = endOfText ? kClassEndOfText : steps.classOf(run.glyph(position), success, fault);
@@ -202,19 +239,20 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         if (entry == nullptr) {
             fault.position = position;
             fault.state = state;
+            faults.stopped = true;
             return;
         }
         StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
-                              state, &passed};
+                              state, &faults};
         step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
         if (step.dontAdvance && !endOfText) {
-            if (stepsLeft == 0) {
+            if (stepsLeft.left == 0) {
                 // The font loops: from here on dontAdvance is ignored, as
                 // HarfBuzz and allsorts do, so that the machine ends.
-                passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(budget), table.body().length);
+                passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(work.steps), table.body().length);
                 step.dontAdvance = false;
             } else {
-                stepsLeft -= 1;
+                stepsLeft.left -= 1;
             }
         }
         step.next = position + 1;
@@ -225,12 +263,12 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         if (!action.perform(step, run, success, fault)) {
             fault.position = position;
             fault.state = state;
+            faults.stopped = true;
             return;
         }
         if (endOfText) {
             // End of text is processed once, whatever its entry says.
-            if (passed.kind != StateTableFault::none && U_SUCCESS(success)) {
-                fault = passed;
+            if (faults.wentOnCount != 0) {
                 reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             }
             return;

@@ -11,6 +11,7 @@
 
 #include "morph/ContextualGlyphInsertionProcessor2.h"
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
+#include "morph/LigatureSubstitutionProcessor2.h"
 #include "support/LookupFixture.h"
 #include "support/MorxBuilder.h"
 #include "support/PlanAgreement.h"
@@ -140,6 +141,88 @@ TEST(MorxDriver, AStateMachineFaultStopsOnlyItsSubtable)
     ASSERT_EQ(r.report.infos.size(), 2u);
     EXPECT_EQ(r.report.infos[0].outcome, SubtableOutcome::applied);
     EXPECT_EQ(r.report.infos[1].outcome, SubtableOutcome::applied);
+}
+
+// A contextual machine that adds 1 to the current glyph (10 to 9010) and
+// stays on it (dontAdvance): each of its steps shows in the glyph.
+Bytes countingMachine()
+{
+    constexpr uint16_t kCount = 9001;
+    Bytes values;
+    values.u16(8).u16(10).u16(kCount);
+    for (uint32_t g = 0; g < kCount; g += 1) {
+        values.u16(11 + g);
+    }
+    Bytes lookups;
+    lookups.u32(4).append(values.bytes());
+    StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.firstGlyph = 10;
+    f.classes.assign(kCount, 4);
+    f.states = {{0, 0, 0, 0, 1}};
+    f.entries = {{0, 0, N, N}, {0, kEntryDontAdvance, N, 0}};
+    f.tables = {lookups.bytes()};
+    Bytes b;
+    return b.append(f.build());
+}
+
+// The run's dontAdvance budget, max(64 n, 4096) steps, is one for all its
+// subtables, as HarfBuzz keeps one a buffer: the first looping subtable
+// spends it, the later ones step once a glyph, and each says it was cut.
+// A new pass over the run has the budget again.
+TEST(MorxDriver, OneWorkBudgetForAllOfARunsSubtables)
+{
+    const Bytes table = morxOfOneChain({countingMachine(), countingMachine(), countingMachine()});
+    const Applied once = apply(table, {10, 10}, TextDirection::ltr);
+    const uint32_t budget = kDontAdvanceMinimumSteps;
+    EXPECT_EQ(once.glyphs, (std::vector<uint32_t>{10 + budget + 3, 13}));
+    EXPECT_EQ(once.status, LE_OUT_OF_BOUNDS_ERROR);
+    ASSERT_EQ(once.report.faults.size(), 3u);
+    for (uint32_t s = 0; s < 3; s += 1) {
+        EXPECT_EQ(once.report.faults[s].subtable, s);
+        EXPECT_EQ(once.report.faults[s].machine.kind, StateTableFault::stepLimit);
+        EXPECT_EQ(once.report.faults[s].machine.index, int64_t{budget});
+    }
+
+    PlacedBytes bytes(table.bytes());
+    GlyphRun run;
+    LEErrorCode status = LE_NO_ERROR;
+    run.assign(once.glyphs.data(), nullptr, 2, status);
+    applyMorx(LETableReference(bytes.data(), bytes.size()), MorxSettings(), run, status);
+    EXPECT_EQ(run.glyph(0), once.glyphs[0] + budget + 3);
+    EXPECT_EQ(run.glyph(1), 16u);
+}
+
+// A ligature list that pops two components where the stack holds one, on
+// an entry that stays on its glyph: the machine underflows, then loops;
+// both are said, in that order.
+TEST(MorxDriver, ASubtableReportsEveryKindOfFaultItGoesOnPast)
+{
+    StateMachineFixture f;
+    f.type = 2;
+    f.nClasses = 5;
+    f.firstGlyph = 10;
+    f.classes = {4};
+    f.states = {{0, 0, 0, 0, 1}};
+    f.entries = {{0, 0, 0},
+                 {0, static_cast<uint16_t>(kLigatureSetComponent | kLigaturePerformAction | kEntryDontAdvance), 0}};
+    f.tables = {StateMachineFixture::longs({zembri_test::ligatureAction(-10), zembri_test::ligatureAction(-10, true)}),
+                StateMachineFixture::words({0}), StateMachineFixture::words({0})};
+    Bytes ligature;
+    ligature.append(f.build());
+    const Applied r = apply(morxOfOneChain({ligature}), {10, 10}, TextDirection::ltr);
+    EXPECT_EQ(r.glyphs, (std::vector<uint32_t>{10, 10}));
+    EXPECT_EQ(r.status, LE_OUT_OF_BOUNDS_ERROR);
+    ASSERT_EQ(r.report.faults.size(), 2u);
+    EXPECT_EQ(r.report.faults[0].machine.kind, StateTableFault::stackUnderflow);
+    EXPECT_EQ(r.report.faults[0].machine.position, 0u);
+    EXPECT_EQ(r.report.faults[1].machine.kind, StateTableFault::stepLimit);
+    EXPECT_EQ(r.report.faults[1].machine.position, 0u);
+    for (const MorxFault &fault : r.report.faults) {
+        EXPECT_EQ(fault.kind, MorxFault::stateMachine);
+        EXPECT_EQ(fault.status, LE_OUT_OF_BOUNDS_ERROR);
+    }
 }
 
 TEST(MorxDriver, AStateMachineThatCannotBeMadeIsAFault)
