@@ -169,6 +169,106 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
     }
 }
 
+// A contextual machine in which a letter (10..12) right after a deleted
+// glyph (class 2) becomes 20..22. With `claimedGlyphs`, its class lookup
+// (format 8, from glyph 10) says it holds that many classes though the
+// subtable ends after the first three: a glyph whose class would lie past
+// the end is a fault where it is looked up.
+Bytes afterDeletedMachine(uint16_t claimedGlyphs = 0)
+{
+    constexpr uint16_t N = kContextualNoLookup;
+    Bytes lookups;
+    lookups.u32(4).append(singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
+    StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.firstGlyph = 10;
+    f.classes = {4, 4, 4};
+    f.states = {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 2}};
+    f.entries = {{0, 0, N, N}, {1, 0, N, N}, {0, 0, N, 0}};
+    f.tables = {lookups.bytes()};
+    std::vector<uint8_t> subtable = f.build();
+    if (claimedGlyphs != 0) {
+        const size_t count = 12 + f.classTableOffset + 4; // the morph subtable header, then format, firstGlyph
+        subtable[count] = static_cast<uint8_t>(claimedGlyphs >> 8);
+        subtable[count + 1] = static_cast<uint8_t>(claimedGlyphs & 0xFF);
+    }
+    return Bytes(subtable);
+}
+
+std::vector<uint32_t> planGlyphs(const MorxPlan &plan, const std::vector<uint32_t> &input, LEErrorCode &status)
+{
+    GlyphRun run;
+    run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), status);
+    plan.apply(run, status);
+    return std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size());
+}
+
+// The plan caches each machine's classes a page of 256 glyphs at a time:
+// the deleted glyph keeps its class 2 though the lookup covers nothing on
+// its page, and a glyph whose lookup faults is not cached as an answer,
+// so that every run still reports the fault.
+TEST(MorxPlan, CachedClassesKeepTheDeletedGlyphAndEveryFaultOfTheClassLookup)
+{
+    struct Case {
+        const char *name;
+        uint16_t claimedGlyphs;
+        std::vector<uint32_t> input, output;
+        LEErrorCode status;
+    };
+    const Case cases[] = {
+        {"a letter after a deleted glyph", 0, {10, 0xFFFF, 11, 12, 0xFFFF, 0x0003FFFF, 12}, {10, 21, 12, 22},
+         LE_NO_ERROR},
+        {"no deleted glyph", 0, {10, 11, 12}, {10, 11, 12}, LE_NO_ERROR},
+        // Glyph 500's class would be read some 900 bytes past the subtable.
+        {"a glyph whose class lookup faults", 1000, {0xFFFF, 10, 500}, {20, 500}, LE_OUT_OF_BOUNDS_ERROR},
+        {"the lookup faulting on another page", 1000, {0xFFFF, 12, 300, 11}, {22, 300, 11}, LE_OUT_OF_BOUNDS_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes table = morxOfOneChain({afterDeletedMachine(c.claimedGlyphs)});
+        PlacedBytes bytes(table.bytes());
+        const LETableReference morx(bytes.data(), bytes.size());
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxPlan plan(morx, MorxSettings(), made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        for (int round = 0; round < 2; round += 1) { // the second run from the same cache
+            LEErrorCode status = LE_NO_ERROR;
+            EXPECT_EQ(planGlyphs(plan, c.input, status), c.output);
+            EXPECT_EQ(status, c.status);
+        }
+        expectTablePlanAgrees(morx, MorxSettings(), c.input);
+        expectTablePlanAgrees(morx, MorxSettings(), kInput);
+    }
+}
+
+// Consecutive non-contextual subtables are composed a bounded number at
+// a time: 70 and 130 of them in a row, each moving glyph 100 + k on to
+// 101 + k, so that a glyph goes through every one in turn.
+TEST(MorxPlan, ComposesLongSequencesOfNonContextualSubtables)
+{
+    for (const uint32_t count : {64u, 65u, 70u, 130u}) {
+        SCOPED_TRACE(count);
+        std::vector<Bytes> subtables;
+        for (uint32_t k = 0; k < count; k += 1) {
+            subtables.push_back(mappingSubtable({{static_cast<uint16_t>(100 + k), static_cast<uint16_t>(101 + k)}}));
+        }
+        const Bytes table = morxOfOneChain(subtables);
+        PlacedBytes bytes(table.bytes());
+        const LETableReference morx(bytes.data(), bytes.size());
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxPlan plan(morx, MorxSettings(), made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        EXPECT_GE(plan.composedCount(), 1u);
+        // 164 meets the passes from the 65th on.
+        LEErrorCode status = LE_NO_ERROR;
+        EXPECT_EQ(planGlyphs(plan, {100, 5, 164, 100 + count}, status),
+                  (std::vector<uint32_t>{100 + count, 5, count > 64 ? 100 + count : 164, 100 + count}));
+        EXPECT_EQ(status, LE_NO_ERROR);
+        expectTablePlanAgrees(morx, MorxSettings(), {100, 5, 164, 100 + count, 100 + count / 2});
+    }
+}
+
 TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
 {
     // Feature 1:0 turns flag 2 on, which enables the second mapping.
