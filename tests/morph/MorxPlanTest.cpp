@@ -169,12 +169,17 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
     }
 }
 
+// How the machine below gives its letters their class.
+enum class LetterClasses {
+    trimmedArray, // format 8
+    segments,     // format 2, a searched lookup: its range is known, and no other page is read
+    pastTheEnd,   // format 8 claiming glyphs 10..1009 though the subtable ends after the first three
+};
+
 // A contextual machine in which a letter (10..12) right after a deleted
-// glyph (class 2) becomes 20..22. With `claimedGlyphs`, its class lookup
-// (format 8, from glyph 10) says it holds that many classes though the
-// subtable ends after the first three: a glyph whose class would lie past
-// the end is a fault where it is looked up.
-Bytes afterDeletedMachine(uint16_t claimedGlyphs = 0)
+// glyph (class 2) becomes 20..22. Past the end, a glyph whose class would
+// lie outside the subtable is a fault where it is looked up.
+Bytes afterDeletedMachine(LetterClasses letterClasses)
 {
     constexpr uint16_t N = kContextualNoLookup;
     Bytes lookups;
@@ -187,11 +192,22 @@ Bytes afterDeletedMachine(uint16_t claimedGlyphs = 0)
     f.states = {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 2}};
     f.entries = {{0, 0, N, N}, {1, 0, N, N}, {0, 0, N, 0}};
     f.tables = {lookups.bytes()};
+    if (letterClasses == LetterClasses::segments) {
+        // After the substitution lookups, named by the header's class
+        // table offset in place of the fixture's own format-8 one.
+        f.tables.push_back(segmentLookup(2, {{12, 10, 4}, {0xFFFF, 0xFFFF, 0}}).bytes());
+    }
     std::vector<uint8_t> subtable = f.build();
-    if (claimedGlyphs != 0) {
-        const size_t count = 12 + f.classTableOffset + 4; // the morph subtable header, then format, firstGlyph
-        subtable[count] = static_cast<uint8_t>(claimedGlyphs >> 8);
-        subtable[count + 1] = static_cast<uint8_t>(claimedGlyphs & 0xFF);
+    const auto put = [&subtable](size_t at, uint32_t value, size_t size) {
+        for (size_t i = 0; i < size; i += 1) {
+            subtable[at + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+        }
+    };
+    // Offsets from the morph subtable header's 12 bytes.
+    if (letterClasses == LetterClasses::segments) {
+        put(12 + 4, f.tableOffsets[1], 4);
+    } else if (letterClasses == LetterClasses::pastTheEnd) {
+        put(12 + f.classTableOffset + 4, 1000, 2); // after format and firstGlyph
     }
     return Bytes(subtable);
 }
@@ -210,23 +226,27 @@ std::vector<uint32_t> planGlyphs(const MorxPlan &plan, const std::vector<uint32_
 // so that every run still reports the fault.
 TEST(MorxPlan, CachedClassesKeepTheDeletedGlyphAndEveryFaultOfTheClassLookup)
 {
+    using L = LetterClasses;
     struct Case {
         const char *name;
-        uint16_t claimedGlyphs;
+        LetterClasses letterClasses;
         std::vector<uint32_t> input, output;
         LEErrorCode status;
     };
+    const std::vector<uint32_t> afterDeleted = {10, 0xFFFF, 11, 12, 0xFFFF, 0x0003FFFF, 12};
     const Case cases[] = {
-        {"a letter after a deleted glyph", 0, {10, 0xFFFF, 11, 12, 0xFFFF, 0x0003FFFF, 12}, {10, 21, 12, 22},
+        {"a letter after a deleted glyph", L::trimmedArray, afterDeleted, {10, 21, 12, 22}, LE_NO_ERROR},
+        {"a letter after a deleted glyph, the classes searched", L::segments, afterDeleted, {10, 21, 12, 22},
          LE_NO_ERROR},
-        {"no deleted glyph", 0, {10, 11, 12}, {10, 11, 12}, LE_NO_ERROR},
+        {"no deleted glyph", L::segments, {10, 11, 12}, {10, 11, 12}, LE_NO_ERROR},
         // Glyph 500's class would be read some 900 bytes past the subtable.
-        {"a glyph whose class lookup faults", 1000, {0xFFFF, 10, 500}, {20, 500}, LE_OUT_OF_BOUNDS_ERROR},
-        {"the lookup faulting on another page", 1000, {0xFFFF, 12, 300, 11}, {22, 300, 11}, LE_OUT_OF_BOUNDS_ERROR},
+        {"a glyph whose class lookup faults", L::pastTheEnd, {0xFFFF, 10, 500}, {20, 500}, LE_OUT_OF_BOUNDS_ERROR},
+        {"the lookup faulting on another page", L::pastTheEnd, {0xFFFF, 12, 300, 11}, {22, 300, 11},
+         LE_OUT_OF_BOUNDS_ERROR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes table = morxOfOneChain({afterDeletedMachine(c.claimedGlyphs)});
+        const Bytes table = morxOfOneChain({afterDeletedMachine(c.letterClasses)});
         PlacedBytes bytes(table.bytes());
         const LETableReference morx(bytes.data(), bytes.size());
         LEErrorCode made = LE_NO_ERROR;
