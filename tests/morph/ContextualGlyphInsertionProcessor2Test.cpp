@@ -3,6 +3,7 @@
 // text, clusters, and the bounds of the glyph table and of the run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "morph/ContextualGlyphInsertionProcessor2.h"
@@ -122,6 +123,21 @@ TEST(ContextualGlyphInsertionProcessor2, RevisitsThePositionUnderDontAdvance)
     result = runStateMachine(before.build(), {A});
     EXPECT_EQ(result.status, LE_NO_ERROR);
     EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{X, Y, A}));
+
+    // A marked insertion before the current glyph moves it on: dontAdvance
+    // reads A again where it now is, not the X put after M (which would
+    // take entry 0 back to state 0 and insert a second X).
+    StateMachineFixture afterMark = machine({1, static_cast<uint16_t>(marked(1) | kEntryDontAdvance), kNone, 3});
+    afterMark.states.push_back({0, 0, 0, 0, 3, 0, 0});
+    afterMark.entries.push_back({0, current(1), 4, kNone});
+    for (const std::vector<uint32_t> &input : {std::vector<uint32_t>{M, A}, std::vector<uint32_t>{M, B, A}}) {
+        result = runStateMachine(afterMark.build(), input);
+        EXPECT_EQ(result.status, LE_NO_ERROR);
+        std::vector<uint32_t> expected = input;
+        expected.insert(expected.begin() + 1, X);
+        expected.push_back(Y);
+        EXPECT_EQ(result.glyphs, expected);
+    }
 }
 
 // At end of text a current insertion goes after the last glyph, whatever
@@ -254,6 +270,12 @@ TEST(ContextualGlyphInsertionProcessor2, BoundsTheGlyphsInsertionsMove)
     }
     EXPECT_EQ(result.glyphs[3 * steps + 2 * steps], A);
     EXPECT_EQ(result.glyphs.back(), A);
+    // Every glyph moved counts, back towards the front as well as on: step
+    // k takes the 5k glyphs before its A to the gap's far side and the
+    // same number back, some 10k in all, so that the budget B lasts about
+    // sqrt(B / 5) steps (half the moves would last sqrt(2) times longer).
+    const double expectedSteps = std::sqrt(3000.0 * kInsertionMovesPerGlyph / 5);
+    EXPECT_NEAR(static_cast<double>(steps), expectedSteps, 0.05 * expectedSteps);
 }
 
 } // namespace

@@ -170,6 +170,7 @@ TEST(FeatureNames, RegistryNames)
     EXPECT_STREQ(featureTypeName(1), "ligatures");
     EXPECT_STREQ(featureTypeName(37), "lowerCase");
     EXPECT_STREQ(featureTypeName(103), "CJKRomanSpacing");
+    EXPECT_STREQ(featureTypeName(39), "languageTag"); // settings of the font's own
     EXPECT_EQ(featureTypeName(7), nullptr);
     EXPECT_EQ(featureTypeName(200), nullptr);
     EXPECT_STREQ(featureSettingName(1, 2), "commonLigaturesOn");
@@ -231,6 +232,10 @@ TEST(FeatureTags, DriverMapsTagsWithTheFallbackOnlyWhereThePrimaryIsMissing)
         {"smcp takes lowerCaseSmallCaps where the font has it", both, {{tag("smcp"), 1}}, {100, 101, 12, 13, 14}, {}},
         {"smcp=0 asks for defaultLowerCase", both, {{tag("smcp"), 0}}, {100, 11, 12, 103, 14}, {}},
         {"liga", both, {{tag("liga"), 1}}, {100, 11, 12, 13, 104}, {}},
+        // Any value but 0 turns a feature on, as hb-shape's aalt=2 does.
+        {"liga=2 is on", both, {{tag("liga"), 2}}, {100, 11, 12, 13, 104}, {}},
+        {"smcp=0xFFFFFFFF is on", both, {{tag("smcp"), 0xFFFFFFFFu}}, {100, 101, 12, 13, 14}, {}},
+        {"smcp=3 falls back to letterCase:smallCaps", deprecatedOnly, {{tag("smcp"), 3}}, {100, 101, 12, 13, 14}, {}},
         {"smcp falls back to letterCase:smallCaps", deprecatedOnly, {{tag("smcp"), 1}}, {100, 101, 12, 13, 14}, {}},
         {"-smcp falls back to upperAndLowerCase", deprecatedOnly, {{tag("smcp"), 0}}, {100, 11, 102, 13, 14}, {}},
         {"a mapped tag the font lacks", deprecatedOnly, {{tag("onum"), 1}}, {100, 11, 12, 13, 14}, {"onum"}},
@@ -251,6 +256,31 @@ TEST(FeatureTags, DriverMapsTagsWithTheFallbackOnlyWhereThePrimaryIsMissing)
         EXPECT_EQ(success, LE_NO_ERROR);
         EXPECT_EQ(glyphs, c.expected);
         EXPECT_EQ(missing.openType, c.missing);
+    }
+}
+
+// The first requests are resolved once for the whole walk, the rest
+// where they are compared: a request past them counts the same, and so
+// does one among them, whatever sits on either side.
+TEST(FeatureTags, EveryRequestCountsHoweverManyComeBeforeIt)
+{
+    PlacedBytes bytes(table({{37, 1}, {3, 3}, {37, 0}, {1, 2}}).bytes());
+    for (const size_t before : {size_t{15}, size_t{16}, size_t{17}, size_t{40}}) {
+        SCOPED_TRACE(before);
+        std::vector<OpenTypeFeature> features(before, OpenTypeFeature{tag("kern"), 1});
+        features.push_back({tag("liga"), 1});
+        features.push_back({tag("kern"), 0});
+        MorxSettings settings;
+        settings.openTypeFeatures = features.data();
+        settings.openTypeFeatureCount = static_cast<uint32_t>(features.size());
+        std::vector<uint32_t> glyphs = {10, 11, 12, 13, 14};
+        GlyphRun run(glyphs.data(), nullptr, 5, 5);
+        Missing missing;
+        LEErrorCode success = LE_NO_ERROR;
+        applyMorx(LETableReference(bytes.data(), bytes.size()), settings, run, success, &missing);
+        EXPECT_EQ(success, LE_NO_ERROR);
+        EXPECT_EQ(glyphs, (std::vector<uint32_t>{100, 11, 12, 13, 104}));
+        EXPECT_EQ(missing.openType, std::vector<std::string>(before + 1, "kern unmapped"));
     }
 }
 

@@ -173,6 +173,11 @@ TEST(GlyphRun, MergeClusters)
         {"a range", {0, 1, 2, 3}, 1, 3, {0, 1, 1, 3}},
         {"the lowest wins", {5, 3, 4, 6}, 0, 3, {3, 3, 3, 6}},
         {"neighbours sharing an edge cluster come along", {0, 1, 1, 2, 2, 3}, 2, 4, {0, 1, 1, 1, 1, 3}},
+        // An rtl run as a backward machine sees it: the clusters go down,
+        // so the glyph left of the range shares its edge cluster and takes
+        // the lower value with it.
+        {"clusters going down: the left neighbour comes along", {3, 3, 2, 1}, 1, 3, {2, 2, 2, 1}},
+        {"clusters going down: both neighbours", {4, 3, 3, 2, 2, 0}, 2, 4, {4, 2, 2, 2, 2, 0}},
         {"one glyph", {0, 1, 2}, 1, 2, {0, 1, 2}},
         {"past the run", {0, 1, 2}, 1, 4, {0, 1, 2}},
     };

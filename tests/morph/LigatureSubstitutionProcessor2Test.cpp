@@ -117,6 +117,25 @@ TEST(LigatureSubstitutionProcessor2, KeepsEveryStoreOfOneList)
     EXPECT_EQ(result.clusters, (std::vector<uint32_t>{0, 0, 0}));
 }
 
+// Both ligatures of that list go back on the stack in the order they
+// stood, the last stored (the lowest position) at the bottom: the next
+// list pops the one over D first. Here x (state 0) performs list 3, which
+// pops one component and stores: AED (component 3) makes 200, AED + 1
+// (component 4) would make 201.
+TEST(LigatureSubstitutionProcessor2, PushesTheStoresOfOneListBackInTheirOrder)
+{
+    StateMachineFixture f = aedLigatureMachine();
+    f.states[0][7] = 6;
+    f.entries.push_back({0, kLigaturePerformAction, 3});
+    f.tables = {StateMachineFixture::longs({ligatureAction(-12, false, true), ligatureAction(-10),
+                                            ligatureAction(-8, true), ligatureAction(3 - int32_t{AED}, true)}),
+                StateMachineFixture::words({1, 0, 1, 3, 4}), StateMachineFixture::words({99, AED, AED + 1, 200, 201})};
+    const auto result = runStateMachine(f.build(), {A, E, D, x});
+    EXPECT_EQ(result.status, LE_NO_ERROR);
+    EXPECT_EQ(result.glyphs, (std::vector<uint32_t>{AED + 1, DEL, 200, x}));
+    EXPECT_EQ(result.clusters, (std::vector<uint32_t>{0, 0, 0, 3}));
+}
+
 TEST(LigatureSubstitutionProcessor2, DoesNothingWithoutAStackOrAGlyph)
 {
     StateMachineFixture f = aedLigatureMachine();

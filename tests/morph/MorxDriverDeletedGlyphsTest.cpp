@@ -61,6 +61,52 @@ TEST(MorxDriverDeletedGlyphs, RemovesThemAtTheEndOfThePass)
     EXPECT_EQ(shaped.clusters, (std::vector<uint32_t>{0, 0, 0, 0, 0, 5, 6}));
 }
 
+// A deleted glyph's cluster goes to its neighbour before it in the
+// direction of the text, and only where that lowers it: for ltr (and ttb)
+// the glyph stored before it, for rtl (and btt) the glyph stored after it.
+// A removal never gives a glyph a higher cluster.
+TEST(MorxDriverDeletedGlyphs, TheirClustersJoinTheNeighbourBeforeThemInTheTextsDirection)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> glyphs, clusters;
+        std::vector<uint32_t> forward, backward; // the clusters left in each direction
+    };
+    const Case cases[] = {
+        {"between two clusters", {1, DEL, 2}, {0, 1, 2}, {0, 2}, {0, 1}},
+        {"the first of three", {DEL, 1, 2}, {0, 1, 2}, {0, 2}, {0, 2}},
+        {"the last of three", {1, 2, DEL}, {0, 1, 2}, {0, 1}, {0, 1}},
+        {"two in a row", {1, DEL, DEL, 2, 3}, {0, 1, 2, 3, 4}, {0, 3, 4}, {0, 1, 4}},
+        {"sharing the next glyph's cluster", {1, DEL, 2}, {0, 1, 1}, {0, 1}, {0, 1}},
+        // Clusters a caller gives as they come, not going up.
+        {"a lower cluster before it", {1, DEL, 2}, {5, 3, 0}, {3, 0}, {5, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TextDirection direction :
+             {TextDirection::ltr, TextDirection::rtl, TextDirection::ttb, TextDirection::btt}) {
+            SCOPED_TRACE(static_cast<int>(direction));
+            GlyphRun run;
+            LEErrorCode status = LE_NO_ERROR;
+            run.assign(c.glyphs.data(), c.clusters.data(), static_cast<uint32_t>(c.glyphs.size()), status);
+            removeDeletedGlyphs(run, direction);
+            std::vector<uint32_t> glyphs, clusters;
+            for (uint32_t i = 0; i < run.size(); i += 1) {
+                glyphs.push_back(run.glyph(i));
+                clusters.push_back(run.cluster(i));
+            }
+            std::vector<uint32_t> kept;
+            for (const uint32_t g : c.glyphs) {
+                if (g != DEL) {
+                    kept.push_back(g);
+                }
+            }
+            EXPECT_EQ(glyphs, kept);
+            EXPECT_EQ(clusters, isBackward(direction) ? c.backward : c.forward);
+        }
+    }
+}
+
 TEST(MorxDriverDeletedGlyphs, StayInTheCallersFixedArray)
 {
     const zembri_test::PlacedBytes morx(ligatureMorx());

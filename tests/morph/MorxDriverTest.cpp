@@ -200,10 +200,15 @@ TEST(MorxDriver, CoverageBitsFollowTheDirection)
     MorxSettings settings;
     const Result horizontal = apply(table, {10, 11, 12}, settings);
     EXPECT_EQ(horizontal.glyphs, (std::vector<uint32_t>{100, 11, 122}));
-    settings.direction = TextDirection::ttb;
-    const Result vertical = apply(table, {10, 11, 12}, settings);
-    EXPECT_EQ(vertical.glyphs, (std::vector<uint32_t>{10, 111, 122}));
-    EXPECT_EQ(vertical.report.outcomes[0], SubtableOutcome::directionOff);
+    for (const TextDirection direction : {TextDirection::ttb, TextDirection::btt}) {
+        SCOPED_TRACE(static_cast<int>(direction));
+        settings.direction = direction;
+        const Result vertical = apply(table, {10, 11, 12}, settings);
+        EXPECT_EQ(vertical.glyphs, (std::vector<uint32_t>{10, 111, 122}));
+        EXPECT_EQ(vertical.report.outcomes[0], SubtableOutcome::directionOff);
+    }
+    settings.direction = TextDirection::rtl;
+    EXPECT_EQ(apply(table, {10, 11, 12}, settings).glyphs, (std::vector<uint32_t>{100, 11, 122}));
 }
 
 // A format-4 subtable mapping 10..12 to 100..102, its glyph array right

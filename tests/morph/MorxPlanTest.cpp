@@ -169,6 +169,126 @@ TEST(MorxPlan, KeepsTheRunReversedBetweenMachinesThatSeeItSo)
     }
 }
 
+// How the machine below gives its letters their class.
+enum class LetterClasses {
+    trimmedArray, // format 8
+    segments,     // format 2, a searched lookup: its range is known, and no other page is read
+    pastTheEnd,   // format 8 claiming glyphs 10..1009 though the subtable ends after the first three
+};
+
+// A contextual machine in which a letter (10..12) right after a deleted
+// glyph (class 2) becomes 20..22. Past the end, a glyph whose class would
+// lie outside the subtable is a fault where it is looked up.
+Bytes afterDeletedMachine(LetterClasses letterClasses)
+{
+    constexpr uint16_t N = kContextualNoLookup;
+    Bytes lookups;
+    lookups.u32(4).append(singleLookup({{10, 20}, {11, 21}, {12, 22}}).bytes());
+    StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.firstGlyph = 10;
+    f.classes = {4, 4, 4};
+    f.states = {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 2}};
+    f.entries = {{0, 0, N, N}, {1, 0, N, N}, {0, 0, N, 0}};
+    f.tables = {lookups.bytes()};
+    if (letterClasses == LetterClasses::segments) {
+        // After the substitution lookups, named by the header's class
+        // table offset in place of the fixture's own format-8 one.
+        f.tables.push_back(segmentLookup(2, {{12, 10, 4}, {0xFFFF, 0xFFFF, 0}}).bytes());
+    }
+    std::vector<uint8_t> subtable = f.build();
+    const auto put = [&subtable](size_t at, uint32_t value, size_t size) {
+        for (size_t i = 0; i < size; i += 1) {
+            subtable[at + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+        }
+    };
+    // Offsets from the morph subtable header's 12 bytes.
+    if (letterClasses == LetterClasses::segments) {
+        put(12 + 4, f.tableOffsets[1], 4);
+    } else if (letterClasses == LetterClasses::pastTheEnd) {
+        put(12 + f.classTableOffset + 4, 1000, 2); // after format and firstGlyph
+    }
+    return Bytes(subtable);
+}
+
+std::vector<uint32_t> planGlyphs(const MorxPlan &plan, const std::vector<uint32_t> &input, LEErrorCode &status)
+{
+    GlyphRun run;
+    run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), status);
+    plan.apply(run, status);
+    return std::vector<uint32_t>(run.glyphs(), run.glyphs() + run.size());
+}
+
+// The plan caches each machine's classes a page of 256 glyphs at a time:
+// the deleted glyph keeps its class 2 though the lookup covers nothing on
+// its page, and a glyph whose lookup faults is not cached as an answer,
+// so that every run still reports the fault.
+TEST(MorxPlan, CachedClassesKeepTheDeletedGlyphAndEveryFaultOfTheClassLookup)
+{
+    using L = LetterClasses;
+    struct Case {
+        const char *name;
+        LetterClasses letterClasses;
+        std::vector<uint32_t> input, output;
+        LEErrorCode status;
+    };
+    const std::vector<uint32_t> afterDeleted = {10, 0xFFFF, 11, 12, 0xFFFF, 0x0003FFFF, 12};
+    const Case cases[] = {
+        {"a letter after a deleted glyph", L::trimmedArray, afterDeleted, {10, 21, 12, 22}, LE_NO_ERROR},
+        {"a letter after a deleted glyph, the classes searched", L::segments, afterDeleted, {10, 21, 12, 22},
+         LE_NO_ERROR},
+        {"no deleted glyph", L::segments, {10, 11, 12}, {10, 11, 12}, LE_NO_ERROR},
+        // Glyph 500's class would be read some 900 bytes past the subtable.
+        {"a glyph whose class lookup faults", L::pastTheEnd, {0xFFFF, 10, 500}, {20, 500}, LE_OUT_OF_BOUNDS_ERROR},
+        {"the lookup faulting on another page", L::pastTheEnd, {0xFFFF, 12, 300, 11}, {22, 300, 11},
+         LE_OUT_OF_BOUNDS_ERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes table = morxOfOneChain({afterDeletedMachine(c.letterClasses)});
+        PlacedBytes bytes(table.bytes());
+        const LETableReference morx(bytes.data(), bytes.size());
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxPlan plan(morx, MorxSettings(), made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        for (int round = 0; round < 2; round += 1) { // the second run from the same cache
+            LEErrorCode status = LE_NO_ERROR;
+            EXPECT_EQ(planGlyphs(plan, c.input, status), c.output);
+            EXPECT_EQ(status, c.status);
+        }
+        expectTablePlanAgrees(morx, MorxSettings(), c.input);
+        expectTablePlanAgrees(morx, MorxSettings(), kInput);
+    }
+}
+
+// Consecutive non-contextual subtables are composed a bounded number at
+// a time: 70 and 130 of them in a row, each moving glyph 100 + k on to
+// 101 + k, so that a glyph goes through every one in turn.
+TEST(MorxPlan, ComposesLongSequencesOfNonContextualSubtables)
+{
+    for (const uint32_t count : {64u, 65u, 70u, 130u}) {
+        SCOPED_TRACE(count);
+        std::vector<Bytes> subtables;
+        for (uint32_t k = 0; k < count; k += 1) {
+            subtables.push_back(mappingSubtable({{static_cast<uint16_t>(100 + k), static_cast<uint16_t>(101 + k)}}));
+        }
+        const Bytes table = morxOfOneChain(subtables);
+        PlacedBytes bytes(table.bytes());
+        const LETableReference morx(bytes.data(), bytes.size());
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxPlan plan(morx, MorxSettings(), made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        EXPECT_GE(plan.composedCount(), 1u);
+        // 164 meets the passes from the 65th on.
+        LEErrorCode status = LE_NO_ERROR;
+        EXPECT_EQ(planGlyphs(plan, {100, 5, 164, 100 + count}, status),
+                  (std::vector<uint32_t>{100 + count, 5, count > 64 ? 100 + count : 164, 100 + count}));
+        EXPECT_EQ(status, LE_NO_ERROR);
+        expectTablePlanAgrees(morx, MorxSettings(), {100, 5, 164, 100 + count, 100 + count / 2});
+    }
+}
+
 TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
 {
     // Feature 1:0 turns flag 2 on, which enables the second mapping.

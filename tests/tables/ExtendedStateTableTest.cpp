@@ -113,6 +113,18 @@ TEST(ExtendedStateTable, Classes)
         EXPECT_EQ(status, LE_NO_ERROR);
     }
 
+    // Glyph 11's value, 7, is the last class of 8 and no class of 7.
+    for (const uint32_t nClasses : {7u, 8u}) {
+        SCOPED_TRACE(nClasses);
+        Table bound(body(nClasses));
+        ASSERT_TRUE(bound.table.isValid());
+        LEErrorCode status = LE_NO_ERROR;
+        StateTableFault fault;
+        EXPECT_EQ(bound.table.classOf(11, status, fault), nClasses == 8 ? 7u : 1u);
+        EXPECT_EQ(bound.table.classOf(10, status, fault), 4u);
+        EXPECT_EQ(status, LE_NO_ERROR);
+    }
+
     // A class lookup whose values run past the body is a fault where a
     // glyph's value would lie outside it; the glyph is then out of bounds.
     Bytes cut;

@@ -73,6 +73,24 @@ class RawSubtable(Case):
     def test_applies_a_raw_subtable(self):
         self.expect(["--subtable", fixture("example-subtable.bin"), "12", "11", "9"], 0, "102 101 9\n")
 
+    def test_a_raw_subtable_removes_deleted_glyphs_in_the_texts_direction(self):
+        # A subtable (every direction) that deletes glyph 5: its cluster
+        # goes to the glyph before it in the text, 1 in ltr, 2 in rtl.
+        import struct
+        records = struct.pack(">6H", 5, 5, 0xFFFF, 0xFFFF, 0xFFFF, 0)
+        lookup = struct.pack(">6H", 2, 6, 2, 0, 0, 0) + records
+        subtable = struct.pack(">III", 12 + len(lookup), 0x20000004, 1) + lookup
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "delete.bin")
+            with open(path, "wb") as f:
+                f.write(subtable)
+            for direction, out in [("ltr", "1=0 2=2\n"), ("ttb", "1=0 2=2\n"),
+                                   ("rtl", "1=0 2=1\n"), ("btt", "1=0 2=1\n")]:
+                with self.subTest(direction=direction):
+                    self.expect(["--subtable", path, "--direction", direction, "--clusters", "1", "5", "2"], 0, out)
+            self.expect(["--subtable", path, "--keep-deleted", "--clusters", "1", "5", "2"], 0,
+                        "1=0 65535=1 2=2\n")
+
     def test_entry_outside_the_subtable_is_a_fault_and_the_run_is_printed(self):
         out, err = self.expect(["--subtable", fixture("entry-outside.bin"), "--explain", "10", "11", "12"], 1,
                                stderr_has=["entry-outside.bin: subtable: the pass reported LE_OUT_OF_BOUNDS_ERROR",
@@ -574,8 +592,11 @@ class StateMachinesAndClusters(Case):
         self.assertEqual((code, out), (0, "Aacute=0 uni0651=0 uni064E=0 B=4\n"))
         code, out, _ = run(*base, "--unicodes", "1E0A,323,1E0A")
         self.assertEqual((code, out), (0, "uni1E0C=0 uni0307=0 uni1E0A=2\n"))
-        code, out, _ = run(*base, "--direction", "rtl", "--unicodes", "28,627,29")
-        self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"))
+        for direction in ("rtl", "btt"):
+            code, out, _ = run(*base, "--direction", direction, "--unicodes", "28,627,29")
+            self.assertEqual((code, out), (0, "parenright=0 uni0627=1 parenleft=2\n"), direction)
+        code, out, _ = run(*base, "--direction", "ttb", "--unicodes", "28,627,29")
+        self.assertEqual((code, out), (0, "parenleft=0 uni0627=1 parenright=2\n"))
 
 
 def state_subtable(font, index):
