@@ -147,6 +147,71 @@ class RawSubtable(Case):
         self.expect(["--subtable", fixture("two-chains.ttf"), "10"], 1, "10\n",
                     stderr_has=["two-chains.ttf: subtable type"])
 
+    def test_a_raw_subtable_runs_whatever_its_flags_and_coverage_say(self):
+        """There is no chain to leave a raw subtable off: it runs with
+        sub-feature flags 0 and against its coverage, with a note saying
+        what a chain would have done; only a --direction given keeps to
+        the coverage. Its record shows its header as it is."""
+        flags_off = "sub-feature flags 0x00000000 would leave it off in a chain: it runs all the same"
+
+        def against(coverage, says, run):
+            return ("coverage 0x%08X says %s text only: a chain would leave it off on this %s run; it runs all "
+                    "the same (give --direction to keep to the coverage)" % (coverage, says, run))
+
+        def ruled_out(coverage, says, direction, run):
+            return ("coverage 0x%08X says %s text only, and --direction %s is %s: the run is unchanged"
+                    % (coverage, says, direction, run))
+
+        mapped = make_fixtures.segment_array_subtable  # 10..12 -> 100..102
+        contextual = state_subtable("every-type.ttf", 1)  # C -> D (glyphs 4 and 5)
+
+        def machine(coverage_flags, flags):
+            data = bytearray(contextual)
+            data[4] = coverage_flags
+            data[8:12] = flags.to_bytes(4, "big")
+            return bytes(data)
+
+        # (subtable, extra arguments, glyphs, output, notes, outcome, backward)
+        cases = [
+            (mapped([(10, 12, [100, 101, 102])], flags=0), [], "10 11 13", "100 101 13", [flags_off], "applied", False),
+            (mapped([(10, 12, [100, 101, 102])], coverage_flags=0x80), [], "10 11 13", "100 101 13",
+             [against(0x80000004, "vertical", "horizontal")], "applied", False),
+            (mapped([(10, 12, [100, 101, 102])], flags=0, coverage_flags=0x80), [], "10", "100",
+             [flags_off, against(0x80000004, "vertical", "horizontal")], "applied", False),
+            (mapped([(10, 12, [100, 101, 102])], coverage_flags=0x00), ["--direction", "ttb"], "10", "10",
+             [ruled_out(0x00000004, "horizontal", "ttb", "vertical")], "direction off", False),
+            (mapped([(10, 12, [100, 101, 102])], coverage_flags=0x80), ["--direction", "ttb"], "10", "100", [],
+             "applied", False),
+            (mapped([(10, 12, [100, 101, 102])], flags=0, coverage_flags=0x80), ["--direction", "ltr"], "10 11",
+             "10 11", [flags_off, ruled_out(0x80000004, "vertical", "ltr", "horizontal")], "direction off", False),
+            (mapped([(10, 12, [100, 101, 102])], coverage_flags=0x00), ["--direction", "v"], "10", "10",
+             [ruled_out(0x00000004, "horizontal", "v", "vertical")], "direction off", False),
+            # A state machine keeps the order its coverage asks for: vertical
+            # and descending runs backward over a horizontal run.
+            (machine(0xC0, 0), [], "2 4 3", "2 5 3", [flags_off, against(0xC0000001, "vertical", "horizontal")],
+             "applied", True),
+            (machine(0x80, 0), ["--direction", "rtl"], "2 4", "2 4",
+             [flags_off, ruled_out(0x80000001, "vertical", "rtl", "horizontal")], "direction off", False),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "subtable.bin")
+            for data, extra, glyphs, output, notes, outcome, backward in cases:
+                with self.subTest(header=data[4:12].hex(), extra=extra):
+                    with open(path, "wb") as f:
+                        f.write(data)
+                    code, out, err = run("--subtable", path, *extra, *glyphs.split())
+                    self.assertEqual((code, out), (0, output + "\n"), err)
+                    self.assertEqual(err.splitlines(), ["morx-subst: %s: %s" % (path, note) for note in notes])
+                    code, out, _ = run("--subtable", path, "--json", *extra, *glyphs.split())
+                    report = json.loads(out)
+                    self.assertEqual(code, 0)
+                    self.assertEqual(report["output"], [int(g) for g in output.split()])
+                    self.assertEqual(report["notes"], ["%s: %s" % (path, note) for note in notes])
+                    record = report["subtables"][0]
+                    self.assertEqual((record["coverage"], record["flags"]),
+                                     tuple(int.from_bytes(data[at:at + 4], "big") for at in (4, 8)))
+                    self.assertEqual((record["outcome"], record["backward"]), (outcome, backward))
+
 
 class Font(Case):
     def test_two_chains_with_skipped_subtables(self):
@@ -887,6 +952,56 @@ class RoughEdges(Case):
         # The glyphs, the input copy and the run: a few words a glyph; the
         # per-glyph explanations took about 100 bytes.
         self.assertLess(per_glyph, 48, peaks)
+
+    LAUGHS = fixture(os.path.join("state", "insertion-billion-laughs.ttf"))  # a: nine more a after each, ten times
+
+    def test_a_long_run_is_written_whole_in_every_form(self):
+        # 2,000 a grow to the run's bound, 128,000 glyphs: the text is
+        # written in many pieces, and every form gives the same run.
+        glyphs = "28 " * 2000
+        code, document, _ = run("--font", self.LAUGHS, "--json", "--names", stdin=glyphs)
+        self.assertEqual(code, 1)  # the bound stops the insertions
+        report = json.loads(document)
+        output, clusters = report["output"], report["clusters"]
+        self.assertEqual(len(output), 64 * 2000)
+        self.assertEqual(set(output), {28})
+        self.assertEqual(sorted(set(clusters)), list(range(2000)))
+        self.assertEqual(clusters, sorted(clusters))
+        self.assertEqual(report["outputNames"], ["a"] * len(output))
+        for options, expected in [
+            ([], " ".join(map(str, output))),
+            (["--clusters"], " ".join("%d=%d" % pair for pair in zip(output, clusters))),
+            (["--names", "--clusters", "--hex"], " ".join("a=%d" % c for c in clusters)),
+            (["--hex"], " ".join("0x%04X" % g for g in output)),
+        ]:
+            with self.subTest(options=options):
+                code, out, _ = run("--font", self.LAUGHS, *options, stdin=glyphs)
+                self.assertEqual(code, 1)
+                self.assertEqual(out, expected + "\n")
+
+    def test_the_output_is_written_from_the_run(self):
+        if os.environ.get("ZEMBRI_SANITIZE") or len(TOOL) > 1:
+            self.skipTest("memory is measured in the build without sanitizers or emulator")
+        probe = ("import resource, subprocess, sys\n"
+                 "with open(sys.argv[1]) as glyphs:\n"
+                 "    subprocess.run(sys.argv[2:], stdin=glyphs, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+                 "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+        with tempfile.TemporaryDirectory() as work:
+            for options in ([], ["--clusters"], ["--json"]):
+                with self.subTest(options=options):
+                    peaks = {}
+                    for count in (10000, 100000):
+                        path = os.path.join(work, "%d.txt" % count)
+                        with open(path, "w") as f:
+                            f.write("28 " * count)
+                        peaks[count] = int(subprocess.run([sys.executable, "-c", probe, path, *TOOL, "--font",
+                                                           self.LAUGHS, *options],
+                                                          capture_output=True, text=True, timeout=120).stdout)
+                    per_glyph = (peaks[100000] - peaks[10000]) * 1024 / (64 * 90000)
+                    # The run holds 8 bytes a glyph (its value and cluster);
+                    # a copy of the output, as glyph values or as text, took
+                    # 4 bytes a glyph more or several times that.
+                    self.assertLess(per_glyph, 12, peaks)
 
     def test_a_terminal_with_no_glyphs_gets_the_usage(self):
         import pty

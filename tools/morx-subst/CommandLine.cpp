@@ -23,7 +23,8 @@ const char kUsage[] =
     "                     subtable order\n"
     "  --index N          the font of a collection (default 0)\n"
     "  --subtable FILE    one raw morph subtable, from the first byte of its\n"
-    "                     12-byte header\n"
+    "                     12-byte header, applied whatever its flags say, and\n"
+    "                     its coverage unless --direction is given\n"
     "                     with neither, a built-in example subtable (10..12 -> 100..102)\n"
     "  --offsets BASE     where a format-4 segment's value counts from: 'lookup'\n"
     "                     (default: unsigned, from the lookup table, as fonts\n"
@@ -269,6 +270,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 usage = "--direction '" + value + "' is not ltr, rtl, ttb or btt (or h, v)";
                 return false;
             }
+            options.directionGiven = value;
         } else if (arg == "--text" || arg == "--unicodes" || arg == "--text-file") {
             options.hasText = true;
             options.textOption = arg;

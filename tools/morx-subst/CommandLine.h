@@ -25,6 +25,7 @@ struct Options {
     std::vector<MorxFeature> features;
     std::vector<OpenTypeFeature> openTypeFeatures;
     TextDirection direction = TextDirection::ltr;
+    std::string directionGiven; // --direction's value; empty: none given, and a raw subtable runs whatever its coverage
     std::vector<std::string> tokens; // glyph values or names, resolved once the font is read
     bool glyphsGiven = false;
     bool hasText = false;

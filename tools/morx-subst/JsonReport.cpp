@@ -3,6 +3,8 @@
 // faults, warnings and notes.
 #include "tools/morx-subst/TextReport.h"
 
+#include <ostream>
+
 #include "morph/FeatureNames.h"
 #include "morph/FeatureTags.h"
 #include "tools/morx-subst/Utf8.h"
@@ -49,49 +51,78 @@ const char *outcomeName(SubtableOutcome outcome)
 
 } // namespace
 
-std::string TextReport::json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
-                             const std::vector<uint32_t> *clusters) const
+void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &input, const GlyphRun *run,
+                           bool printRun) const
 {
-    const auto glyphList = [](const std::vector<uint32_t> &glyphs) {
-        std::string out = "[";
-        for (size_t i = 0; i < glyphs.size(); i += 1) {
-            out += (i == 0 ? "" : ", ") + formatText("%u", glyphs[i]);
+    // The document goes out in pieces: a long run is never held twice.
+    std::string out;
+    const auto spill = [&](bool always) {
+        if (always || out.size() >= kOutputPiece) {
+            stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
         }
-        return out + "]";
     };
-    const auto nameList = [this](const std::vector<uint32_t> &glyphs) {
-        std::string out = "[";
-        for (size_t i = 0; i < glyphs.size(); i += 1) {
-            out += (i == 0 ? "" : ", ") + jsonString(formatGlyph(glyphs[i]));
+    // `count` numbers or names, each from `item`.
+    const auto writeList = [&](size_t count, const auto &item) {
+        out += "[";
+        for (size_t i = 0; i < count; i += 1) {
+            out += i == 0 ? "" : ", ";
+            out += item(i);
+            spill(false);
         }
-        return out + "]";
+        out += "]";
     };
-    const auto strings = [](const std::vector<std::string> &list) {
-        std::string out = "[";
-        for (size_t i = 0; i < list.size(); i += 1) {
-            out += (i == 0 ? "" : ", ") + jsonString(list[i]);
+    const auto number = [](uint32_t value) { return formatText("%u", value); };
+    const auto strings = [](const std::vector<std::string> &messages) {
+        std::string text = "[";
+        for (size_t i = 0; i < messages.size(); i += 1) {
+            text += (i == 0 ? "" : ", ") + jsonString(messages[i]);
         }
-        return out + "]";
+        return text + "]";
     };
     const auto messages = [&]() {
-        return "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
+        out += "  \"faults\": " + strings(faults) + ",\n  \"warnings\": " + strings(warnings) +
                ",\n  \"notes\": " + strings(notes) + "\n}\n";
+        spill(true);
     };
-    std::string out = "{\n";
+    out = "{\n";
     out += "  \"source\": " + jsonString(source_) + ",\n";
     out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
            ",\n";
     if (settings_.check) {
-        return out + messages(); // --check applies nothing: there is no run
+        messages(); // --check applies nothing: there is no run
+        return;
     }
-    out += "  \"input\": " + glyphList(input) + ",\n";
-    out += "  \"output\": " + (output != nullptr ? glyphList(*output) : std::string("null")) + ",\n";
-    if (clusters != nullptr) {
-        out += "  \"clusters\": " + (output != nullptr ? glyphList(*clusters) : std::string("null")) + ",\n";
+    const bool output = run != nullptr && printRun;
+    const uint32_t size = output ? run->size() : 0;
+    out += "  \"input\": ";
+    writeList(input.size(), [&](size_t i) { return number(input[i]); });
+    out += ",\n  \"output\": ";
+    if (output) {
+        writeList(size, [&](size_t i) { return number(run->glyph(static_cast<uint32_t>(i))); });
+    } else {
+        out += "null";
+    }
+    out += ",\n";
+    if (run != nullptr) {
+        out += "  \"clusters\": ";
+        if (output) {
+            writeList(size, [&](size_t i) { return number(run->cluster(static_cast<uint32_t>(i))); });
+        } else {
+            out += "null";
+        }
+        out += ",\n";
     }
     if (settings_.names) {
-        out += "  \"inputNames\": " + nameList(input) + ",\n";
-        out += "  \"outputNames\": " + (output != nullptr ? nameList(*output) : std::string("null")) + ",\n";
+        out += "  \"inputNames\": ";
+        writeList(input.size(), [&](size_t i) { return jsonString(formatGlyph(input[i])); });
+        out += ",\n  \"outputNames\": ";
+        if (output) {
+            writeList(size, [&](size_t i) { return jsonString(formatGlyph(run->glyph(static_cast<uint32_t>(i)))); });
+        } else {
+            out += "null";
+        }
+        out += ",\n";
     }
     if (settings_.list) {
         // The chains' feature entries, as --list prints them.
@@ -146,9 +177,10 @@ std::string TextReport::json(const std::vector<uint32_t> &input, const std::vect
                    jsonString(change.record) + "}";
         }
         out += "]}";
+        spill(false);
     }
     out += input.empty() ? "],\n" : "\n  ],\n";
-    return out + messages();
+    messages();
 }
 
 } // namespace zembri_48

@@ -195,8 +195,13 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
     }
 }
 
-void TextReport::subtable(const MorxSubtableInfo &info)
+void TextReport::subtable(const MorxSubtableInfo &given)
 {
+    MorxSubtableInfo info = given;
+    if (rawHeader_ && info.chain == kNoChain) {
+        info.coverage = rawCoverage_;
+        info.subFeatureFlags = rawFlags_;
+    }
     std::string skipped;
     switch (info.outcome) {
     case SubtableOutcome::applied: break;

@@ -6,7 +6,9 @@
 #ifndef ZEMBRI_TOOLS_TEXTREPORT_H
 #define ZEMBRI_TOOLS_TEXTREPORT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,10 @@
 namespace zembri_48 {
 
 std::string formatText(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// Output is written in pieces of about this many bytes, as it is made: a
+// long run is never held a second time as text.
+constexpr size_t kOutputPiece = 64 * 1024;
 
 struct ReportSettings {
     bool explain = false; // a line per glyph and subtable, and the skipped subtables
@@ -39,6 +45,14 @@ public:
 
     void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
     void setGlyphNames(const GlyphNames *names) { names_ = names; }
+    // A raw subtable's coverage and sub-feature flags as its header holds
+    // them: the tool may run it with others, and its record shows these.
+    void setRawHeader(uint32_t coverage, uint32_t subFeatureFlags)
+    {
+        rawHeader_ = true;
+        rawCoverage_ = coverage;
+        rawFlags_ = subFeatureFlags;
+    }
 
     void table(uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
@@ -62,11 +76,12 @@ public:
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
     void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
 
-    // The whole report as one JSON document (see the README for its fields;
-    // written in JsonReport.cpp);
-    // `clusters`, where given, are the output glyphs' clusters.
-    std::string json(const std::vector<uint32_t> &input, const std::vector<uint32_t> *output,
-                     const std::vector<uint32_t> *clusters = nullptr) const;
+    // Writes the whole report to `stream` as one JSON document (see the
+    // README for its fields; written in JsonReport.cpp). `run`, where given,
+    // is the run after the pass: its glyphs and clusters are the output when
+    // `printRun` says so, else null.
+    void writeJson(std::ostream &stream, const std::vector<uint32_t> &input, const GlyphRun *run = nullptr,
+                   bool printRun = false) const;
 
     std::string formatGlyph(uint32_t glyph) const;
 
@@ -116,6 +131,9 @@ private:
     std::vector<bool> substitutes_;
     std::string passDetail_;
     const GlyphRun *run_ = nullptr;
+    bool rawHeader_ = false; // setRawHeader
+    uint32_t rawCoverage_ = 0;
+    uint32_t rawFlags_ = 0;
     bool stateMachine_ = false; // the subtable being applied is a state machine
 };
 

@@ -130,26 +130,41 @@ bool resolveTokens(const Options &options, const FontTables &tables, std::vector
     return true;
 }
 
-// `clusters`, where given, go into the JSON document, and with
-// `showClusters` beside each glyph of the text.
-int finish(const TextReport &report, const std::vector<uint32_t> &input, const std::vector<uint32_t> *run,
-           bool json, const std::vector<uint32_t> *clusters = nullptr, bool showClusters = false)
+// The run's glyphs as one line (GLYPH=CLUSTER with `showClusters`),
+// written from the run in pieces as they are made.
+void writeRun(const TextReport &report, const GlyphRun &run, bool showClusters)
+{
+    std::string piece;
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        if (i != 0) {
+            piece += ' ';
+        }
+        piece += report.formatGlyph(run.glyph(i));
+        if (showClusters) {
+            piece += formatText("=%u", run.cluster(i));
+        }
+        if (piece.size() >= kOutputPiece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
+    }
+    piece += '\n';
+    std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+// `run`, where given, is printed when `printRun` says so; the JSON
+// document has its clusters, and with `showClusters` so has the text.
+int finish(const TextReport &report, const std::vector<uint32_t> &input, bool json, const GlyphRun *run = nullptr,
+           bool printRun = false, bool showClusters = false)
 {
     if (json) {
-        std::cout << report.json(input, run, clusters);
+        report.writeJson(std::cout, input, run, printRun);
     } else {
         for (const std::string &line : report.lines) {
             std::cout << line << "\n";
         }
-        if (run != nullptr) {
-            std::string text;
-            for (size_t i = 0; i < run->size(); i += 1) {
-                text += (i == 0 ? "" : " ") + report.formatGlyph((*run)[i]);
-                if (showClusters && clusters != nullptr) {
-                    text += formatText("=%u", (*clusters)[i]);
-                }
-            }
-            std::cout << text << "\n";
+        if (run != nullptr && printRun) {
+            writeRun(report, *run, showClusters);
         }
     }
     std::cout.flush();
@@ -165,9 +180,12 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, const s
 }
 
 // One raw subtable, outside any chain, through the driver's own step;
-// one that nothing could apply is a fault.
-void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, GlyphRun &run,
-                      TextReport &report)
+// one that nothing could apply is a fault. It is given to be applied:
+// there is no chain whose flags could leave it off, and its coverage
+// decides only against a direction the caller gave (`directionGiven`).
+// A note says what a chain or the direction would have decided.
+void applyRawSubtable(const LETableReference &bytes, const MorxSettings &settings, const std::string &directionGiven,
+                      GlyphRun &run, TextReport &report)
 {
     LEErrorCode success = LE_NO_ERROR;
     const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, success);
@@ -175,15 +193,35 @@ void applyRawSubtable(const LETableReference &bytes, const MorxSettings &setting
         report.addFault(formatText("%u bytes do not hold a 12-byte morph subtable header", bytes.length));
         return;
     }
-    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, subtable->coverage.get(), subtable->subtableFeatures.get(),
+    const uint32_t coverage = subtable->coverage.get();
+    const uint32_t flags = subtable->subtableFeatures.get();
+    MorxSubtableInfo info{kNoChain, 0, 0, subtable.length, coverage, flags,
                           0xFFFFFFFFu, subtable->getType(), -1, SubtableOutcome::applied, false, StateTableShape()};
+    report.setRawHeader(coverage, flags);
+    if (flags == 0) {
+        info.subFeatureFlags = 0xFFFFFFFFu; // any flag meets the chain flags 0xFFFFFFFF
+        report.addNote(formatText("sub-feature flags 0x%08X would leave it off in a chain: it runs all the same", flags));
+    }
+    const bool vertical = isVertical(settings.direction);
+    const char *coverageSays = (coverage & kCoverageVertical) != 0 ? "vertical" : "horizontal";
+    const bool coverageRulesOut =
+        (coverage & kCoverageAllDirections) == 0 && ((coverage & kCoverageVertical) != 0) != vertical;
+    if (coverageRulesOut && directionGiven.empty()) {
+        // Bit 29 lets it run; the order bits, which say whether a state
+        // machine runs backward, stay as they are.
+        info.coverage |= kCoverageAllDirections;
+        report.addNote(formatText("coverage 0x%08X says %s text only: a chain would leave it off on this %s run; it "
+                                  "runs all the same (give --direction to keep to the coverage)",
+                                  coverage, coverageSays, vertical ? "vertical" : "horizontal"));
+    }
     applyMorphSubtable(subtable, info, settings, run, success, &report);
     if (info.outcome == SubtableOutcome::unsupportedType) {
         report.addFault(formatText("subtable type %u has no processor", info.type));
     } else if (info.outcome == SubtableOutcome::unknownLookupFormat) {
         report.addFault(formatText("lookup format %d has no processor", info.lookupFormat));
     } else if (info.outcome == SubtableOutcome::directionOff) {
-        report.addNote("its coverage rules out the direction: the run is unchanged");
+        report.addNote(formatText("coverage 0x%08X says %s text only, and --direction %s is %s: the run is unchanged",
+                                  coverage, coverageSays, directionGiven.c_str(), vertical ? "vertical" : "horizontal"));
     }
 }
 
@@ -205,7 +243,11 @@ int checkTable(const LETableReference &file, const Options &options, const std::
     FontFileFault checkFault;
     checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
     report.fontFault(checkFault);
-    std::cout << (options.report.json ? report.json(input, nullptr) : report.checkText());
+    if (options.report.json) {
+        report.writeJson(std::cout, input);
+    } else {
+        std::cout << report.checkText();
+    }
     std::cout.flush();
     return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
 }
@@ -229,9 +271,7 @@ MorxSettings driverSettings(const Options &options)
 int finishRun(const TextReport &report, const std::vector<uint32_t> &input, const GlyphRun &run, bool print,
               const Options &options)
 {
-    const std::vector<uint32_t> glyphs(run.glyphs(), run.glyphs() + run.size());
-    const std::vector<uint32_t> clusters(run.clusters(), run.clusters() + run.size());
-    return finish(report, input, print ? &glyphs : nullptr, options.report.json, &clusters, options.clusters);
+    return finish(report, input, options.report.json, &run, print, options.clusters);
 }
 
 // The pass of --subtable or the built-in example: one subtable, outside
@@ -239,7 +279,7 @@ int finishRun(const TextReport &report, const std::vector<uint32_t> &input, cons
 int applySubtableFile(const LETableReference &file, const MorxSettings &settings, GlyphRun &run, bool dumpOnly,
                       const std::vector<uint32_t> &input, const Options &options, TextReport &report)
 {
-    applyRawSubtable(file, settings, run, report);
+    applyRawSubtable(file, settings, options.directionGiven, run, report);
     if (!options.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction); // the end of this one-subtable pass
     }
@@ -292,7 +332,7 @@ int run(int argc, char **argv)
         // Still one JSON document with --json, holding the fault.
         TextReport unread(source.name, options.report);
         unread.addFault(error);
-        return finish(unread, {}, nullptr, options.report.json);
+        return finish(unread, {}, options.report.json);
     }
     const LETableReference file(source.data, source.size);
     TextReport report(source.name, options.report);
@@ -300,7 +340,7 @@ int run(int argc, char **argv)
     if (tables.given && tables.openFault.kind == FontFileFault::fontIndex) {
         // A bad --index first, before anything is said of the font's tables.
         report.fontFault(tables.openFault);
-        return finish(report, {}, nullptr, options.report.json);
+        return finish(report, {}, options.report.json);
     }
     describeFont(options, tables, report);
 
@@ -309,9 +349,10 @@ int run(int argc, char **argv)
     if (!resolveTokens(options, tables, glyphs, usage)) {
         return usageError(usage);
     }
+    std::vector<std::string>().swap(options.tokens); // resolved into `glyphs`
     if (options.hasText) {
         if (!options.textFile.empty() && !readTextFile(options.textFile, options.text, report)) {
-            return finish(report, {}, nullptr, options.report.json);
+            return finish(report, {}, options.report.json);
         }
         std::vector<uint32_t> codePoints;
         if (!decodeUtf8(options.text, codePoints)) {
@@ -334,7 +375,7 @@ int run(int argc, char **argv)
                static_cast<uint32_t>(glyphs.size()), success);
     if (U_FAILURE(success)) {
         report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
-        return finish(report, input, nullptr, options.report.json);
+        return finish(report, input, options.report.json);
     }
     std::vector<uint32_t>().swap(glyphs); // the run holds them now
     return tables.given ? applyFont(file, settings, run, dumpOnly, input, options, report)
