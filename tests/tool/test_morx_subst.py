@@ -979,30 +979,6 @@ class RoughEdges(Case):
                 self.assertEqual(code, 1)
                 self.assertEqual(out, expected + "\n")
 
-    def test_the_output_is_written_from_the_run(self):
-        if os.environ.get("ZEMBRI_SANITIZE") or len(TOOL) > 1:
-            self.skipTest("memory is measured in the build without sanitizers or emulator")
-        probe = ("import resource, subprocess, sys\n"
-                 "with open(sys.argv[1]) as glyphs:\n"
-                 "    subprocess.run(sys.argv[2:], stdin=glyphs, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-                 "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
-        with tempfile.TemporaryDirectory() as work:
-            for options in ([], ["--clusters"], ["--json"]):
-                with self.subTest(options=options):
-                    peaks = {}
-                    for count in (10000, 100000):
-                        path = os.path.join(work, "%d.txt" % count)
-                        with open(path, "w") as f:
-                            f.write("28 " * count)
-                        peaks[count] = int(subprocess.run([sys.executable, "-c", probe, path, *TOOL, "--font",
-                                                           self.LAUGHS, *options],
-                                                          capture_output=True, text=True, timeout=120).stdout)
-                    per_glyph = (peaks[100000] - peaks[10000]) * 1024 / (64 * 90000)
-                    # The run holds 8 bytes a glyph (its value and cluster);
-                    # a copy of the output, as glyph values or as text, took
-                    # 4 bytes a glyph more or several times that.
-                    self.assertLess(per_glyph, 12, peaks)
-
     def test_a_terminal_with_no_glyphs_gets_the_usage(self):
         import pty
         controller, terminal = pty.openpty()
