@@ -46,10 +46,16 @@ export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name zembri_morx.pc)")
 libdir=$(pkg-config --variable=libdir zembri_morx)
 # shellcheck disable=SC2046
-c++ -std=c++17 $(pkg-config --cflags zembri_morx) tests/consumer/main.cpp $(pkg-config --libs zembri_morx) \
-  -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
-echo "check-install: pkg-config program: $("$work/pkg-config-consumer")"
-
-cmake -S tests/consumer -B "$work/find-package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/find-package" >/dev/null
-echo "check-install: find_package program: $("$work/find-package/consumer")"
+c++ -std=c++17 $(pkg-config --cflags zembri_morx) tests/consumer/main.cpp tests/consumer/SegmentArrayExample.cpp \
+  $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
+font=tests/tool/fixtures/state/ligature-three.ttf
+expected=$(cat tests/consumer/expected.txt)
+for program in "$work/pkg-config-consumer" "$work/find-package/consumer"; do
+  if [ "$program" = "$work/find-package/consumer" ]; then
+    cmake -S tests/consumer -B "$work/find-package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$work/find-package" >/dev/null
+  fi
+  got=$("$program" "$font") || fail "$(basename "$program") (installed library) exited with $?"
+  [ "$got" = "$expected" ] || fail "$(basename "$program") (installed library) printed '$got'"
+done
+echo "check-install: pkg-config and find_package programs: as tests/consumer/expected.txt"
