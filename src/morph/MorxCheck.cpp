@@ -484,6 +484,11 @@ void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout 
     const uint64_t row = 2 * uint64_t{nClasses};
     const uint64_t states = (endOf(offsets[1]) - offsets[1]) / row;
     const uint64_t entries = (endOf(offsets[2]) - offsets[2]) / entrySize;
+    if (states == 0) {
+        out.add(K::stateArrayShort, 0, StateBody::inSubtable(offsets[1]), row, endOf(offsets[1]) - offsets[1], nClasses,
+                0);
+        return;
+    }
     uint32_t entriesUsed = 0;
     for (uint64_t state = 0; state < states; state += 1) {
         for (uint32_t c = 0; c < nClasses; c += 1) {
