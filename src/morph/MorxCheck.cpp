@@ -462,11 +462,18 @@ void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout 
             inside = false;
             out.add(K::stateOffset, i < 3 ? i : layout.firstExtra + i - 3, StateBody::inSubtable(4 + 4 * uint64_t{i}),
                     offsets[i], bodyLength, 0, static_cast<uint32_t>(offsets[i]));
+        } else if (i < 3 && offsets[i] < layout.headerSize) {
+            // Every run reads these three tables; a type's own may go unused.
+            inside = false;
+            out.add(K::stateOverHeader, i, StateBody::inSubtable(4 + 4 * uint64_t{i}), layout.headerSize, bodyLength, 0,
+                    static_cast<uint32_t>(offsets[i]));
         }
     }
-    out.inLookup(MorxFinding::classLookup);
-    checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
-    out.inLookup(MorxFinding::subtableLookup);
+    if (offsets[0] >= layout.headerSize) {
+        out.inLookup(MorxFinding::classLookup);
+        checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
+        out.inLookup(MorxFinding::subtableLookup);
+    }
     if (!inside) {
         return;
     }

@@ -44,6 +44,9 @@ struct MorxFinding {
         stateTable,       // a state table: `state` says what lies outside its body (offsets from the body)
         stateOffset,      // a state table's offset `record` (see stateOffsetName) `offset` lies past its body's
                           // `available` bytes
+        stateOverHeader,  // a state table's offset `record` (classTableOffset, stateArrayOffset or entryTableOffset)
+                          // `value` lies inside the type's `size`-byte header: its table would be read from the
+                          // header's fields
         stateArrayShort,  // the state array (`available` bytes at `offset`, up to the next table or the body's end)
                           // holds no whole row of `count` classes (`size` bytes): state 0, where every run starts,
                           // has none

@@ -307,12 +307,22 @@ TEST(MorxCheck, EachFaultAtItsExactBound)
     // A glyph table at the body's end: its offset one byte before the
     // end, and at the end.
     const size_t insertionBody = insertion(0xFFFF).size() - 12;
+    // The class lookup at the header's end (byte 16 of the body), and
+    // moved one byte into it.
+    std::vector<uint8_t> classesInHeader = rowFits;
+    putLong(classesInHeader, 12 + 4, 15);
     const Case cases[] = {
         {"a cell naming the entry one past the entry table", rearrangement(2, 1).build(), cellPast.build(),
          K::stateCell, 1, 2, 3},
         {"an entry going to the state one past the state array", rearrangement(2, 1).build(),
          rearrangement(2, 2).build(), K::entryNewState, 1, 2, 2},
         {"a state array one cell short of state 0's row", rowFits, rowShort, K::stateArrayShort, 0, 5, 0},
+        {"a class lookup inside the header", rowFits, classesInHeader, K::stateOverHeader, 0, 0, 15},
+        {"a state array over the header", insertion(0xFFFF), [] {
+             std::vector<uint8_t> b = insertion(0xFFFF);
+             putLong(b, 12 + 8, 19); // one byte short of the 20-byte header
+             return b;
+         }(), K::stateOverHeader, 1, 0, 19},
         {"an offset equal to the body's length", insertion(0xFFFF, 1), insertion(0xFFFF, 0), K::stateOffset, 7, 0,
          static_cast<uint32_t>(insertionBody)},
         {"a per-glyph lookup one past the offset array", contextual(1), contextual(2), K::substitutionLookup, 1, 2, 2},

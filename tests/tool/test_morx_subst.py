@@ -773,6 +773,11 @@ class Check(Case):
                                            "table's 28 bytes"]),
         ("check-state-cell.ttf", [], 1, ["its state table's state 1, class 4 (byte 70) names entry 5, past the 1 "
                                          "entries its entry table holds"]),
+        ("check-state-over-header.ttf", [], 1, ["chain 0, subtable 0: its state table's stateArrayOffset 8 (byte 20) "
+                                                "lies inside its 16-byte header"]),
+        ("check-state-array-short.ttf", [], 1, ["chain 0, subtable 0: its state table's state array (4 bytes from "
+                                                "byte 52) holds no whole row of its 5 classes (10 bytes), not even "
+                                                "state 0's"]),
         ("check-entry-new-state.ttf", [], 1, ["its state table's entry 1 (byte 76) goes to state 7, past the 2 states "
                                               "its state array holds"]),
         ("check-per-glyph-lookup.ttf", [], 1, ["entry 1 names per-glyph lookup 3, past the 1 offsets its offset array "
