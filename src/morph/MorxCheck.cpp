@@ -462,11 +462,18 @@ void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout 
             inside = false;
             out.add(K::stateOffset, i < 3 ? i : layout.firstExtra + i - 3, StateBody::inSubtable(4 + 4 * uint64_t{i}),
                     offsets[i], bodyLength, 0, static_cast<uint32_t>(offsets[i]));
+        } else if (i < 3 && offsets[i] < layout.headerSize) {
+            // Every run reads these three tables; a type's own may go unused.
+            inside = false;
+            out.add(K::stateOverHeader, i, StateBody::inSubtable(4 + 4 * uint64_t{i}), layout.headerSize, bodyLength, 0,
+                    static_cast<uint32_t>(offsets[i]));
         }
     }
-    out.inLookup(MorxFinding::classLookup);
-    checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
-    out.inLookup(MorxFinding::subtableLookup);
+    if (offsets[0] >= layout.headerSize) {
+        out.inLookup(MorxFinding::classLookup);
+        checkLookup(bytes, kStateBodyOffset + offsets[0], SegmentOffsetBase::lookupTable, glyphCount, false, out);
+        out.inLookup(MorxFinding::subtableLookup);
+    }
     if (!inside) {
         return;
     }
@@ -484,6 +491,11 @@ void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout 
     const uint64_t row = 2 * uint64_t{nClasses};
     const uint64_t states = (endOf(offsets[1]) - offsets[1]) / row;
     const uint64_t entries = (endOf(offsets[2]) - offsets[2]) / entrySize;
+    if (states == 0) {
+        out.add(K::stateArrayShort, 0, StateBody::inSubtable(offsets[1]), row, endOf(offsets[1]) - offsets[1], nClasses,
+                0);
+        return;
+    }
     uint32_t entriesUsed = 0;
     for (uint64_t state = 0; state < states; state += 1) {
         for (uint32_t c = 0; c < nClasses; c += 1) {

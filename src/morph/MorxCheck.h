@@ -44,6 +44,12 @@ struct MorxFinding {
         stateTable,       // a state table: `state` says what lies outside its body (offsets from the body)
         stateOffset,      // a state table's offset `record` (see stateOffsetName) `offset` lies past its body's
                           // `available` bytes
+        stateOverHeader,  // a state table's offset `record` (classTableOffset, stateArrayOffset or entryTableOffset)
+                          // `value` lies inside the type's `size`-byte header: its table would be read from the
+                          // header's fields
+        stateArrayShort,  // the state array (`available` bytes at `offset`, up to the next table or the body's end)
+                          // holds no whole row of `count` classes (`size` bytes): state 0, where every run starts,
+                          // has none
         stateCell,        // state `record`, class `value`: entry `count` is past the `size` entries that fit
                           // between the entry table and the table after it
         entryNewState,    // entry `record` goes to state `value`, past the `count` states the state array holds

@@ -100,6 +100,16 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
         n = std::snprintf(text, size, "%s: its state table's %s %u (byte %lld) lies past the state table's %llu bytes",
                           at, stateOffsetName(f.record), f.value, first, ull(f.available));
         break;
+    case MorxFinding::stateOverHeader:
+        n = std::snprintf(text, size, "%s: its state table's %s %u (byte %lld) lies inside its %llu-byte header", at,
+                          stateOffsetName(f.record), f.value, first, ull(f.size));
+        break;
+    case MorxFinding::stateArrayShort:
+        n = std::snprintf(text, size,
+                          "%s: its state table's state array (%llu bytes from byte %lld) holds no whole row of its %u "
+                          "classes (%llu bytes), not even state 0's",
+                          at, ull(f.available), first, f.count, ull(f.size));
+        break;
     case MorxFinding::stateCell:
         n = std::snprintf(text, size,
                           "%s: its state table's state %u, class %u (byte %lld) names entry %u, past the %llu entries "

@@ -9,6 +9,7 @@ goes to unittest, to pick cases: `-- Font.test_list` or `-- -k clusters`.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -682,6 +683,78 @@ def state_subtable(font, index):
     return bytearray(morx[at:at + struct.unpack(">I", morx[at:at + 4])[0]])
 
 
+class TextPreparation(Case):
+    """The text options' preparation (tools/morx-subst/ShapingText.cpp) on
+    fonts of a 'cmap' alone, each glyph a code point in order: the output
+    is what hb-shape gives, and the test says so where hb-shape runs. hb-shape
+    hides ZWJ and ZWNJ, which the tool keeps; it prints a backward run in
+    visual order."""
+    HEAD = make_fixtures.u32(0x00010000) + b"\0" * 8 + make_fixtures.u32(0x5F0F3CF5) + \
+        make_fixtures.u16(0) + make_fixtures.u16(1000) + b"\0" * 36
+    HIDDEN = (0x200C, 0x200D)
+
+    # (what, the font's code points, the text, options, morx-subst --clusters)
+    CASES = [
+        ("ZWJ joins the cluster before it, ZWNJ starts one",
+         [0x61, 0x62, 0x200C, 0x200D, 0x301], [0x61, 0x200D, 0x301, 0x62, 0x200C, 0x301], [],
+         "1=0 5=0 3=0 2=3 4=4 3=4"),
+        ("regional indicators pair from the first",
+         [0x61, 0x1F1E6, 0x1F1E7, 0x1F1E8], [0x61, 0x1F1E6, 0x1F1E7, 0x1F1E8, 0x1F1E6, 0x1F1E7, 0x1F1E8], [],
+         "1=0 2=1 3=1 4=3 2=3 3=5 4=5"),
+        ("spaces the font lacks as U+0020", [0x20, 0x61], [0x61, 0xA0, 0x61, 0x202F, 0x2007], [], "2=0 1=1 2=2 1=3 1=4"),
+        ("singleton decompositions", [0x41, 0x4B, 0xC5, 0x30A, 0x3A9], [0x212A, 0x2126, 0x212B], [], "2=0 5=1 3=2"),
+        ("a mirror the font lacks", [0x28, 0x61], [0x28, 0x61, 0x29], ["--direction", "rtl"], "1=0 2=1 1=2"),
+        ("a character the font has, alone, is not decomposed",
+         [0x41, 0xC5, 0x212B, 0x30A, 0x323], [0x212B, 0x61, 0x212B, 0x323], [], "5=0 0=1 2=2 4=2"),
+        ("marks of one class keep their order", [0x78, 0x300, 0x301], [0x78, 0x301, 0x300, 0x78, 0x300, 0x301], [],
+         "1=0 3=0 2=0 1=3 2=3 3=3"),
+        ("five marks in canonical order", [0x78, 0x301, 0x316, 0x31B, 0x327, 0x334],
+         [0x78, 0x301, 0x316, 0x327, 0x334, 0x31B], [], "1=0 6=0 5=0 4=0 3=0 2=0"),
+        ("32 marks ordered", [0x78, 0x301, 0x316], [0x78] + [0x301, 0x316] * 16, [], " ".join(["1=0"] + ["3=0"] * 16 + ["2=0"] * 16)),
+        ("33 marks left as they are", [0x78, 0x301, 0x316], [0x78] + [0x301, 0x316] * 16 + [0x301], [],
+         " ".join(["1=0"] + ["2=0", "3=0"] * 16 + ["2=0"])),
+        ("composition blocked by a mark of the same class, not by a lower one",
+         [0x41, 0xC1, 0x301, 0x310, 0x323], [0x41, 0x310, 0x301, 0x41, 0x323, 0x301], [], "1=0 4=0 3=0 2=3 5=3"),
+    ]
+
+    def test_each_case_as_hb_shape_gives_it(self):
+        hb_shape = shutil.which("hb-shape")
+        with tempfile.TemporaryDirectory() as work:
+            for what, code_points, text, options, want in self.CASES:
+                with self.subTest(what):
+                    glyphs = {c: g + 1 for g, c in enumerate(sorted(code_points))}
+                    path = os.path.join(work, "font.ttf")
+                    with open(path, "wb") as f:
+                        f.write(make_fixtures.sfnt({"cmap": make_fixtures.cmap12(glyphs), "head": self.HEAD,
+                                                    "maxp": make_fixtures.maxp(len(glyphs) + 1)}))
+                    unicodes = ",".join("U+%04X" % c for c in text)
+                    code, out, _ = run("--font", path, "--clusters", "--unicodes", unicodes, *options)
+                    self.assertEqual((code, out), (0, want + "\n"))
+                    if hb_shape is None:
+                        continue
+                    done = subprocess.run([hb_shape, "--no-positions", "--no-glyph-names", "--unicodes", unicodes,
+                                           *options, path], capture_output=True, text=True, timeout=60)
+                    theirs = done.stdout.strip().strip("[]").split("|")
+                    if "rtl" in options:
+                        theirs.reverse()
+                    hidden = {str(glyphs[c]) for c in self.HIDDEN if c in glyphs}
+                    ours = [g for g in want.split() if g.split("=")[0] not in hidden]
+                    self.assertEqual(ours, theirs)
+
+    def test_unicodes_encodes_each_utf8_length_at_its_bounds(self):
+        # Each code point goes through UTF-8 once: the font's note names it.
+        points = [0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF]
+        unicodes = ",".join("U+%04X" % c for c in points)
+        code, out, _ = run("--font", fixture("text-aat.ttf"), "--unicodes", unicodes, "--json")
+        self.assertEqual(code, 0)
+        report = json.loads(out)
+        self.assertEqual(report["input"], [0] * len(points))
+        self.assertEqual([n.split(": ")[1].split(" ")[0] for n in report["notes"]], ["U+%04X" % c for c in points])
+        # And as the same text given as UTF-8.
+        text = "".join(chr(c) for c in points)
+        self.assertEqual(run("--font", fixture("text-aat.ttf"), "--text", text, "--json"), (0, out, _))
+
+
 class StateMachineSubtables(Case):
     """Directions, the listing and the faults of state machines; their
     results against hb-shape are test_state_machines.py's."""
@@ -786,6 +859,11 @@ class Check(Case):
                                            "table's 28 bytes"]),
         ("check-state-cell.ttf", [], 1, ["its state table's state 1, class 4 (byte 70) names entry 5, past the 1 "
                                          "entries its entry table holds"]),
+        ("check-state-over-header.ttf", [], 1, ["chain 0, subtable 0: its state table's stateArrayOffset 8 (byte 20) "
+                                                "lies inside its 16-byte header"]),
+        ("check-state-array-short.ttf", [], 1, ["chain 0, subtable 0: its state table's state array (4 bytes from "
+                                                "byte 52) holds no whole row of its 5 classes (10 bytes), not even "
+                                                "state 0's"]),
         ("check-entry-new-state.ttf", [], 1, ["its state table's entry 1 (byte 76) goes to state 7, past the 2 states "
                                               "its state array holds"]),
         ("check-per-glyph-lookup.ttf", [], 1, ["entry 1 names per-glyph lookup 3, past the 1 offsets its offset array "
