@@ -370,7 +370,7 @@ void registerAll()
                 }
                 const double projected = seen.back().second * std::pow(length / seen.back().first, growth);
                 if (projected > limit) {
-                    std::printf("benchmark: %s: %u glyphs and longer left out: a run would take about %.1f s "
+                    std::printf("benchmark: %s: %u glyphs and longer left out: a run could take up to about %.1f s "
                                 "(limit %.1f s, ZEMBRI_BENCH_WORST_LIMIT)\n",
                                 c->label.c_str(), length, projected, limit);
                     break;
