@@ -52,6 +52,7 @@
 #include "bench/BenchSupport.h"
 #include "morph/FeatureTags.h"
 #include "morph/GlyphRun.h"
+#include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"

@@ -18,6 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 #include "morph/MorxDriver.h"
+#include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFile.h"
 

@@ -8,21 +8,30 @@
 #                                   the fastest, the comparison with HarfBuzz the median)
 #   bash scripts/bench.sh --short   a few iterations: builds, runs, checks that all strategies
 #                                   agree, and that ours gives HarfBuzz's glyphs where both
-#                                   apply the same subtables (CI; not a timing test)
+#                                   apply the same subtables (CI; not a timing test); the
+#                                   worst cases at 100 and 1,000 glyphs only
 # Further arguments go to Google Benchmark (e.g. --benchmark_filter=formats).
 # The fonts: scripts/make-aat-fonts.py converts Linux Libertine and
 # Biolinum, FreeSerif, DejaVu Sans and KacstBook with FontForge into
 # $BUILD_DIR/aat-fonts (kept between runs); a font that is not installed
-# has no rows, and the benchmarks say so.
+# has no rows, and the benchmarks say so. FreeSerif Bold gives the worst
+# case's f-ligature rows.
+# The worst cases (bench/WorstCaseBenchmark.cpp) run at the lengths of
+# ZEMBRI_BENCH_WORST_SIZES, those whose run would take more than
+# ZEMBRI_BENCH_WORST_LIMIT seconds left out (0: none), 3 repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh bench
 args=()
+worst=()
 if [ "${1:-}" = "--short" ]; then
   shift
   args+=(--benchmark_min_time=0.001)
+  worst+=(--benchmark_min_time=0.001)
+  export ZEMBRI_BENCH_WORST_SIZES=${ZEMBRI_BENCH_WORST_SIZES:-100,1000} ZEMBRI_BENCH_WORST_LIMIT=${ZEMBRI_BENCH_WORST_LIMIT:-0.1}
 else
   args+=(--benchmark_min_time=0.05 --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true)
+  worst+=(--benchmark_min_time=0.05 --benchmark_repetitions=3)
 fi
 work=${BUILD_DIR:-build/bench}
 mkdir -p "$work"
@@ -30,6 +39,7 @@ fonts=(
   /usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf
   /usr/share/fonts/opentype/linux-libertine/LinBiolinum_R.otf
   /usr/share/fonts/truetype/freefont/FreeSerif.ttf
+  /usr/share/fonts/truetype/freefont/FreeSerifBold.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/kacst/KacstBook.ttf
 )
@@ -49,7 +59,8 @@ for cxx in "${compilers[@]}"; do
   dir="$work/$cxx"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DZEMBRI_BUILD_BENCHMARKS=ON \
     -DZEMBRI_BUILD_TESTS=OFF -DZEMBRI_BUILD_TOOLS=OFF ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} >/dev/null
-  cmake --build "$dir" -j "${JOBS:-4}" --target glyph_pass_benchmark harfbuzz_comparison_benchmark >/dev/null
+  cmake --build "$dir" -j "${JOBS:-4}" --target glyph_pass_benchmark harfbuzz_comparison_benchmark \
+    worst_case_benchmark >/dev/null
   rm -f "$dir/table.tsv"
   echo "== $cxx ($("$cxx" --version | head -n 1))"
   ZEMBRI_BENCH_TABLE="$dir/table.tsv" "$dir/bench/glyph_pass_benchmark" "${args[@]}" "$@" >"$dir/output.txt"
@@ -59,6 +70,9 @@ for cxx in "${compilers[@]}"; do
   grep '^benchmark: \|^HarfBuzz ' "$dir/harfbuzz-output.txt" || true
   grep '^check: ' "$dir/harfbuzz-output.txt" | wc -l |
     xargs printf 'check: %s rows against HarfBuzz: ours gives its glyphs where both apply the same subtables, and the floor'"'"'s where all are non-contextual\n'
+  ZEMBRI_BENCH_TABLE="$dir/table.tsv" "$dir/bench/worst_case_benchmark" "${worst[@]}" "$@" >"$dir/worst-case-output.txt"
+  grep '^benchmark: ' "$dir/worst-case-output.txt" || true
+  grep '^check: ' "$dir/worst-case-output.txt" | wc -l | xargs printf 'check: %s worst-case lengths, driver and plan agree\n'
 done
 machine=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 python3 - "$machine" "${compilers[@]/#/$work/}" <<'PY'
