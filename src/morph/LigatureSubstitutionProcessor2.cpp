@@ -122,7 +122,12 @@ private:
             for (uint32_t c = 0; c < poppedCount; c += 1) {
                 run.setGlyph(popped[c], withGlyphIndex(run.glyph(popped[c]), GlyphRun::kDeletedGlyph));
             }
-            run.mergeClusters(position, firstPopped + 1);
+            // One cluster from the ligature to the list's first component:
+            // what an earlier store of the list merged is one cluster
+            // already, so the merge reaches only to that store's glyph,
+            // whose cluster brings the rest along, and a list costs the
+            // glyphs it pops.
+            run.mergeClusters(position, (storedCount == 0 ? firstPopped : stored[storedCount - 1]) + 1);
             poppedCount = 0;
             stored[storedCount++] = position;
             if ((action & kLigatureActionLast) != 0) {
