@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Text in, glyph names and clusters out: morx-subst's text path against
+hb-shape on Debian's fonts converted to AAT by FontForge.
+
+    MORX_SUBST=PATH [AAT_FONT_DIR=DIR] [FONTFORGE=PATH] python3 -m pytest test_text_comparison.py
+
+Where test_prose_comparison.py shapes plain prose with the default
+features, this table covers what hb-shape does to text before 'morx':
+polytonic Greek and Cyrillic, composed and decomposed; pointed Hebrew;
+vowelled Arabic with lam-alef and ZWNJ; default-ignorable characters;
+mixed-direction text given as one direction; text given no direction; and
+OpenType feature tags (smcp, onum, frac, sups, subs, -liga, dlig, -rlig) on the fonts
+whose 'morx' has them. The fonts are those of scripts/make-aat-fonts.py,
+plus KacstBook with its cursive connection on by default (see
+test_prose_comparison.py), which brings the Arabic contextual subtables in.
+
+Every case must give hb-shape's glyph names and clusters (code point
+indices, in logical order) exactly, except those in KNOWN_TODAY: the
+differences of today's tool, each with its reason, run as strict expected
+failures. When one starts to agree its case passes unexpectedly and fails
+the test, so that its line is taken out of the list.
+"""
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+MAKE_AAT_FONTS = os.path.join(ROOT, "scripts", "make-aat-fonts.py")
+sys.path.insert(0, HERE)
+from test_prose_comparison import KACST_CURSIVE, with_cursive_connection  # noqa: E402
+
+# (label, text): short strings and a little prose per script.
+LATIN = [
+    ("latin", "The official affluent fjord acts first: 1/2 of 0123456789 figures, ffi and ffl."),
+    ("latin-marks", "Cafe\u0301 nai\u0308ve re\u0301sume\u0301 A\u030A q\u0307 x\u0323\u0307"),
+    ("latin-shy", "co\u00ADoperation"),
+    ("latin-zwnj", "of\u200Cfice"),
+    ("latin-zwj", "of\u200Dfice"),
+    ("latin-wj-bom", "\uFEFFword\u2060joiner"),
+]
+GREEK = [
+    ("greek", "Ἐν ἀρχῇ ἦν ὁ λόγος, καὶ ὁ λόγος ἦν πρὸς τὸν θεόν, καὶ θεὸς ἦν ὁ λόγος (Ἰω. 1:1)."),
+    ("greek-nfd", unicodedata.normalize("NFD", "Ἀρχὴ ᾅδου ῥήτωρ ὦ")),
+    ("greek-caps", "ἈΡΧῊ Ἀ Ἄ ᾼ"),
+]
+CYRILLIC = [
+    ("cyrillic", "Съешь же ещё этих мягких французских булок, да выпей чаю. Щука, ёж, Ѣ ѣ Ґ ґ, 1/2 и 1917."),
+    ("cyrillic-nfd", unicodedata.normalize("NFD", "йод ёлка Й Ё ї")),
+]
+HEBREW = [
+    ("hebrew", "בְּרֵאשִׁית בָּרָא אֱלֹהִים אֵת הַשָּׁמַיִם וְאֵת הָאָרֶץ"),
+    ("hebrew-plain", "שלום עולם (ספר) [דף]"),
+]
+ARABIC = [
+    ("arabic", "بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ"),
+    ("arabic-lam-alef", "لا إله إلا الله، السلام عليكم (مرحبا) [كتاب]"),
+    ("arabic-shadda", "شَدَّ مُحَمَّدٌ"),
+    ("arabic-zwnj", "می\u200Cخواهم ل\u200Cا"),
+    ("arabic-plain", "اللغة العربية جميلة"),
+]
+MIXED = [
+    ("mixed", "abc (مرحبا) [שלום] def 123"),
+]
+
+# Fonts for each script, by their names in make-aat-fonts.py's output.
+LATIN_FONTS = ["LinLibertine_R", "LinBiolinum_R", "FreeSerif", "FreeSerifBold", "FreeSans", "DejaVuSans",
+               "DejaVuSerif"]
+GREEK_FONTS = ["LinLibertine_R", "FreeSerif", "FreeSans", "DejaVuSans", "DejaVuSerif"]
+CYRILLIC_FONTS = ["LinLibertine_R", "FreeSerif", "FreeSans", "DejaVuSans", "DejaVuSerif"]
+HEBREW_FONTS = ["LinLibertine_R", "FreeSerif", "FreeSans", "DejaVuSans"]
+ARABIC_FONTS = ["KacstBook", "KacstOffice", KACST_CURSIVE, "DejaVuSans", "FreeSerif", "FreeSerifBold"]
+MIXED_FONTS = ["FreeSerif", "DejaVuSans"]
+
+# OpenType tags that change hb-shape's glyphs on a text (by its label) in a
+# font (test_every_feature_case_changes_the_glyphs keeps it so).
+FEATURES = {
+    ("LinLibertine_R", "latin"): ["smcp", "onum", "-liga", "frac", "sups", "smcp,onum"],
+    ("LinBiolinum_R", "latin"): ["smcp", "onum", "-liga", "frac", "sups"],
+    ("FreeSerif", "latin"): ["smcp", "-liga", "frac", "sups", "subs", "smcp,-liga", "sups,subs"],
+    ("FreeSerifBold", "latin"): ["smcp", "-liga", "frac", "subs"],
+    ("FreeSans", "latin"): ["smcp", "-liga"],
+    ("DejaVuSans", "latin"): ["-liga", "dlig"],
+    ("DejaVuSerif", "latin"): ["-liga", "dlig"],
+    ("LinLibertine_R", "greek"): ["onum", "sups"],
+    ("FreeSerif", "greek"): ["sups"],
+    ("LinLibertine_R", "cyrillic"): ["onum", "frac"],
+    ("FreeSerif", "cyrillic"): ["subs"],
+    ("FreeSerif", "arabic"): ["-liga"],
+    ("FreeSerifBold", "arabic"): ["-liga"],
+    ("DejaVuSans", "arabic"): ["-rlig"],
+    (KACST_CURSIVE, "arabic-lam-alef"): ["-liga"],
+}
+
+
+def cases():
+    """(font, label, text, direction or None, features)."""
+    found = []
+
+    def add(fonts, texts, direction, with_features=True):
+        for font in fonts:
+            for label, text in texts:
+                found.append((font, label, text, direction, ""))
+                if with_features:
+                    found.extend((font, label, text, direction, f) for f in FEATURES.get((font, label), []))
+
+    add(LATIN_FONTS, LATIN, "ltr")
+    add(GREEK_FONTS, GREEK, "ltr")
+    add(CYRILLIC_FONTS, CYRILLIC, "ltr")
+    add(HEBREW_FONTS, HEBREW, "rtl")
+    add(ARABIC_FONTS, ARABIC, "rtl")
+    # Mixed-direction text as one run in either direction, and text given
+    # no direction (hb-shape takes it from the script).
+    add(MIXED_FONTS, MIXED, "ltr")
+    add(MIXED_FONTS, MIXED, "rtl")
+    add(["FreeSerif"], LATIN[:1] + HEBREW[:1] + ARABIC[:1], None, with_features=False)
+    add(["KacstBook", KACST_CURSIVE], ARABIC[:1] + ARABIC[3:4], None, with_features=False)
+    return found
+
+
+def case_id(case):
+    font, label, _, direction, features = case
+    return "%s-%s-%s%s" % (font, label, direction or "guessed", "-" + features if features else "")
+
+
+# ---------------------------------------------------------------------------
+# KNOWN TODAY: the cases today's tool gets wrong, by case id, with the
+# reason. They run as strict expected failures: a case that starts to agree
+# fails as an unexpected pass, and its line goes. Each is the tool's fault
+# (hb-shape is right on these well-formed fonts).
+#
+# The text layer is to fix these:
+IGNORABLES = ("known today: ZWNJ, ZWJ, U+2060 and U+FEFF come out as the font's glyph for them or .notdef, "
+              "hb-shape hides them as space")
+SHY = "known today: the soft hyphen comes out as the font's visible glyph, hb-shape hides it as space"
+HEBREW_ORDER = ("known today: pointed Hebrew marks in Unicode's canonical order (bet sheva dagesh), "
+                "hb-shape reorders them by its own classes (bet dagesh sheva)")
+GUESSED = "known today: text given no direction is shaped left to right, hb-shape takes it from the script"
+# Not the text layer's: the feature requests.
+FIRST_REQUEST = ("known today: two settings of the exclusive verticalPosition type asked at once (sups 10:1, "
+                 "subs 10:2): morx-subst applies the chain's feature entries in the chain's order, so the later "
+                 "entry (subs) wins, hb-shape keeps the setting asked for first (sups)")
+KNOWN_TODAY = {
+    **{"%s-latin-shy-ltr" % font: SHY for font in LATIN_FONTS},
+    **{"%s-%s-ltr" % (font, label): IGNORABLES
+       for font in LATIN_FONTS for label in ("latin-zwnj", "latin-zwj", "latin-wj-bom")},
+    **{"%s-arabic-zwnj-rtl" % font: IGNORABLES for font in ARABIC_FONTS},
+    **{"%s-hebrew-rtl" % font: HEBREW_ORDER for font in HEBREW_FONTS},
+    "FreeSerif-hebrew-guessed": HEBREW_ORDER,
+    "FreeSerif-arabic-guessed": GUESSED,
+    "KacstBook-arabic-zwnj-guessed": IGNORABLES,
+    KACST_CURSIVE + "-arabic-guessed": GUESSED,
+    KACST_CURSIVE + "-arabic-zwnj-guessed": GUESSED + "; " + IGNORABLES,
+    "FreeSerif-latin-ltr-sups,subs": FIRST_REQUEST,
+}
+# ---------------------------------------------------------------------------
+
+
+def parse_run(tokens):
+    return [(name, int(cluster)) for name, _, cluster in (t.rpartition("=") for t in tokens)]
+
+
+def guessed_direction(text):
+    """The direction hb-shape takes for text given none: its first strong
+    character's, which is its script's on these texts."""
+    for ch in text:
+        kind = unicodedata.bidirectional(ch)
+        if kind in ("R", "AL"):
+            return "rtl"
+        if kind == "L":
+            return "ltr"
+    return "ltr"
+
+
+def hb_shape(path, text, direction, features):
+    command = ["hb-shape", "--no-positions"]
+    if direction:
+        command.append("--direction=" + direction)
+    if features:
+        command.append("--features=" + features)
+    done = subprocess.run([*command, path, "--", text], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    run = parse_run(done.stdout.strip().strip("[]").split("|"))
+    # hb-shape prints right-to-left runs in visual order.
+    return run[::-1] if (direction or guessed_direction(text)) == "rtl" else run
+
+
+@pytest.fixture(scope="module")
+def tool():
+    path = os.environ.get("MORX_SUBST")
+    if not path:
+        pytest.skip("MORX_SUBST is not set")
+    return shlex.split(os.environ.get("MORX_SUBST_EMULATOR", "")) + [os.path.abspath(path)]
+
+
+@pytest.fixture(scope="module")
+def fonts():
+    """{name: path} of the converted fonts."""
+    out_dir = os.environ.get("AAT_FONT_DIR") or os.path.join(tempfile.gettempdir(), "zembri-aat-fonts")
+    command = [sys.executable, MAKE_AAT_FONTS, out_dir]
+    if os.environ.get("FONTFORGE"):
+        command += ["--fontforge", os.environ["FONTFORGE"]]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=900)
+    assert done.returncode == 0, done.stderr
+    made = {}
+    for line in done.stdout.splitlines():
+        _, path, _ = line.split("\t")
+        made[os.path.splitext(os.path.basename(path))[0]] = path
+    if "KacstBook" in made:
+        with open(made["KacstBook"], "rb") as f:
+            cursive = with_cursive_connection(f.read())
+        # The prose comparison writes the same font, perhaps at the same
+        # time: a part file of this process's own, renamed whole.
+        made[KACST_CURSIVE] = os.path.join(out_dir, KACST_CURSIVE + ".ttf")
+        part = "%s.%d.part" % (made[KACST_CURSIVE], os.getpid())
+        with open(part, "wb") as f:
+            f.write(cursive)
+        os.replace(part, made[KACST_CURSIVE])
+    return made
+
+
+CASES = cases()
+
+
+def test_every_feature_case_changes_the_glyphs(fonts):
+    """A feature row that hb-shape shapes as the default features would
+    compare nothing that the default row does not."""
+    defaults = {}
+    for font, label, text, direction, features in CASES:
+        if font not in fonts:
+            continue
+        if not features:
+            defaults[font, label, direction] = hb_shape(fonts[font], text, direction, "")
+        else:
+            assert hb_shape(fonts[font], text, direction, features) != defaults[font, label, direction], (
+                "%s on %s, %s: hb-shape gives the default glyphs" % (features, font, label))
+
+
+def test_the_table_names_each_case_once_and_every_known_case_is_in_it():
+    ids = [case_id(c) for c in CASES]
+    assert len(ids) == len(set(ids))
+    assert sorted(set(KNOWN_TODAY) - set(ids)) == []
+
+
+@pytest.mark.parametrize(
+    "case", [pytest.param(c, marks=pytest.mark.xfail(strict=True, reason=KNOWN_TODAY[case_id(c)]))
+             if case_id(c) in KNOWN_TODAY else c for c in CASES], ids=case_id)
+def test_morx_subst_text_gives_hb_shape_glyphs_and_clusters(tool, fonts, case):
+    font, label, text, direction, features = case
+    if font not in fonts:
+        pytest.skip("%s is not installed, so not converted" % font)
+    command = [*tool, "--font", fonts[font], "--names", "--clusters", "--text=" + text]
+    if direction:
+        command.append("--direction=" + direction)
+    if features:
+        command.append("--features=" + features)
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    ours = parse_run(done.stdout.split())
+    theirs = hb_shape(fonts[font], text, direction, features)
+    assert ours == theirs, "%s, text %r, direction %s, features %s:\n  morx-subst %s\n  hb-shape   %s" % (
+        font, text, direction or "not given", features or "default", ours, theirs)
