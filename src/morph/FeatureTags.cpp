@@ -117,6 +117,11 @@ const FeatureMapping *findFeatureMapping(uint32_t wanted)
     return low < sizeof kMappings / sizeof kMappings[0] && kMappings[low].tag == wanted ? &kMappings[low] : nullptr;
 }
 
+const FeatureMapping *featureMappingAt(size_t index)
+{
+    return index < sizeof kMappings / sizeof kMappings[0] ? &kMappings[index] : nullptr;
+}
+
 uint32_t openTypeTagFor(uint16_t type, uint16_t setting, bool &on)
 {
     for (const FeatureMapping &m : kMappings) {

@@ -43,6 +43,10 @@ struct FeatureMapping {
 // as 'kern' or 'aalt').
 ZEMBRI_EXPORT const FeatureMapping *findFeatureMapping(uint32_t tag);
 
+// The registry's mapping number `index`, in order of tag, or null past
+// the last: for a caller that lists every tag the registry maps.
+ZEMBRI_EXPORT const FeatureMapping *featureMappingAt(size_t index);
+
 // The OpenType tag that maps to AAT feature `type`:`setting`, or 0; `on`
 // says whether the setting turns the tag on or off. A setting shared by
 // several tags gives the first in the registry's order.

@@ -113,6 +113,44 @@ def run_readme_example(program, emulator, tool, font, expected):
     return None
 
 
+def compare_feature_list(tool, path, font):
+    """Checks `--list --json`'s font features against what fontTools reads
+    of the font's 'feat' and 'name': every setting of 'feat' in its order,
+    exclusive, the default of an exclusive type, and the names in English
+    and in every language; None when all agree, else what differs."""
+    done = subprocess.run([*tool, "--font", path, "--list", "--json"], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        return "exit %d: %s" % (done.returncode, done.stderr.strip())
+    listed = json.loads(done.stdout)["fontFeatures"]
+    names = font["name"]
+
+    def every_name(name_id):
+        return sorted((r.platformID, r.platEncID, r.langID, r.toUnicode()) for r in names.names
+                      if r.nameID == name_id and (r.platformID in (0, 3) or (r.platformID, r.platEncID) == (1, 0)))
+
+    def ours(entries):
+        return sorted((e["platform"], e["encoding"], e["languageId"], e["text"]) for e in entries)
+
+    expected = []
+    for feature in font["feat"].table.FeatureNames.FeatureName:
+        exclusive = bool(feature.FeatureFlags & 0x8000)
+        default = feature.FeatureFlags & 0xFF if feature.FeatureFlags & 0x4000 else 0
+        for index, setting in enumerate(feature.Settings.Setting):
+            expected.append((feature.FeatureType, setting.SettingValue, exclusive,
+                             index == default if exclusive else None, names.getDebugName(feature.FeatureNameID),
+                             names.getDebugName(setting.SettingNameID), every_name(feature.FeatureNameID),
+                             every_name(setting.SettingNameID)))
+    got = [(e["type"], e["setting"], e["exclusive"], e["featDefault"], e["typeName"], e["settingName"],
+            ours(e["typeNames"]), ours(e["settingNames"])) for e in listed if e["inFeat"]]
+    if not expected:
+        return "the font has no 'feat' settings: nothing to compare"
+    if got != expected:
+        bad = [(g, x) for g, x in zip(got, expected) if g != x][:1]
+        return "%d settings listed, %d in fontTools' 'feat'; first difference (ours, fontTools'): %s" % (
+            len(got), len(expected), bad)
+    return None
+
+
 def main():
     fontforge, font_dir = sys.argv[1:3]
     tool = sys.argv[3:-1] + [os.path.abspath(sys.argv[-1])]
@@ -150,6 +188,12 @@ def main():
             with open(path, "wb") as f:
                 f.write(data)
             font = TTFont(io.BytesIO(data))
+            checks += 1
+            problem = compare_feature_list(tool, path, font)
+            if problem:
+                failures.append("%s, --list: %s" % (name, problem))
+            else:
+                print("%s: --list gives the 'feat' settings and 'name' names that fontTools reads" % name)
             num_glyphs = font["maxp"].numGlyphs
             glyphs = " ".join(map(str, range(num_glyphs)))
             morx_subtables = font["morx"].table.MorphChain[0].MorphSubtable

@@ -262,6 +262,9 @@ class Font(Case):
             "lookup format 4: applied",
             "  subtable 1: type 4 non-contextual, coverage 0x20000004, flags 0x00000001, 48 bytes, "
             "lookup format 4: applied",
+            "2 feature settings the font offers ('feat' and 'morx', names in English):",
+            "  0:1 allTypographicFeatures: allTypeFeaturesOff, on by default, 'morx' only",
+            "  1:0 ligatures: requiredLigaturesOn, off by default, 'morx' only, answers to rlig, asked for by +rlig",
         ])
 
     def test_features_by_opentype_tag_or_aat_setting(self):
@@ -1091,6 +1094,11 @@ class RoughEdges(Case):
                          [(0, 1, None), (1, 0, "rlig"), (0, 1, None)])
         self.assertEqual([s["outcome"] for s in report["subtables"]][:2], ["applied", "applied"])
         self.assertEqual(len(report["subtables"]), 6)
+        # Each setting once, without 'feat' or 'name': the registry's names only.
+        self.assertEqual([(f["type"], f["setting"], f["registrySettingName"], f["typeName"], f["inMorx"], f["inFeat"],
+                           f["exclusive"], f["onByDefault"], f["openType"], f["switches"]) for f in report["fontFeatures"]],
+                         [(0, 1, "allTypeFeaturesOff", None, True, False, None, True, None, []),
+                          (1, 0, "requiredLigaturesOn", None, True, False, None, False, "rlig", ["+rlig"])])
         code, out, err = run("--font", fixture("two-chains.ttf"), "--list", "--hex", "--names")
         self.assertEqual(code, 0)
         self.assertEqual(err.splitlines(), ["morx-subst: %s: --list ignores --hex" % fixture("two-chains.ttf"),

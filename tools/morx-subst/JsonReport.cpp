@@ -7,6 +7,7 @@
 
 #include "morph/FeatureNames.h"
 #include "morph/FeatureTags.h"
+#include "tools/morx-subst/ReportText.h"
 #include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
@@ -143,6 +144,62 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
                               e.disableFlags, e.onByDefault ? "true" : "false");
         }
         out += featureEntries_.empty() ? "],\n" : "\n  ],\n";
+    }
+    if (settings_.list) {
+        // The font's feature settings, as --list prints them, with the
+        // font's names in every language it holds them in.
+        const auto namesOf = [&](uint16_t nameId, bool given) {
+            std::string list = "[";
+            LEErrorCode status = LE_NO_ERROR;
+            NameString name;
+            bool first = true;
+            for (uint32_t r = 0; given && nameTable_.getRecord(r, name, status); r += 1) {
+                if (name.nameId != nameId || name.encoding == NameEncoding::unsupported) {
+                    continue;
+                }
+                const char *language = nameLanguageTag(name);
+                list += std::string(first ? "" : ", ") +
+                        formatText("{\"platform\": %u, \"encoding\": %u, \"languageId\": %u, \"language\": ",
+                                   name.platform, name.platformEncoding, name.language) +
+                        (language != nullptr ? jsonString(language) : std::string("null")) +
+                        ", \"text\": " + jsonString(nameText(name)) + "}";
+                first = false;
+            }
+            return list + "]";
+        };
+        const auto optionalName = [&](const NameString &name) {
+            return name.isEmpty() ? std::string("null") : jsonString(nameText(name));
+        };
+        const auto optionalText = [&](const char *text) {
+            return text != nullptr ? jsonString(text) : std::string("null");
+        };
+        out += "  \"fontFeatures\": [";
+        for (size_t i = 0; i < fontFeatures_.size(); i += 1) {
+            const FontFeatureSetting &s = fontFeatures_[i];
+            std::string switches = "[";
+            for (uint32_t k = 0; k < s.switchCount && k < kMaxSwitchesPerSetting; k += 1) {
+                switches += std::string(k == 0 ? "" : ", ") +
+                            jsonString(std::string(s.switches[k].on ? "+" : "-") + tagText(s.switches[k].tag).text);
+            }
+            switches += "]";
+            out += std::string(i == 0 ? "\n" : ",\n") +
+                   formatText("    {\"type\": %u, \"setting\": %u, \"typeName\": ", s.type, s.setting) +
+                   optionalName(s.typeName) + ", \"settingName\": " + optionalName(s.settingName) +
+                   ", \"registryTypeName\": " + optionalText(s.registryTypeName) +
+                   ", \"registrySettingName\": " + optionalText(s.registrySettingName) +
+                   formatText(", \"typeNameId\": %u, \"settingNameId\": %u", s.typeNameId, s.settingNameId) +
+                   ", \"typeNames\": " + namesOf(s.typeNameId, s.inFeat) +
+                   ", \"settingNames\": " + namesOf(s.settingNameId, s.inFeat) +
+                   ", \"inMorx\": " + (s.inMorx ? "true" : "false") + ", \"inFeat\": " + (s.inFeat ? "true" : "false") +
+                   ", \"exclusive\": " + (s.inFeat ? (s.exclusive ? "true" : "false") : "null") +
+                   ", \"featDefault\": " + (s.inFeat && s.exclusive ? (s.featDefault ? "true" : "false") : "null") +
+                   ", \"onByDefault\": " + (s.inMorx ? (s.onByDefault ? "true" : "false") : "null") +
+                   ", \"openType\": " +
+                   (s.openTypeTag != 0 ? jsonString(std::string(s.openTypeOn ? "" : "-") + tagText(s.openTypeTag).text)
+                                       : std::string("null")) +
+                   ", \"switches\": " + switches + "}";
+        }
+        out += fontFeatures_.empty() ? "],\n" : "\n  ],\n";
     }
     out += "  \"subtables\": [";
     for (size_t i = 0; i < subtableRecords_.size(); i += 1) {

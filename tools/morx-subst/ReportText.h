@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "morph/FontFeatures.h"
+#include "sfnt/NameTable.h"
 #include "tables/LookupValue.h"
 
 namespace zembri_48 {
@@ -17,6 +19,13 @@ const char *subtableTypeName(uint8_t type);
 
 // What the record a glyph's lookup led to says, as an explanation.
 std::string lookupRecordText(const LookupValueRecord &record, uint64_t value);
+
+// A name from the font's 'name' table as UTF-8.
+std::string nameText(const NameString &name);
+
+// The OpenType switches that ask for a setting: "+smcp -c2sc", with
+// "and N more" past those the listing holds.
+std::string switchesText(const FontFeatureSetting &setting);
 
 } // namespace zembri_48
 

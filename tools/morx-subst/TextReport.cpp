@@ -98,6 +98,19 @@ std::string describeFeature(const MorxFeatureEntry &e)
                              e.onByDefault ? "on" : "off");
 }
 
+// A type's or setting's name: the font's, quoted, with the registry's
+// after it; the registry's alone where the font gives none.
+std::string settingText(const FontFeatureSetting &s)
+{
+    const std::string type = s.registryTypeName != nullptr ? s.registryTypeName : formatText("type %u", s.type);
+    const std::string setting =
+        s.registrySettingName != nullptr ? s.registrySettingName : formatText("setting %u", s.setting);
+    std::string text = s.typeName.isEmpty() ? type : "\"" + nameText(s.typeName) + "\" (" + type + ")";
+    text += ": ";
+    text += s.settingName.isEmpty() ? setting : "\"" + nameText(s.settingName) + "\" (" + setting + ")";
+    return text;
+}
+
 // The library's sentence for a fault, however long.
 template <class Fault, class Describe>
 std::string describe(const Fault &fault, Describe describer)
@@ -112,6 +125,56 @@ std::string faultText(const FontFileFault &fault) { return describe(fault, descr
 std::string findingText(const MorxFinding &finding) { return describe(finding, describeMorxFinding); }
 
 } // namespace
+
+std::string nameText(const NameString &name)
+{
+    std::string text(nameToUtf8(name, nullptr, 0), '\0');
+    nameToUtf8(name, &text[0], text.size() + 1);
+    return text;
+}
+
+std::string switchesText(const FontFeatureSetting &s)
+{
+    std::string text;
+    const uint32_t held = s.switchCount < kMaxSwitchesPerSetting ? s.switchCount : kMaxSwitchesPerSetting;
+    for (uint32_t i = 0; i < held; i += 1) {
+        text += formatText("%s%s%s", i == 0 ? "" : " ", s.switches[i].on ? "+" : "-", tagText(s.switches[i].tag).text);
+    }
+    if (s.switchCount > held) {
+        text += formatText(" and %u more", s.switchCount - held);
+    }
+    return text;
+}
+
+void TextReport::listFontFeatures()
+{
+    if (fontFeatures_.empty()) {
+        return;
+    }
+    lines.push_back(formatText("%zu feature %s the font offers ('feat' and 'morx', names in English):",
+                               fontFeatures_.size(), fontFeatures_.size() == 1 ? "setting" : "settings"));
+    for (const FontFeatureSetting &s : fontFeatures_) {
+        std::string text = formatText("  %u:%u ", s.type, s.setting) + settingText(s);
+        if (s.inFeat) {
+            text += s.exclusive ? ", exclusive" : ", not exclusive";
+        }
+        // An exclusive type's default is the one 'feat' names; any other's
+        // is what the chains' default flags say.
+        if (s.inFeat && s.exclusive) {
+            text += s.featDefault ? ", the default" : ", not the default";
+        } else if (s.inMorx) {
+            text += s.onByDefault ? ", on by default" : ", off by default";
+        }
+        text += !s.inFeat ? ", 'morx' only" : !s.inMorx ? ", 'feat' only" : "";
+        if (s.openTypeTag != 0) {
+            text += formatText(", answers to %s%s", s.openTypeOn ? "" : "-", tagText(s.openTypeTag).text);
+        }
+        if (s.switchCount != 0) {
+            text += ", asked for by " + switchesText(s);
+        }
+        lines.push_back(text);
+    }
+}
 
 std::string TextReport::formatGlyph(uint32_t glyph) const
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
+#include "morph/FontFeatures.h"
 #include "morph/MorxFeatures.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -68,6 +69,16 @@ public:
     void openTypeFeatureNotFound(const OpenTypeFeature &feature, const FeatureMapping *mapping) override;
     // The feature entries that --list shows under their chains.
     void setFeatureEntries(std::vector<MorxFeatureEntry> entries) { featureEntries_ = std::move(entries); }
+    // The font's feature settings (listFontFeatures) and its 'name' table,
+    // which --list shows after the chains, with every language's name in
+    // --json.
+    void setFontFeatures(std::vector<FontFeatureSetting> settings, const NameTable &names)
+    {
+        fontFeatures_ = std::move(settings);
+        nameTable_ = names;
+    }
+    // --list's lines for the font's feature settings.
+    void listFontFeatures();
 
     // A fault of the font file; a missing 'morx' table is only a note.
     void fontFault(const FontFileFault &fault);
@@ -119,6 +130,8 @@ private:
     std::vector<std::vector<Change>> changes_; // by glyph index
     const GlyphNames *names_ = nullptr;
     std::vector<MorxFeatureEntry> featureEntries_;
+    std::vector<FontFeatureSetting> fontFeatures_;
+    NameTable nameTable_;
 
     std::string source_;
     ReportSettings settings_;

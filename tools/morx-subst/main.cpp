@@ -18,6 +18,7 @@
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
+#include "sfnt/NameTable.h"
 #include "tools/morx-subst/CommandLine.h"
 #include "tools/morx-subst/FileBytes.h"
 #include "tools/morx-subst/GlyphInput.h"
@@ -27,6 +28,15 @@
 using namespace zembri_48;
 
 namespace {
+
+// A fault's sentence from a describer of the library's, however long.
+template <class Fault, class Describe>
+std::string describe(const Fault &fault, Describe describer)
+{
+    std::string text(describer(fault, nullptr, 0), '\0');
+    describer(fault, &text[0], text.size() + 1);
+    return text;
+}
 
 // The built-in example: a 100-byte subtable whose one segment covers the
 // glyphs 10 to 12 with its glyph array (100, 101, 102) at byte 40, its
@@ -87,6 +97,26 @@ struct FontTables {
     const GlyphNames names;
 };
 
+// The font's feature settings, for --list; a broken 'feat' or 'name'
+// table is a fault, and the listing goes on without it.
+void listFontFeaturesOf(const FontFile &font, TextReport &report)
+{
+    LEErrorCode status = LE_NO_ERROR;
+    FontFeaturesFault fault;
+    std::vector<FontFeatureSetting> settings(listFontFeatures(font, "en", nullptr, 0, status, &fault));
+    status = LE_NO_ERROR;
+    fault = FontFeaturesFault();
+    settings.resize(listFontFeatures(font, "en", settings.data(), static_cast<uint32_t>(settings.size()), status, &fault));
+    for (const auto &text : {describe(fault.feat, describeFeatFault), describe(fault.name, describeNameFault)}) {
+        if (!text.empty()) {
+            report.addFault(text);
+        }
+    }
+    LEErrorCode nameStatus = LE_NO_ERROR;
+    const NameTable names(font.getTable(makeTag('n', 'a', 'm', 'e'), nameStatus), nameStatus);
+    report.setFontFeatures(std::move(settings), names);
+}
+
 // What the report knows of the font before any run: the options --list
 // ignores, names that could not be read, the glyph count and names, and
 // for --list the chains' feature entries.
@@ -111,6 +141,7 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
             listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
             report.setFeatureEntries(std::move(entries));
         }
+        listFontFeaturesOf(tables.font, report);
     }
     report.setGlyphNames(&tables.names);
 }
@@ -295,6 +326,9 @@ int applyFont(const LETableReference &file, const MorxSettings &settings, GlyphR
     const bool hasMorx =
         applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
     report.fontFault(fontFault);
+    if (options.report.list) {
+        report.listFontFeatures();
+    }
     // A run is printed unless the font itself could not be read.
     const bool printRun =
         !options.report.list && !dumpOnly && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
