@@ -458,14 +458,14 @@ TEST(MorxFont, ThreadsShapingWithMoreSettingsThanTheCacheHoldsAgreeWithOneCall)
     }
     ASSERT_FALSE(expected[1] == expected[2]); // liga off and on
 
-    constexpr int kThreads = 6;
-    constexpr int kRounds = 300;
+    constexpr size_t kThreads = 6;
+    constexpr size_t kRounds = 300;
     std::vector<int> mismatches(kThreads, 0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; t += 1) {
+    for (size_t t = 0; t < kThreads; t += 1) {
         threads.emplace_back([&, t] {
-            for (int r = 0; r < kRounds; r += 1) {
-                const uint32_t k = static_cast<uint32_t>(t * 7 + r * (t + 1)) % kSettings;
+            for (size_t r = 0; r < kRounds; r += 1) {
+                const size_t k = (t * 7 + r * (t + 1)) % kSettings;
                 mismatches[t] += withFont(font, kLigatureText, settings[k]) == expected[k] ? 0 : 1;
             }
         });
@@ -473,7 +473,7 @@ TEST(MorxFont, ThreadsShapingWithMoreSettingsThanTheCacheHoldsAgreeWithOneCall)
     for (std::thread &thread : threads) {
         thread.join();
     }
-    for (int t = 0; t < kThreads; t += 1) {
+    for (size_t t = 0; t < kThreads; t += 1) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     }
     EXPECT_EQ(font.cachedPlans(), MorxFont::kPlanCacheSize);
