@@ -62,12 +62,13 @@ bool processesBackward(uint32_t coverage, TextDirection direction)
 void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
                MorxObserver *observer)
 {
-    if (U_FAILURE(success)) {
+    if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return;
     }
     Reporter reporter(success, observer);
     ImmediatePasses passes(settings, run);
     run.startWork(); // one budget for all the table's subtables
+    const RunCeiling ceiling(run, settings);
     walkMorx(morx, settings, passes, reporter);
     if (!settings.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction);
@@ -77,11 +78,12 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                         const MorxSettings &settings, GlyphRun &run, LEErrorCode &success, MorxObserver *observer)
 {
-    if (U_FAILURE(success)) {
+    if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return;
     }
     Reporter reporter(success, observer);
     ImmediatePasses passes(settings, run);
+    const RunCeiling ceiling(run, settings);
     walkSubtable(subtable, info, settings, passes, reporter);
 }
 

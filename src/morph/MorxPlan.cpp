@@ -252,6 +252,10 @@ void MorxPlan::prepare(const LETableReference &morx, const MorxSettings &setting
         fileStatus_ = success;
         return;
     }
+    if (!checkSettings(settings, success)) {
+        fileStatus_ = LE_ILLEGAL_ARGUMENT_ERROR;
+        return;
+    }
     morx_ = morx;
     if (!copySettings(settings)) {
         // Without its features the plan can say nothing of the table.
@@ -332,6 +336,7 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
     }
     Reporter reporter(success, nullptr);
     run.startWork(); // one budget for all the table's subtables
+    const RunCeiling ceiling(run, settings_);
     // Whether the run is stored reversed now. Between two state machines
     // that see it reversed it stays so: restoring it and reversing it
     // again would cancel out, and the non-contextual passes between them

@@ -38,6 +38,10 @@ inline bool isBackward(TextDirection direction)
     return direction == TextDirection::rtl || direction == TextDirection::btt;
 }
 
+// The longest run a pass may leave by default: a server that shapes any
+// font's runs sets MorxSettings::maxRunLength lower or higher.
+constexpr uint32_t kDefaultMaxRunLength = uint32_t{1} << 24;
+
 struct MorxSettings {
     const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
@@ -53,7 +57,22 @@ struct MorxSettings {
     // removed, their clusters joining their neighbours', as HarfBuzz and
     // CoreText do. Set this to keep them, for a tool that shows every step.
     bool keepDeleted = false;
+    // The most glyphs a run may hold during a pass, whatever its own bound
+    // (GlyphRun::bound, 64 times its length): an insertion that would pass
+    // it stops its subtable with LE_BUFFER_OVERFLOW_ERROR, the run whole,
+    // so that a font cannot make one call allocate without limit. It lowers
+    // the run's bound for the pass only, never raises it.
+    uint32_t maxRunLength = kDefaultMaxRunLength;
 };
+
+// Whether the settings can be read: each feature array is given wherever
+// its count is not 0. A pass given settings that fail this does nothing
+// but report LE_ILLEGAL_ARGUMENT_ERROR.
+inline bool settingsReadable(const MorxSettings &settings)
+{
+    return (settings.featureCount == 0 || settings.features != nullptr) &&
+           (settings.openTypeFeatureCount == 0 || settings.openTypeFeatures != nullptr);
+}
 
 } // namespace zembri_48
 

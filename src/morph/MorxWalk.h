@@ -227,6 +227,37 @@ inline void forEachSubtable(const LETableReference &chain, const MorxChainInfo &
     }
 }
 
+// The settings' ceiling on a run's length for one pass: the run's bound
+// lowered to MorxSettings::maxRunLength while the pass runs, and given
+// back when it ends, so that the run keeps its own bound for later calls.
+class RunCeiling {
+public:
+    RunCeiling(GlyphRun &run, const MorxSettings &settings) : run_(run), bound_(run.bound())
+    {
+        if (settings.maxRunLength < bound_) {
+            run_.setBound(settings.maxRunLength);
+        }
+    }
+    ~RunCeiling() { run_.setBound(bound_); }
+    RunCeiling(const RunCeiling &) = delete;
+    RunCeiling &operator=(const RunCeiling &) = delete;
+
+private:
+    GlyphRun &run_;
+    uint32_t bound_;
+};
+
+// False, with LE_ILLEGAL_ARGUMENT_ERROR in `success`, for settings whose
+// feature arrays cannot be read (settingsReadable).
+inline bool checkSettings(const MorxSettings &settings, LEErrorCode &success)
+{
+    if (settingsReadable(settings)) {
+        return true;
+    }
+    reportFault(success, LE_ILLEGAL_ARGUMENT_ERROR);
+    return false;
+}
+
 // The 'morx' table of font `fontIndex` of a font file, and the settings
 // with the font's glyph count from 'maxp' unless they give one: what
 // applyFontMorx says of the font, FontMorx::applied when `morx` is found.
@@ -234,7 +265,7 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
                              LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
                              MorxSettings &withCount)
 {
-    if (U_FAILURE(success)) {
+    if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);

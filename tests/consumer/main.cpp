@@ -1,13 +1,12 @@
 // The job a layout engine gives the library, through the installed or
-// embedded library: a font file read, text mapped to glyphs through its
-// 'cmap', features asked for by OpenType tag, a plan made once from the
-// file, and each text's glyphs and clusters shaped in a GlyphRun. Prints
+// embedded library: a font file read into a MorxFont once, text mapped to
+// glyphs through its 'cmap', features asked for by OpenType tag, and each
+// text's glyphs and clusters shaped in a GlyphRun through the font's plan
+// for those features, made on first use and found after. Prints
 // each result as `text features: glyph=cluster ... status N`, which run.sh
 // compares with expected.txt; then the processor on its own.
 // Usage: consumer FONT
-#include <zembri_morx/morph/MorxPlan.h>
-#include <zembri_morx/sfnt/CharacterMap.h>
-#include <zembri_morx/sfnt/FontFile.h>
+#include <zembri_morx/morph/MorxFont.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +37,7 @@ std::vector<uint8_t> readFile(const char *path)
 
 // Shapes `text` (ASCII: each byte its own code point and cluster) with the
 // features written as hb-shape takes them ("liga", "-liga"), and prints it.
-bool shape(const LETableReference &file, const CharacterMap &characters, const char *text,
-           const std::vector<const char *> &featureTexts)
+bool shape(const MorxFont &font, const char *text, const std::vector<const char *> &featureTexts)
 {
     std::vector<OpenTypeFeature> features;
     for (const char *featureText : featureTexts) {
@@ -55,20 +53,21 @@ bool shape(const LETableReference &file, const CharacterMap &characters, const c
     settings.openTypeFeatureCount = static_cast<uint32_t>(features.size());
 
     LEErrorCode status = LE_NO_ERROR;
-    const MorxPlan plan(file, 0, settings, status);
-    if (plan.found() != FontMorx::applied) {
-        std::fprintf(stderr, "consumer: the font has no readable 'morx' table\n");
-        return false;
-    }
-
     std::vector<uint32_t> glyphs, clusters;
     for (uint32_t i = 0; text[i] != '\0'; i += 1) {
-        glyphs.push_back(characters.glyphFor(static_cast<uint8_t>(text[i]), status));
+        glyphs.push_back(font.characterMap().glyphFor(static_cast<uint8_t>(text[i]), status));
         clusters.push_back(i);
     }
     GlyphRun run;
     run.assign(glyphs.data(), clusters.data(), static_cast<uint32_t>(glyphs.size()), status);
-    plan.apply(run, status);
+    if (font.shape(run, settings, status) != FontMorx::applied) {
+        std::fprintf(stderr, "consumer: the font has no readable 'morx' table\n");
+        return false;
+    }
+    if (!font.hasPlan(settings)) {
+        std::fprintf(stderr, "consumer: the font kept no plan for '%s'\n", text);
+        return false;
+    }
 
     std::printf("%s", text);
     for (const char *featureText : featureTexts) {
@@ -95,20 +94,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "consumer: cannot read %s\n", argv[1]);
         return 1;
     }
-    const LETableReference file(bytes.data(), static_cast<uint32_t>(bytes.size()));
     LEErrorCode status = LE_NO_ERROR;
-    const FontFile font(file, 0, status);
-    const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), status), status);
-    if (U_FAILURE(status) || !characters.isValid()) {
+    const MorxFont font(LETableReference(bytes.data(), static_cast<uint32_t>(bytes.size())), 0, status);
+    if (U_FAILURE(status) || !font.characterMap().isValid()) {
         std::fprintf(stderr, "consumer: %s has no readable Unicode 'cmap'\n", argv[1]);
         return 1;
     }
     bool ok = true;
     // The ligature A E D over the letters between its components, which
     // join its cluster; and the same text with ligatures turned off.
-    ok = shape(file, characters, "AxEyDyy", {"liga"}) && ok;
-    ok = shape(file, characters, "AxEyDyy", {"-liga"}) && ok;
-    ok = shape(file, characters, "AEB", {}) && ok;
+    ok = shape(font, "AxEyDyy", {"liga"}) && ok;
+    ok = shape(font, "AxEyDyy", {"-liga"}) && ok;
+    ok = shape(font, "AEB", {}) && ok;
     ok = segmentArrayExample() == 0 && ok;
     return ok ? 0 : 1;
 }
