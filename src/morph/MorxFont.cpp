@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/ReportFault.h"
+#include "morph/FontFeatures.h"
 #include "morph/MorxWalk.h"
 #include "sfnt/SfntTables.h"
 
@@ -376,6 +377,12 @@ size_t MorxFont::bytes() const
         }
     }
     return total;
+}
+
+uint32_t MorxFont::features(const char *language, FontFeatureSetting *settings, uint32_t capacity,
+                            LEErrorCode &success, FontFeaturesFault *fault) const
+{
+    return listFontFeatures(fontFile_, language, settings, capacity, success, fault);
 }
 
 } // namespace zembri_48

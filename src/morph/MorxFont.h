@@ -35,6 +35,9 @@
 
 namespace zembri_48 {
 
+struct FontFeatureSetting; // morph/FontFeatures.h
+struct FontFeaturesFault;
+
 class ZEMBRI_EXPORT MorxFont {
 public:
     // Plans a font keeps at most; the least recently used one goes first.
@@ -86,9 +89,12 @@ public:
     {
         return glyphNames_.getName(glyph, name, success);
     }
-    // Any other of the font's tables, as FontFile::getTable gives it: the
-    // font's feature names ('feat', 'name') for a user interface are read
-    // from here by their own unit.
+    // The font's feature settings for a user interface, with the names the
+    // font gives them in `language`: listFontFeatures over this font.
+    uint32_t features(const char *language, FontFeatureSetting *settings, uint32_t capacity, LEErrorCode &success,
+                      FontFeaturesFault *fault = nullptr) const;
+
+    // Any other of the font's tables, as FontFile::getTable gives it.
     LETableReference table(uint32_t tag, LEErrorCode &success) const { return fontFile_.getTable(tag, success); }
     const LETableReference &morxTable() const { return morx_; }
 

@@ -6,6 +6,8 @@
 // ThreadSanitizer in CI).
 #include "morph/MorxFont.h"
 
+#include "morph/FontFeatures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -159,6 +161,31 @@ TEST(MorxFont, FindsTheTablesATextLayerNeedsAndKeepsNoCopyOfTheBytes)
     LEErrorCode planStatus = LE_NO_ERROR;
     const MorxPlan plan(morx, settings, planStatus);
     EXPECT_GE(font.bytes(), empty + plan.bytes());
+}
+
+// The font's features for a user interface, as the listing over its file
+// gives them.
+TEST(MorxFont, ListsTheFontsFeaturesAsTheFileDoes)
+{
+    const std::vector<uint8_t> data = readFixture("ligature-three.ttf");
+    PlacedBytes bytes(data);
+    const LETableReference file(bytes.data(), bytes.size());
+    LEErrorCode status = LE_NO_ERROR;
+    const MorxFont font(file, 0, status);
+    const FontFile direct(file, 0, status);
+    std::vector<FontFeatureSetting> fromFont(8), fromFile(8);
+    const uint32_t count = font.features("en", fromFont.data(), 8, status);
+    EXPECT_EQ(listFontFeatures(direct, "en", fromFile.data(), 8, status), count);
+    EXPECT_EQ(status, LE_NO_ERROR);
+    ASSERT_GT(count, 0u);
+    ASSERT_LE(count, 8u);
+    for (uint32_t i = 0; i < count; i += 1) {
+        EXPECT_EQ(fromFont[i].type, fromFile[i].type);
+        EXPECT_EQ(fromFont[i].setting, fromFile[i].setting);
+        EXPECT_EQ(fromFont[i].openTypeTag, fromFile[i].openTypeTag);
+    }
+    LEErrorCode none = LE_NO_ERROR;
+    EXPECT_EQ(MorxFont().features("en", fromFont.data(), 8, none), 0u);
 }
 
 TEST(MorxFont, ComparesSettingsByValueAndEvictsTheLeastRecentlyUsedPlan)
