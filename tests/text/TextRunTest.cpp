@@ -82,7 +82,7 @@ std::vector<uint8_t> cmapOf(std::vector<uint32_t> codePoints, const std::vector<
         fourteen = head;
         fourteen.insert(fourteen.end(), tables.begin(), tables.end());
         const uint32_t length = static_cast<uint32_t>(fourteen.size());
-        for (int k = 0; k < 4; k += 1) {
+        for (size_t k = 0; k < 4; k += 1) {
             fourteen[2 + k] = static_cast<uint8_t>(length >> (24 - 8 * k));
         }
     }
