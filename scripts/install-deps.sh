@@ -66,10 +66,9 @@ if [ "$set_name" != compile ]; then
   need "GNU FreeFont" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
   need "DejaVu's fonts" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   need "KACST's Arabic fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf
-  need "Unicode's character data (the tool's mark and mirroring tables are made from it)" unicode-data has_file /usr/share/unicode/UnicodeData.txt
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
-    need "ICU's headers (a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h
+    need "ICU's headers and uc library (the text layer, the tool, a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h
   fi
 fi
 case "$set_name" in

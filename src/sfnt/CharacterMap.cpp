@@ -92,6 +92,18 @@ CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) :
         if (!wordAt(cmap, offset, candidate, success)) {
             continue;
         }
+        if (candidate == 14 && record->platformID.get() == 0 && record->encodingID.get() == 5) {
+            uint32_t length14 = 0;
+            LETableReference found(nullptr, 0);
+            if (longAt(cmap, uint64_t{offset} + 2, length14, success) && !variations.isValid()) {
+                if (sliceTable(cmap, offset, length14, found)) {
+                    variations = found;
+                } else {
+                    reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+                }
+            }
+            continue;
+        }
         const int score = rank(record->platformID.get(), record->encodingID.get(), candidate);
         if (score <= best) {
             continue;
@@ -207,6 +219,125 @@ uint32_t CharacterMap::glyphFormat12(uint32_t codePoint, LEErrorCode &success) c
         return 0;
     }
     return group->startGlyphID.get() + (codePoint - group->startCharCode.get());
+}
+
+namespace {
+
+// A 24-bit big-endian value at `offset`, false (and reported) where it
+// does not lie inside `table`.
+bool uint24At(const LETableReference &table, uint64_t offset, uint32_t &value, LEErrorCode &success)
+{
+    uint8_t high;
+    uint16_t low;
+    if (!byteAt(table, offset, high) || !wordAt(table, offset + 1, low)) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    value = uint32_t{high} << 16 | low;
+    return true;
+}
+
+// Format 14's selector records are 11 bytes; its default ranges 4 (a
+// 24-bit start, an 8-bit count) and its mappings 5 (a 24-bit code point,
+// a glyph).
+constexpr uint64_t kSelectorRecordSize = 11;
+constexpr uint64_t kSelectorRecordsAt = 10;
+
+// The count at `offset` of the records of `size` bytes after it, cut to
+// those that lie inside `table` (the cut reported).
+uint64_t recordsAt(const LETableReference &table, uint64_t offset, uint64_t size, LEErrorCode &success)
+{
+    uint32_t count;
+    if (!longAt(table, offset, count, success)) {
+        return 0;
+    }
+    const uint64_t room = bytesLeft(table, offset + 4) / size;
+    if (count > room) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return room;
+    }
+    return count;
+}
+
+} // namespace
+
+uint32_t CharacterMap::glyphForVariation(uint32_t codePoint, uint32_t selector, LEErrorCode &success) const
+{
+    if (variations.isEmpty()) {
+        return 0;
+    }
+    // Records are sorted by selector, ranges and mappings by code point:
+    // binary searches, each read checked.
+    const uint64_t selectors = recordsAt(variations, 6, kSelectorRecordSize, success);
+    uint64_t low = 0;
+    uint64_t high = selectors;
+    uint64_t record = selectors;
+    while (low < high) {
+        const uint64_t mid = low + (high - low) / 2;
+        uint32_t value;
+        if (!uint24At(variations, kSelectorRecordsAt + mid * kSelectorRecordSize, value, success)) {
+            return 0;
+        }
+        if (value == selector) {
+            record = mid;
+            break;
+        }
+        if (value < selector) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    if (record == selectors) {
+        return 0;
+    }
+    const uint64_t at = kSelectorRecordsAt + record * kSelectorRecordSize;
+    uint32_t defaultOffset, nonDefaultOffset;
+    if (!longAt(variations, at + 3, defaultOffset, success) || !longAt(variations, at + 7, nonDefaultOffset, success)) {
+        return 0;
+    }
+    if (defaultOffset != 0) {
+        const uint64_t ranges = recordsAt(variations, defaultOffset, 4, success);
+        low = 0;
+        high = ranges;
+        while (low < high) {
+            const uint64_t mid = low + (high - low) / 2;
+            uint32_t start;
+            uint8_t extra;
+            if (!uint24At(variations, uint64_t{defaultOffset} + 4 + mid * 4, start, success) ||
+                !byteAt(variations, uint64_t{defaultOffset} + 7 + mid * 4, extra)) {
+                return 0;
+            }
+            if (codePoint < start) {
+                high = mid;
+            } else if (codePoint > start + extra) {
+                low = mid + 1;
+            } else {
+                return glyphFor(codePoint, success);
+            }
+        }
+    }
+    if (nonDefaultOffset != 0) {
+        const uint64_t mappings = recordsAt(variations, nonDefaultOffset, 5, success);
+        low = 0;
+        high = mappings;
+        while (low < high) {
+            const uint64_t mid = low + (high - low) / 2;
+            uint32_t value;
+            if (!uint24At(variations, uint64_t{nonDefaultOffset} + 4 + mid * 5, value, success)) {
+                return 0;
+            }
+            if (codePoint < value) {
+                high = mid;
+            } else if (codePoint > value) {
+                low = mid + 1;
+            } else {
+                uint16_t glyph;
+                return wordAt(variations, uint64_t{nonDefaultOffset} + 7 + mid * 5, glyph, success) ? glyph : 0;
+            }
+        }
+    }
+    return 0;
 }
 
 } // namespace zembri_48

@@ -1,5 +1,6 @@
 // The 'cmap' table's Unicode mapping: code points to glyphs, through a
-// format-12 subtable (the whole of Unicode) or a format-4 one (the BMP).
+// format-12 subtable (the whole of Unicode) or a format-4 one (the BMP),
+// and variation sequences through a format-14 one.
 // Every subtable and every array is checked against the table before a
 // byte of it is read.
 #ifndef ZEMBRI_SFNT_CHARACTERMAP_H
@@ -31,12 +32,23 @@ public:
     // inside it and reports the rest through `success`.
     uint32_t glyphFor(uint32_t codePoint, LEErrorCode &success) const;
 
+    // Whether a format-14 subtable (platform 0, encoding 5) was found.
+    bool hasVariations() const { return variations.isValid(); }
+
+    // The glyph for `codePoint` followed by the variation selector
+    // `selector`: the sequence's own glyph, or glyphFor(codePoint) where
+    // the sequence takes the default glyph, or 0 where the format-14
+    // subtable does not list it. Records that lie past the subtable are
+    // not read, and are reported through `success`.
+    uint32_t glyphForVariation(uint32_t codePoint, uint32_t selector, LEErrorCode &success) const;
+
 private:
     uint32_t glyphFormat4(uint32_t codePoint, LEErrorCode &success) const;
     uint32_t glyphFormat12(uint32_t codePoint, LEErrorCode &success) const;
 
     LETableReference subtable; // the chosen subtable, bounded to its length
     uint16_t format = 0;
+    LETableReference variations = LETableReference(nullptr, 0); // format 14, bounded to its length
 };
 
 } // namespace zembri_48

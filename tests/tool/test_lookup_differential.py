@@ -75,7 +75,12 @@ def compare_names_and_cmap(tool, work):
     font = TTFont(io.BytesIO(data))
     # Each code point after a space, so that no two combining marks meet:
     # the tool puts a run of marks in canonical order, as hb-shape does.
-    text = "".join(" " + chr(cp) for cp in range(0x20, 0x3000, 7))
+    # The default-ignorable characters are left out: the tool hides them
+    # after 'morx', as hb-shape does, whatever the cmap gives them.
+    hidden = [(0xAD, 0xAD), (0x34F, 0x34F), (0x61C, 0x61C), (0x17B4, 0x17B5), (0x180B, 0x180F), (0x200B, 0x200F),
+              (0x202A, 0x202E), (0x2060, 0x206F)]
+    text = "".join(" " + chr(cp) for cp in range(0x20, 0x3000, 7)
+                   if not any(first <= cp <= last for first, last in hidden))
     done = subprocess.run([*tool, "--font", path, "--text", text], capture_output=True, text=True, timeout=60)
     got = [int(g) for g in done.stdout.split()][1::2]
     want = [font.getGlyphID(best[ord(c)]) if ord(c) in best else 0 for c in text[1::2]]

@@ -687,20 +687,28 @@ def state_subtable(font, index):
 
 
 class TextPreparation(Case):
-    """The text options' preparation (tools/morx-subst/ShapingText.cpp) on
-    fonts of a 'cmap' alone, each glyph a code point in order: the output
-    is what hb-shape gives, and the test says so where hb-shape runs. hb-shape
-    hides ZWJ and ZWNJ, which the tool keeps; it prints a backward run in
-    visual order."""
+    """The text options' preparation (the text layer, src/text) on fonts of
+    a 'cmap' alone, each glyph a code point in order: the output is what
+    hb-shape gives, and the test says so where hb-shape runs. hb-shape prints
+    a backward run in visual order; right-to-left text given no direction
+    is backward too, as both guess it."""
     HEAD = make_fixtures.u32(0x00010000) + b"\0" * 8 + make_fixtures.u32(0x5F0F3CF5) + \
         make_fixtures.u16(0) + make_fixtures.u16(1000) + b"\0" * 36
-    HIDDEN = (0x200C, 0x200D)
 
     # (what, the font's code points, the text, options, morx-subst --clusters)
     CASES = [
-        ("ZWJ joins the cluster before it, ZWNJ starts one",
+        ("ZWJ joins the cluster before it, ZWNJ starts one; both hidden, removed without a space glyph",
          [0x61, 0x62, 0x200C, 0x200D, 0x301], [0x61, 0x200D, 0x301, 0x62, 0x200C, 0x301], [],
-         "1=0 5=0 3=0 2=3 4=4 3=4"),
+         "1=0 3=0 2=3 3=4"),
+        ("default-ignorables hidden as the space glyph, the font's or not",
+         [0x20, 0x61, 0x200C], [0x61, 0x200C, 0x61, 0x200D, 0xAD, 0x2060, 0xFEFF, 0x61], [],
+         "2=0 1=1 2=2 1=2 1=4 1=5 1=6 2=7"),
+        ("pointed Hebrew in HarfBuzz's order: dagesh before sheva",
+         [0x5B0, 0x5BC, 0x5D1], [0x5D1, 0x5B0, 0x5BC], ["--direction", "rtl"], "3=0 2=0 1=0"),
+        ("the direction guessed from Hebrew: backward, mirrored", [0x28, 0x29, 0x5D0], [0x5D0, 0x28], [],
+         "3=0 2=1"),
+        ("the Arabic shadda before fatha", [0x627, 0x64E, 0x651], [0x627, 0x64E, 0x651], ["--direction", "rtl"],
+         "1=0 3=0 2=0"),
         ("regional indicators pair from the first",
          [0x61, 0x1F1E6, 0x1F1E7, 0x1F1E8], [0x61, 0x1F1E6, 0x1F1E7, 0x1F1E8, 0x1F1E6, 0x1F1E7, 0x1F1E8], [],
          "1=0 2=1 3=1 4=3 2=3 3=5 4=5"),
@@ -738,11 +746,10 @@ class TextPreparation(Case):
                     done = subprocess.run([hb_shape, "--no-positions", "--no-glyph-names", "--unicodes", unicodes,
                                            *options, path], capture_output=True, text=True, timeout=60)
                     theirs = done.stdout.strip().strip("[]").split("|")
-                    if "rtl" in options:
+                    guessed_backward = "--direction" not in options and 0x590 <= text[0] <= 0x8FF
+                    if "rtl" in options or guessed_backward:
                         theirs.reverse()
-                    hidden = {str(glyphs[c]) for c in self.HIDDEN if c in glyphs}
-                    ours = [g for g in want.split() if g.split("=")[0] not in hidden]
-                    self.assertEqual(ours, theirs)
+                    self.assertEqual(want.split(), theirs)
 
     def test_unicodes_encodes_each_utf8_length_at_its_bounds(self):
         # Each code point goes through UTF-8 once: the font's note names it.
@@ -1126,12 +1133,6 @@ class RoughEdges(Case):
 
 
 class Fixtures(unittest.TestCase):
-    @unittest.skipUnless(os.path.exists("/usr/share/unicode/UnicodeData.txt"), "Unicode's data (unicode-data) missing")
-    def test_unicode_tables_match_the_generator(self):
-        script = os.path.join(HERE, "..", "..", "scripts", "make-unicode-marks.py")
-        done = subprocess.run([sys.executable, script, "--check"], capture_output=True, text=True, timeout=120)
-        self.assertEqual(done.returncode, 0, done.stderr)
-
     def test_committed_fixtures_match_the_generator(self):
         with tempfile.TemporaryDirectory() as out:
             make_fixtures.main_into(out)

@@ -34,7 +34,8 @@ const char kUsage[] =
     "                     TYPE:SETTING, or OpenType tags as hb-shape takes them\n"
     "                     (smcp, +smcp, -liga, smcp=0), mapped to AAT settings\n"
     "                     as Apple's feature registry maps them\n"
-    "  --direction DIR    the text direction: ltr (default), rtl, ttb or btt\n"
+    "  --direction DIR    the text direction: ltr, rtl, ttb or btt (default: for\n"
+    "                     text, that of its script, as hb-shape guesses it; else ltr)\n"
     "                     (h and v stand for ltr and ttb); subtables for the\n"
     "                     other orientation only are skipped, and state machines\n"
     "                     run over the run reversed where their coverage says\n"
@@ -47,6 +48,7 @@ const char kUsage[] =
     "  --clusters         print each glyph as GLYPH=CLUSTER: the index of the\n"
     "                     code point (or input glyph) it came from, merged as\n"
     "                     hb-shape merges them\n"
+    "  --utf8-clusters    the same with text clusters as byte offsets in its UTF-8\n"
     "  --keep-deleted     keep deleted glyphs (0xFFFF) in the run; by default\n"
     "                     they are removed at the end of the pass\n"
     "  --names            print glyph names from the font's 'post' (gidN without)\n"
@@ -78,7 +80,7 @@ namespace {
 // The options that take no value.
 bool isFlag(const std::string &arg)
 {
-    for (const char *flag : {"--help", "-h", "--version", "--clusters", "--keep-deleted", "--names", "--json", "--dump",
+    for (const char *flag : {"--help", "-h", "--version", "--clusters", "--utf8-clusters", "--keep-deleted", "--names", "--json", "--dump",
                              "--explain", "--hex", "--list", "--check"}) {
         if (arg == flag) {
             return true;
@@ -284,6 +286,9 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             }
         } else if (arg == "--clusters") {
             options.clusters = true;
+        } else if (arg == "--utf8-clusters") {
+            options.clusters = true;
+            options.utf8Clusters = true;
         } else if (arg == "--keep-deleted") {
             options.keepDeleted = true;
         } else if (arg == "--names") {

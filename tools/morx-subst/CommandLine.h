@@ -34,6 +34,7 @@ struct Options {
     std::string textFile;   // --text-file: the text's file, or - for standard input
     std::vector<std::string> ignoredByList; // options --list has no use for
     bool clusters = false;    // print GLYPH=CLUSTER
+    bool utf8Clusters = false; // text clusters as UTF-8 byte offsets, not code point indices
     bool keepDeleted = false; // keep deleted glyphs (0xFFFF) in the run
 };
 

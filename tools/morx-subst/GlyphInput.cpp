@@ -8,7 +8,7 @@
 #include "morph/FeatureTags.h"
 #include "sfnt/CharacterMap.h"
 #include "tools/morx-subst/FileBytes.h"
-#include "tools/morx-subst/ShapingText.h"
+#include "text/TextRun.h"
 #include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
@@ -92,34 +92,48 @@ bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
     return true;
 }
 
-void mapText(std::vector<uint32_t> &codePoints, const FontFile &font, TextDirection direction,
-             std::vector<uint32_t> &glyphs, std::vector<uint32_t> &clusters, TextReport &report)
+void mapText(const std::string &text, const CharacterMap &cmap, LEErrorCode cmapStatus, bool utf8Clusters,
+             bool directionGiven, TextDirection &direction, std::vector<uint32_t> &glyphs,
+             std::vector<uint32_t> &clusters, TextReport &report)
 {
-    LEErrorCode cmapStatus = LE_NO_ERROR;
-    const CharacterMap characters(font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus), cmapStatus);
-    if (!characters.isValid()) {
+    if (!cmap.isValid()) {
         report.addNote("the font has no Unicode 'cmap' subtable (formats 4 and 12): every code point is glyph 0");
     }
-    // Clusters, mirroring, decomposition, mark order and composition
-    // as hb-shape makes them before 'morx'.
-    prepareText(codePoints, clusters, characters, isBackward(direction), cmapStatus);
+    // Clusters as hb-shape prints them: code point indices, from the text
+    // as code points; byte offsets from the UTF-8 itself.
+    std::vector<uint32_t> codePoints;
+    TextSource source = utf8Text(text.data(), text.size());
+    if (!utf8Clusters) {
+        decodeUtf8(text, codePoints);
+        source = codePointText(codePoints.data(), codePoints.size());
+    }
+    TextSettings settings;
+    settings.guessDirection = !directionGiven;
+    settings.direction = direction;
+    TextProperties properties;
+    GlyphRun prepared;
+    std::vector<uint32_t> mapped;
+    prepareText(source, cmap, settings, prepared, properties, cmapStatus, &mapped);
+    std::vector<uint32_t>().swap(codePoints);
+    direction = properties.direction;
     // One note for each code point with no glyph, in the order they
-    // first appear, with how often.
+    // first appear, with how often; hidden ones are no loss.
     std::vector<std::pair<uint32_t, size_t>> unmapped;
     std::unordered_map<uint32_t, size_t> unmappedAt;
-    glyphs.reserve(codePoints.size());
-    for (const uint32_t codePoint : codePoints) {
-        const uint32_t glyph = characters.glyphFor(codePoint, cmapStatus);
+    glyphs.reserve(prepared.size());
+    clusters.reserve(prepared.size());
+    for (uint32_t i = 0; i < prepared.size(); i += 1) {
+        const uint32_t glyph = prepared.glyph(i);
         if (glyph == 0) {
-            const auto found = unmappedAt.emplace(codePoint, unmapped.size());
+            const auto found = unmappedAt.emplace(mapped[i], unmapped.size());
             if (found.second) {
-                unmapped.push_back({codePoint, 0});
+                unmapped.push_back({mapped[i], 0});
             }
             unmapped[found.first->second].second += 1;
         }
         glyphs.push_back(glyph);
+        clusters.push_back(prepared.cluster(i));
     }
-    std::vector<uint32_t>().swap(codePoints);
     for (const auto &u : unmapped) {
         report.addNote(formatText("U+%04X has no glyph in the font's 'cmap': glyph 0 stands for it (%zu %s)",
                                   u.first, u.second, u.second == 1 ? "time" : "times"));

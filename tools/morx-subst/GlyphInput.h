@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morph/MorxDriver.h"
+#include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
 #include "tools/morx-subst/TextReport.h"
@@ -30,13 +31,15 @@ bool readTextFile(const std::string &path, std::string &text, TextReport &report
 // The code points of UTF-8 text; false for bytes that are no UTF-8.
 bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints);
 
-// The glyphs of `codePoints` through the font's 'cmap', made ready as
-// hb-shape makes text before 'morx' (ShapingText.h), appended to `glyphs`
-// with each one's cluster in `clusters`; `codePoints` is used up. Code
-// points with no glyph, a missing 'cmap' and one that runs past its
-// bounds are told in `report`.
-void mapText(std::vector<uint32_t> &codePoints, const FontFile &font, TextDirection direction,
-             std::vector<uint32_t> &glyphs, std::vector<uint32_t> &clusters, TextReport &report);
+// The glyphs of the UTF-8 `text` through the font's `cmap`, made ready by
+// the text layer as hb-shape makes text before 'morx', appended to
+// `glyphs` with each one's cluster in `clusters`: code point indices, or
+// byte offsets with `utf8Clusters`. `direction` is guessed from the text
+// unless `directionGiven`. Code points with no glyph, a missing 'cmap' and
+// one that runs past its bounds are told in `report`.
+void mapText(const std::string &text, const CharacterMap &cmap, LEErrorCode cmapStatus, bool utf8Clusters,
+             bool directionGiven, TextDirection &direction, std::vector<uint32_t> &glyphs,
+             std::vector<uint32_t> &clusters, TextReport &report);
 
 } // namespace zembri_48
 

@@ -19,6 +19,7 @@
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
 #include "sfnt/NameTable.h"
+#include "text/TextRun.h"
 #include "tools/morx-subst/CommandLine.h"
 #include "tools/morx-subst/FileBytes.h"
 #include "tools/morx-subst/GlyphInput.h"
@@ -83,7 +84,9 @@ struct FontTables {
           read(given && U_SUCCESS(status)), glyphCount(read ? font.getGlyphCount() : kUnknownGlyphCount),
           names(read ? font.getTable(makeTag('p', 'o', 's', 't'), namesStatus) : LETableReference(nullptr, 0),
                 read ? font.getTable(makeTag('C', 'F', 'F', ' '), namesStatus) : LETableReference(nullptr, 0),
-                glyphCount, namesStatus)
+                glyphCount, namesStatus),
+          characters(read ? font.getTable(makeTag('c', 'm', 'a', 'p'), cmapStatus) : LETableReference(nullptr, 0),
+                     cmapStatus)
     {
     }
 
@@ -95,6 +98,8 @@ struct FontTables {
     const uint32_t glyphCount;
     LEErrorCode namesStatus = LE_NO_ERROR;
     const GlyphNames names;
+    LEErrorCode cmapStatus = LE_NO_ERROR;
+    const CharacterMap characters; // for text
 };
 
 // The font's feature settings, for --list; a broken 'feat' or 'name'
@@ -299,27 +304,34 @@ MorxSettings driverSettings(const Options &options)
 }
 
 // The run after the pass, its glyphs printed when `print` says so.
-int finishRun(const TextReport &report, const std::vector<uint32_t> &input, const GlyphRun &run, bool print,
-              const Options &options)
+int finishRun(const TextReport &report, const std::vector<uint32_t> &input, GlyphRun &run, bool print,
+              const Options &options, const CharacterMap *textMap)
 {
+    if (textMap != nullptr) {
+        // The characters hb-shape hides, hidden once the table has run.
+        LEErrorCode hidden = LE_NO_ERROR;
+        finishText(run, *textMap, hidden);
+    }
     return finish(report, input, options.report.json, &run, print, options.clusters);
 }
 
 // The pass of --subtable or the built-in example: one subtable, outside
 // any chain, then the deleted glyphs removed unless kept.
 int applySubtableFile(const LETableReference &file, const MorxSettings &settings, GlyphRun &run, bool dumpOnly,
-                      const std::vector<uint32_t> &input, const Options &options, TextReport &report)
+                      const std::vector<uint32_t> &input, const Options &options, TextReport &report,
+                      const CharacterMap *textMap)
 {
     applyRawSubtable(file, settings, options.directionGiven, run, report);
     if (!options.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction); // the end of this one-subtable pass
     }
-    return finishRun(report, input, run, !dumpOnly, options);
+    return finishRun(report, input, run, !dumpOnly, options, textMap);
 }
 
 // The pass of --font: every chain of its 'morx' table.
 int applyFont(const LETableReference &file, const MorxSettings &settings, GlyphRun &run, bool dumpOnly,
-              const std::vector<uint32_t> &input, const Options &options, TextReport &report)
+              const std::vector<uint32_t> &input, const Options &options, TextReport &report,
+              const CharacterMap *textMap)
 {
     LEErrorCode success = LE_NO_ERROR;
     FontFileFault fontFault;
@@ -335,7 +347,7 @@ int applyFont(const LETableReference &file, const MorxSettings &settings, GlyphR
     if (U_FAILURE(success) && report.faults.empty()) {
         report.addFault(unreportedStatusFault(success));
     }
-    return finishRun(report, input, run, printRun, options);
+    return finishRun(report, input, run, printRun, options, textMap);
 }
 
 int run(int argc, char **argv)
@@ -393,11 +405,17 @@ int run(int argc, char **argv)
             return usageError(options.textFile.empty() ? options.textOption + ": the string is not UTF-8"
                                                        : "--text-file " + options.textFile + ": the text is not UTF-8");
         }
+        std::vector<uint32_t>().swap(codePoints);
+        mapText(options.text, tables.characters, tables.cmapStatus, options.utf8Clusters,
+                !options.directionGiven.empty(), options.direction, glyphs, textClusters, report);
         std::string().swap(options.text);
-        mapText(codePoints, tables.font, options.direction, glyphs, textClusters, report);
     }
-    // The run as given, which only --json prints beside the result.
-    const std::vector<uint32_t> input = options.report.json ? glyphs : std::vector<uint32_t>();
+    // The run as given, which only --json prints beside the result, with
+    // no marks of the text layer's.
+    std::vector<uint32_t> input = options.report.json ? glyphs : std::vector<uint32_t>();
+    for (uint32_t &glyph : input) {
+        glyph &= ~kHiddenGlyphBit;
+    }
     if (options.report.check) {
         return checkTable(file, options, input, report);
     }
@@ -412,8 +430,9 @@ int run(int argc, char **argv)
         return finish(report, input, options.report.json);
     }
     std::vector<uint32_t>().swap(glyphs); // the run holds them now
-    return tables.given ? applyFont(file, settings, run, dumpOnly, input, options, report)
-                        : applySubtableFile(file, settings, run, dumpOnly, input, options, report);
+    const CharacterMap *textMap = options.hasText ? &tables.characters : nullptr;
+    return tables.given ? applyFont(file, settings, run, dumpOnly, input, options, report, textMap)
+                        : applySubtableFile(file, settings, run, dumpOnly, input, options, report, textMap);
 }
 
 } // namespace
