@@ -134,28 +134,10 @@ def case_id(case):
 # fails as an unexpected pass, and its line goes. Each is the tool's fault
 # (hb-shape is right on these well-formed fonts).
 #
-# The text layer is to fix these:
-IGNORABLES = ("known today: ZWNJ, ZWJ, U+2060 and U+FEFF come out as the font's glyph for them or .notdef, "
-              "hb-shape hides them as space")
-SHY = "known today: the soft hyphen comes out as the font's visible glyph, hb-shape hides it as space"
-HEBREW_ORDER = ("known today: pointed Hebrew marks in Unicode's canonical order (bet sheva dagesh), "
-                "hb-shape reorders them by its own classes (bet dagesh sheva)")
-GUESSED = "known today: text given no direction is shaped left to right, hb-shape takes it from the script"
-# Not the text layer's: the feature requests.
 FIRST_REQUEST = ("known today: two settings of the exclusive verticalPosition type asked at once (sups 10:1, "
                  "subs 10:2): morx-subst applies the chain's feature entries in the chain's order, so the later "
                  "entry (subs) wins, hb-shape keeps the setting asked for first (sups)")
 KNOWN_TODAY = {
-    **{"%s-latin-shy-ltr" % font: SHY for font in LATIN_FONTS},
-    **{"%s-%s-ltr" % (font, label): IGNORABLES
-       for font in LATIN_FONTS for label in ("latin-zwnj", "latin-zwj", "latin-wj-bom")},
-    **{"%s-arabic-zwnj-rtl" % font: IGNORABLES for font in ARABIC_FONTS},
-    **{"%s-hebrew-rtl" % font: HEBREW_ORDER for font in HEBREW_FONTS},
-    "FreeSerif-hebrew-guessed": HEBREW_ORDER,
-    "FreeSerif-arabic-guessed": GUESSED,
-    "KacstBook-arabic-zwnj-guessed": IGNORABLES,
-    KACST_CURSIVE + "-arabic-guessed": GUESSED,
-    KACST_CURSIVE + "-arabic-zwnj-guessed": GUESSED + "; " + IGNORABLES,
     "FreeSerif-latin-ltr-sups,subs": FIRST_REQUEST,
 }
 # ---------------------------------------------------------------------------
