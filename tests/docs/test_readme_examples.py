@@ -3,7 +3,7 @@
 reference) marks, and checks that each prints what the document says it
 prints, so that the documentation cannot drift from the code.
 
-    test_readme_examples.py DOCUMENT CXX "FLAGS" INCLUDE_DIR LIBRARY FIXTURES [EMULATOR...]
+    test_readme_examples.py DOCUMENT CXX "FLAGS" INCLUDE_DIR "LIBRARIES" FIXTURES [EMULATOR...]
 
 A marked example is a ```cpp block after a line `<!-- readme-example -->`
 (or `<!-- readme-example: FIXTURE ARGUMENT... -->`, run with that fixture's
@@ -11,7 +11,7 @@ path and the arguments); the next ```text block is its expected output.
 
 A line `<!-- hb-shape: FONT TEXT [FEATURE...] -->` after an example runs
 that example as `example FONT TEXT FEATURE...` and compares what it prints
-with `hb-shape --no-positions --no-glyph-names --features=FEATURE,... FONT
+with `hb-shape --no-positions --no-glyph-names --utf8-clusters --features=FEATURE,... FONT
 TEXT`: the example must print hb-shape's glyphs and clusters. FONT is a
 fixture, or an absolute path to one of Debian's fonts, which
 scripts/make-aat-fonts.py converts to AAT first. These comparisons run
@@ -65,7 +65,7 @@ def font_path(font, fixtures, setting):
 
 def compare_with_hb_shape(program, emulator, font, run_text, features, setting):
     """None when the example prints hb-shape's run, else what differs."""
-    hb = [setting[0], "--no-positions", "--no-glyph-names"]
+    hb = [setting[0], "--no-positions", "--no-glyph-names", "--utf8-clusters"]
     if features:
         hb.append("--features=" + ",".join(features))
     expected = subprocess.run([*hb, font, run_text], capture_output=True, text=True, timeout=60)
@@ -96,8 +96,8 @@ def main():
             program = os.path.join(work, "example%d" % n)
             with open(source, "w", encoding="utf-8") as f:
                 f.write(code)
-            build = subprocess.run([cxx, "-std=c++17", *shlex.split(flags), "-I", include, source, library,
-                                    "-o", program], capture_output=True, text=True)
+            build = subprocess.run([cxx, "-std=c++17", *shlex.split(flags), "-I", include, source,
+                                    *shlex.split(library), "-o", program], capture_output=True, text=True)
             if build.returncode != 0:
                 print("FAIL: example %d does not compile:\n%s" % (n, build.stderr))
                 failures += 1
