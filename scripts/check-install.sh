@@ -45,11 +45,17 @@ echo "check-install: installed morx-subst: $got"
 export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name zembri_morx.pc)")
 libdir=$(pkg-config --variable=libdir zembri_morx)
-# shellcheck disable=SC2046
-c++ -std=c++17 $(pkg-config --cflags zembri_morx) tests/consumer/main.cpp tests/consumer/SegmentArrayExample.cpp \
-  $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
 font=tests/tool/fixtures/state/ligature-three.ttf
 expected=$(cat tests/consumer/expected.txt)
+package=zembri_morx sources=(tests/consumer/main.cpp tests/consumer/SegmentArrayExample.cpp) text_flags=""
+if pkg-config --exists zembri_morx_text; then
+  # The text layer was installed: the consumer shapes text too.
+  package=zembri_morx_text sources+=(tests/consumer/TextExample.cpp) text_flags=-DZEMBRI_CONSUMER_TEXT
+  expected=$(printf '%s\n%s' "$expected" "$(cat tests/consumer/expected-text.txt)")
+fi
+# shellcheck disable=SC2046,SC2086
+c++ -std=c++17 $text_flags $(pkg-config --cflags "$package") "${sources[@]}" $(pkg-config --libs "$package") \
+  -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
 for program in "$work/pkg-config-consumer" "$work/find-package/consumer"; do
   if [ "$program" = "$work/find-package/consumer" ]; then
     cmake -S tests/consumer -B "$work/find-package" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

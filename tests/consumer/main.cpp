@@ -16,6 +16,9 @@
 using namespace zembri_48;
 
 int segmentArrayExample(); // SegmentArrayExample.cpp
+#ifdef ZEMBRI_CONSUMER_TEXT
+bool textExample(const MorxFont &font); // TextExample.cpp, where the text layer is installed
+#endif
 
 namespace {
 
@@ -107,5 +110,8 @@ int main(int argc, char **argv)
     ok = shape(font, "AxEyDyy", {"-liga"}) && ok;
     ok = shape(font, "AEB", {}) && ok;
     ok = segmentArrayExample() == 0 && ok;
+#ifdef ZEMBRI_CONSUMER_TEXT
+    ok = textExample(font) && ok;
+#endif
     return ok ? 0 : 1;
 }

@@ -18,6 +18,11 @@ expected=$(cat "$source_dir/tests/consumer/expected.txt")
 font=$source_dir/tests/tool/fixtures/state/ligature-three.ttf
 
 cmake --install "$binary_dir" --prefix "$work/prefix" >/dev/null
+# Where the library built its text layer, the consumer shapes text too.
+text_pc=$(find "$work/prefix" -name zembri_morx_text.pc)
+if [ -n "$text_pc" ]; then
+  expected=$(printf '%s\n%s' "$expected" "$(cat "$source_dir/tests/consumer/expected-text.txt")")
+fi
 for how in package subdirectory; do
   cmake -S "$source_dir/tests/consumer" -B "$work/$how" -DZEMBRI_CONSUME=$how \
     -DZEMBRI_SOURCE_DIR="$source_dir" -DCMAKE_PREFIX_PATH="$work/prefix" \
@@ -48,9 +53,13 @@ pc=$(find "$work/prefix" -name zembri_morx.pc)
 export PKG_CONFIG_PATH="$(dirname "$pc")"
 libdir=$(pkg-config --variable=libdir zembri_morx)
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++17 $flags -I "$source_dir/tests/consumer/shadow" $(pkg-config --cflags zembri_morx) \
-  "$source_dir/tests/consumer/main.cpp" "$source_dir/tests/consumer/SegmentArrayExample.cpp" \
-  $(pkg-config --libs zembri_morx) -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
+package=zembri_morx sources=("$source_dir/tests/consumer/main.cpp" "$source_dir/tests/consumer/SegmentArrayExample.cpp")
+text_flags=""
+if [ -n "$text_pc" ]; then
+  package=zembri_morx_text sources+=("$source_dir/tests/consumer/TextExample.cpp") text_flags=-DZEMBRI_CONSUMER_TEXT
+fi
+"$cxx" -std=c++17 $flags $text_flags -I "$source_dir/tests/consumer/shadow" $(pkg-config --cflags "$package") \
+  "${sources[@]}" $(pkg-config --libs "$package") -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
 got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer" "$font")
 if [ "$got" != "$expected" ]; then
   printf 'consumer (pkg-config): expected\n%s\ngot\n%s\n' "$expected" "$got" >&2
