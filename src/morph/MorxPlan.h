@@ -89,6 +89,7 @@ private:
     void take(MorxPlan &other);
 
     LETableReference morx_;
+    LETableReference feat_; // the font's, which says which feature types are exclusive; empty for a table's plan
     MorxSettings settings_;     // its feature arrays the plan's own copies
     FontMorx found_ = FontMorx::applied;
     LEErrorCode fileStatus_ = LE_NO_ERROR; // the file's fault, or the failure the plan was made with
