@@ -8,25 +8,46 @@ using namespace morx_walk;
 
 namespace {
 
-OpenTypeRequest openTypeRequest(const OpenTypeFeature &feature)
+// Whether settings `a` and `b` are one on/off pair: a type that is not
+// exclusive numbers each setting's "on" even and its "off" the next.
+bool samePair(uint16_t a, uint16_t b)
 {
-    OpenTypeRequest request;
-    request.mapping = findFeatureMapping(feature.tag);
-    if (request.mapping != nullptr) {
-        request.primary = requestedSetting(*request.mapping, feature, false);
-        request.fallback = requestedSetting(*request.mapping, feature, true);
-    }
-    return request;
+    return (a | 1u) == (b | 1u);
 }
 
 } // namespace
 
-FeatureSelection::FeatureSelection(const LETableReference &morx, uint32_t nChains, const MorxSettings &settings)
-    : morx_(morx), nChains_(nChains), settings_(settings)
+FeatureSelection::FeatureSelection(const LETableReference &morx, uint32_t nChains, const FeatTable &feat,
+                                   const MorxSettings &settings)
+    : morx_(morx), nChains_(nChains), feat_(feat), settings_(settings)
 {
+    for (uint32_t f = 0; f < settings.featureCount && f < kResolvedRequests; f += 1) {
+        featureExclusive_[f] = exclusive(settings.features[f].type);
+    }
     for (uint32_t f = 0; f < settings.openTypeFeatureCount && f < kResolvedRequests; f += 1) {
         resolved_[f] = openTypeRequest(settings.openTypeFeatures[f]);
     }
+}
+
+bool FeatureSelection::exclusive(uint16_t type) const
+{
+    LEErrorCode status = LE_NO_ERROR;
+    FeatFeature feature;
+    return feat_.findFeature(type, feature, status) && feature.exclusive();
+}
+
+OpenTypeRequest FeatureSelection::openTypeRequest(const OpenTypeFeature &feature) const
+{
+    OpenTypeRequest request;
+    const FeatureMapping *mapping = findFeatureMapping(feature.tag);
+    request.mapping = mapping;
+    if (mapping != nullptr) {
+        request.primary = requestedSetting(*mapping, feature, false);
+        request.fallback = requestedSetting(*mapping, feature, true);
+        request.primaryExclusive = exclusive(mapping->type);
+        request.fallbackExclusive = mapping->fallbackType != kNoFeatureSetting && exclusive(mapping->fallbackType);
+    }
+    return request;
 }
 
 FeaturePresence FeatureSelection::presence(uint16_t type, uint16_t setting) const
@@ -49,49 +70,72 @@ FeaturePresence FeatureSelection::presence(uint16_t type, uint16_t setting) cons
     return complete && read == nChains_ ? FeaturePresence::absent : FeaturePresence::unknown;
 }
 
-// Whether OpenType feature `request` asks for `entry`: its primary setting,
-// or its fallback when the table lacks the primary one.
-bool FeatureSelection::openTypeRequests(const OpenTypeRequest &request, const FeatureEntry &entry) const
+// Whether OpenType feature `request` speaks for the entries of `type`:
+// those of its primary type, or of its fallback's where the table lacks
+// the primary setting. Then `setting` is the one it asks for there
+// (kNoFeatureSetting: none, which still claims an exclusive type, as
+// "-onum" keeps a later "onum" off) and `exclusive` what 'feat' says of
+// the type.
+bool FeatureSelection::openTypeSpeaksFor(const OpenTypeRequest &request, uint16_t type, uint16_t &setting,
+                                         bool &exclusive) const
 {
     const FeatureMapping *mapping = request.mapping;
     if (mapping == nullptr) {
         return false;
     }
-    const uint16_t type = entry.featureType.get();
-    const uint16_t setting = entry.featureSetting.get();
-    const uint16_t primary = request.primary;
-    if (primary != kNoFeatureSetting && type == mapping->type && setting == primary) {
+    if (type == mapping->type) {
+        setting = request.primary;
+        exclusive = request.primaryExclusive;
         return true;
     }
-    const uint16_t fallback = request.fallback;
-    if (mapping->fallbackType == kNoFeatureSetting || fallback == kNoFeatureSetting ||
-        type != mapping->fallbackType || setting != fallback) {
+    if (mapping->fallbackType == kNoFeatureSetting || type != mapping->fallbackType) {
         return false;
     }
-    if (primary == kNoFeatureSetting) {
-        return true;
+    if (request.primary != kNoFeatureSetting) {
+        if (!request.presenceKnown) {
+            request.primaryPresence = presence(mapping->type, request.primary);
+            request.presenceKnown = true;
+        }
+        if (request.primaryPresence == FeaturePresence::found) {
+            return false;
+        }
     }
-    if (!request.presenceKnown) {
-        request.primaryPresence = presence(mapping->type, primary);
-        request.presenceKnown = true;
-    }
-    return request.primaryPresence != FeaturePresence::found;
+    setting = request.fallback;
+    exclusive = request.fallbackExclusive;
+    return true;
 }
 
+// Whether the first request that speaks for `entry` asks for its setting.
+// A request speaks for the entries of its type: all of them where the type
+// is exclusive, else those of its own on/off pair.
 bool FeatureSelection::requested(const FeatureEntry &entry) const
 {
+    const uint16_t type = entry.featureType.get();
+    const uint16_t setting = entry.featureSetting.get();
     for (uint32_t f = 0; f < settings_.featureCount; f += 1) {
-        if (settings_.features[f].type == entry.featureType.get() &&
-            settings_.features[f].setting == entry.featureSetting.get()) {
-            return true;
+        const MorxFeature &asked = settings_.features[f];
+        if (asked.type != type) {
+            continue;
+        }
+        const bool excl = f < kResolvedRequests ? featureExclusive_[f] : exclusive(type);
+        if (excl || samePair(asked.setting, setting)) {
+            return asked.setting == setting;
         }
     }
     for (uint32_t f = 0; f < settings_.openTypeFeatureCount; f += 1) {
-        const bool matches = f < kResolvedRequests
-                                 ? openTypeRequests(resolved_[f], entry)
-                                 : openTypeRequests(openTypeRequest(settings_.openTypeFeatures[f]), entry);
-        if (matches) {
-            return true;
+        uint16_t asked = kNoFeatureSetting;
+        bool excl = false;
+        bool speaks;
+        if (f < kResolvedRequests) {
+            speaks = openTypeSpeaksFor(resolved_[f], type, asked, excl);
+        } else {
+            // Resolved here only where its types are the entry's.
+            const FeatureMapping *mapping = findFeatureMapping(settings_.openTypeFeatures[f].tag);
+            speaks = mapping != nullptr && (mapping->type == type || mapping->fallbackType == type) &&
+                     openTypeSpeaksFor(openTypeRequest(settings_.openTypeFeatures[f]), type, asked, excl);
+        }
+        if (speaks && (excl || (asked != kNoFeatureSetting && samePair(asked, setting)))) {
+            return asked != kNoFeatureSetting && asked == setting;
         }
     }
     return false;

@@ -59,8 +59,10 @@ bool processesBackward(uint32_t coverage, TextDirection direction)
     return descending != isBackward(direction);
 }
 
-void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
-               MorxObserver *observer)
+namespace morx_walk {
+
+void applyMorxWithFeat(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer)
 {
     if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return;
@@ -69,10 +71,19 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
     ImmediatePasses passes(settings, run);
     run.startWork(); // one budget for all the table's subtables
     const RunCeiling ceiling(run, settings);
-    walkMorx(morx, settings, passes, reporter);
+    walkMorx(morx, feat, settings, passes, reporter);
     if (!settings.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction);
     }
+}
+
+} // namespace morx_walk
+
+void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+               MorxObserver *observer)
+{
+    // The table alone says no feature type is exclusive.
+    applyMorxWithFeat(morx, LETableReference(nullptr, 0), settings, run, success, observer);
 }
 
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
@@ -91,12 +102,13 @@ FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const M
                        LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
 {
     LETableReference morx(nullptr, 0);
+    LETableReference feat(nullptr, 0);
     MorxSettings withCount;
-    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat);
     if (found != FontMorx::applied) {
         return found;
     }
-    applyMorx(morx, withCount, run, success, observer);
+    applyMorxWithFeat(morx, feat, withCount, run, success, observer);
     return FontMorx::applied;
 }
 

@@ -143,14 +143,14 @@ MorxFont::MorxFont(const LETableReference &file, uint32_t fontIndex, LEErrorCode
     LEErrorCode status = LE_NO_ERROR;
     fontFile_ = FontFile(file, fontIndex, status, fault);
     // The tables in one walk of the directory.
-    enum { morx, maxp, cmap, post, cff, tableCount };
+    enum { morx, maxp, feat, cmap, post, cff, tableCount };
     const uint32_t tags[tableCount] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'),
-                                       makeTag('c', 'm', 'a', 'p'), makeTag('p', 'o', 's', 't'),
-                                       makeTag('C', 'F', 'F', ' ')};
+                                       makeTag('f', 'e', 'a', 't'), makeTag('c', 'm', 'a', 'p'),
+                                       makeTag('p', 'o', 's', 't'), makeTag('C', 'F', 'F', ' ')};
     LETableReference tables[tableCount] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
                                            LETableReference(nullptr, 0), LETableReference(nullptr, 0),
-                                           LETableReference(nullptr, 0)};
-    LEErrorCode statuses[tableCount] = {status, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR};
+                                           LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
+    LEErrorCode statuses[tableCount] = {status, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR};
     FontFileFault faults[tableCount];
     fontFile_.getTables(tags, tableCount, tables, statuses, faults);
     // As applyFontMorx has it: a 'morx' record past the file makes the font
@@ -168,6 +168,9 @@ MorxFont::MorxFont(const LETableReference &file, uint32_t fontIndex, LEErrorCode
     morx_ = tables[morx];
     found_ = morx_.isEmpty() ? FontMorx::noMorx : FontMorx::applied;
     glyphCount_ = FontFile::glyphCountOf(tables[maxp]);
+    // Which feature types are exclusive, as applyFontMorx reads it: a
+    // 'feat' that cannot be read says none is, and is no fault.
+    feat_ = U_SUCCESS(statuses[feat]) ? tables[feat] : LETableReference(nullptr, 0);
     LEErrorCode readers = LE_NO_ERROR;
     for (int t = cmap; t < tableCount; t += 1) {
         reportFault(readers, statuses[t]);
@@ -257,7 +260,7 @@ MorxFont::Entry *MorxFont::make(const MorxSettings &settings, uint64_t key) cons
     }
     // The plan keeps the table's faults and reports them on every run.
     LEErrorCode planStatus = LE_NO_ERROR;
-    MorxPlan plan(morx_, withCount, planStatus);
+    MorxPlan plan(morx_, feat_, withCount, planStatus);
     auto *entry = new (std::nothrow) Entry(std::move(plan), settings, key);
     if (entry == nullptr) {
         return nullptr;
@@ -302,7 +305,7 @@ FontMorx MorxFont::shape(GlyphRun &run, const MorxSettings &settings, LEErrorCod
             if (withCount.glyphCount == kUnknownGlyphCount) {
                 withCount.glyphCount = glyphCount_;
             }
-            applyMorx(morx_, withCount, run, success);
+            morx_walk::applyMorxWithFeat(morx_, feat_, withCount, run, success, nullptr);
             return FontMorx::applied;
         }
         Entry *evicted = nullptr;

@@ -119,6 +119,7 @@ private:
 
     FontFile fontFile_ = noFont();
     LETableReference morx_{nullptr, 0};
+    LETableReference feat_{nullptr, 0}; // says which feature types are exclusive
     CharacterMap characterMap_ = noCharacters();
     GlyphNames glyphNames_ = noNames();
     uint32_t glyphCount_ = kUnknownGlyphCount;

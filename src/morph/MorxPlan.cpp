@@ -135,19 +135,26 @@ private:
 
 MorxPlan::MorxPlan(const LETableReference &morx, const MorxSettings &settings, LEErrorCode &success,
                    MorxObserver *observer)
-    : morx_(nullptr, 0)
+    : morx_(nullptr, 0), feat_(nullptr, 0)
+{
+    prepare(morx, settings, success, observer);
+}
+
+MorxPlan::MorxPlan(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+                   LEErrorCode &success, MorxObserver *observer)
+    : morx_(nullptr, 0), feat_(feat)
 {
     prepare(morx, settings, success, observer);
 }
 
 MorxPlan::MorxPlan(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
-    : morx_(nullptr, 0)
+    : morx_(nullptr, 0), feat_(nullptr, 0)
 {
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
     const LEErrorCode entry = success;
-    found_ = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    found_ = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat_);
     if (found_ == FontMorx::unreadable) {
         fileStatus_ = U_FAILURE(entry) ? entry : success;
         return;
@@ -163,7 +170,7 @@ MorxPlan::~MorxPlan()
     releaseSettings();
 }
 
-MorxPlan::MorxPlan(MorxPlan &&other) noexcept : morx_(nullptr, 0) { take(other); }
+MorxPlan::MorxPlan(MorxPlan &&other) noexcept : morx_(nullptr, 0), feat_(nullptr, 0) { take(other); }
 
 MorxPlan &MorxPlan::operator=(MorxPlan &&other) noexcept
 {
@@ -180,6 +187,7 @@ MorxPlan &MorxPlan::operator=(MorxPlan &&other) noexcept
 void MorxPlan::take(MorxPlan &other)
 {
     morx_ = other.morx_;
+    feat_ = other.feat_;
     settings_ = other.settings_;
     found_ = other.found_;
     fileStatus_ = other.fileStatus_;
@@ -188,6 +196,7 @@ void MorxPlan::take(MorxPlan &other)
     stepCount_ = other.stepCount_;
     stepCapacity_ = other.stepCapacity_;
     other.morx_ = LETableReference(nullptr, 0);
+    other.feat_ = LETableReference(nullptr, 0);
     other.settings_ = MorxSettings();
     other.found_ = FontMorx::noMorx;
     other.fileStatus_ = LE_NO_ERROR;
@@ -265,7 +274,7 @@ void MorxPlan::prepare(const LETableReference &morx, const MorxSettings &setting
     }
     MorxPlanRecorder recorder(*this);
     Reporter reporter(success, observer, &recorder);
-    walkMorx(morx_, settings_, recorder, reporter);
+    walkMorx(morx_, feat_, settings_, recorder, reporter);
     if (recorder.failed() || !compose()) {
         release();
         stepwise_ = true;
@@ -331,7 +340,7 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
         return;
     }
     if (observer != nullptr || stepwise_) {
-        applyMorx(morx_, settings_, run, success, observer);
+        applyMorxWithFeat(morx_, feat_, settings_, run, success, observer);
         return;
     }
     Reporter reporter(success, nullptr);

@@ -46,6 +46,12 @@ public:
     MorxPlan(const LETableReference &morx, const MorxSettings &settings, LEErrorCode &success,
              MorxObserver *observer = nullptr);
 
+    // The plan of the 'morx' table `morx` of a font whose 'feat' table is
+    // `feat`, which says which feature types are exclusive (the first
+    // request of such a type wins); an empty `feat` says none is.
+    MorxPlan(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+             LEErrorCode &success, MorxObserver *observer = nullptr);
+
     // The plan of font `fontIndex`'s 'morx' table, with the glyph count
     // from its 'maxp' unless the settings give one: found() says, as
     // applyFontMorx would, whether the font has the table. A fault in the
@@ -89,6 +95,7 @@ private:
     void take(MorxPlan &other);
 
     LETableReference morx_;
+    LETableReference feat_; // the font's, which says which feature types are exclusive; empty for a table's plan
     MorxSettings settings_;     // its feature arrays the plan's own copies
     FontMorx found_ = FontMorx::applied;
     LEErrorCode fileStatus_ = LE_NO_ERROR; // the file's fault, or the failure the plan was made with

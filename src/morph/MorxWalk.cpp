@@ -188,7 +188,8 @@ void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo 
     }
 }
 
-void walkMorx(const LETableReference &morx, const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+void walkMorx(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+              SelectedPasses &passes, Reporter &reporter)
 {
     MorxObserver *observer = reporter.observer();
     uint16_t version;
@@ -200,7 +201,9 @@ void walkMorx(const LETableReference &morx, const MorxSettings &settings, Select
         observer->table(version, nChains, morx.length);
     }
 
-    const FeatureSelection features(morx, nChains, settings);
+    LEErrorCode featStatus = LE_NO_ERROR;
+    const FeatTable featTable(feat, featStatus);
+    const FeatureSelection features(morx, nChains, featTable, settings);
     ChainCursor chains(morx, nChains);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;

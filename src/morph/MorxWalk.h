@@ -261,21 +261,24 @@ inline bool checkSettings(const MorxSettings &settings, LEErrorCode &success)
 // The 'morx' table of font `fontIndex` of a font file, and the settings
 // with the font's glyph count from 'maxp' unless they give one: what
 // applyFontMorx says of the font, FontMorx::applied when `morx` is found.
+// `feat`, if given, receives the font's 'feat' table, empty where it has
+// none or its record cannot be read.
 inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                              LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
-                             MorxSettings &withCount)
+                             MorxSettings &withCount, LETableReference *feat = nullptr)
 {
     if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return FontMorx::unreadable;
     }
     const FontFile font(file, fontIndex, success, fontFault);
-    // Both tables in one walk of the directory; a fault in 'maxp' only
-    // leaves the glyph count unknown.
-    const uint32_t tags[2] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p')};
-    LETableReference tables[2] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
-    LEErrorCode statuses[2] = {success, LE_NO_ERROR};
-    FontFileFault faults[2];
-    font.getTables(tags, 2, tables, statuses, faults);
+    // The tables in one walk of the directory; a fault in 'maxp' only
+    // leaves the glyph count unknown, one in 'feat' no type exclusive.
+    const uint32_t tags[3] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'), makeTag('f', 'e', 'a', 't')};
+    LETableReference tables[3] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
+                                  LETableReference(nullptr, 0)};
+    LEErrorCode statuses[3] = {success, LE_NO_ERROR, LE_NO_ERROR};
+    FontFileFault faults[3];
+    font.getTables(tags, feat != nullptr ? 3 : 2, tables, statuses, faults);
     if (fontFault != nullptr && faults[0].kind != FontFileFault::none) {
         *fontFault = faults[0];
     }
@@ -284,6 +287,9 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
         return FontMorx::unreadable;
     }
     morx = tables[0];
+    if (feat != nullptr) {
+        *feat = U_SUCCESS(statuses[2]) ? tables[2] : LETableReference(nullptr, 0);
+    }
     if (morx.isEmpty()) {
         return FontMorx::noMorx;
     }
@@ -314,8 +320,16 @@ protected:
 // The walk of applyMorx over the whole table: its header, each chain with
 // its flags from the requested features, each subtable selected and
 // handed to `passes`, and, for an observer, the requested features the
-// table lacks.
-void walkMorx(const LETableReference &morx, const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter);
+// table lacks. `feat` is the font's 'feat' table, which says which feature
+// types are exclusive; empty (or unreadable, which is no fault of the
+// 'morx' table's) it makes none exclusive.
+void walkMorx(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+              SelectedPasses &passes, Reporter &reporter);
+
+// applyMorx with the font's 'feat' table beside the 'morx' one: the font
+// entry points and a plan applied with an observer.
+void applyMorxWithFeat(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
+                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer);
 
 // One subtable's step on its own (applyMorphSubtable).
 void walkSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,

@@ -220,14 +220,11 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     if (U_FAILURE(success) || !table.isValid()) {
         return;
     }
-    // The budget is kept in a local while the machine runs, so that the
-    // run's stores need not be taken to change it.
+    // The budget is a plain local while the machine runs, given back at
+    // each way out: a local the compilers keep in a register, where one
+    // a destructor writes back is kept in memory across every call.
     RunWork &work = run.work();
-    struct StepsLeft {
-        RunWork &work;
-        uint64_t left;
-        ~StepsLeft() { work.stepsLeft = left; }
-    } stepsLeft{work, work.stepsLeft};
+    uint64_t stepsLeft = work.stepsLeft;
     const ExtendedStateTable::Steps steps(table);
     StateTableFault &fault = faults.stop;
     uint32_t state = 0;
@@ -240,19 +237,20 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             fault.position = position;
             fault.state = state;
             faults.stopped = true;
+            work.stepsLeft = stepsLeft;
             return;
         }
         StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
                               state, &faults};
         step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
         if (step.dontAdvance && !endOfText) {
-            if (stepsLeft.left == 0) {
+            if (stepsLeft == 0) {
                 // The font loops: from here on dontAdvance is ignored, as
                 // HarfBuzz and allsorts do, so that the machine ends.
                 passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(work.steps), table.body().length);
                 step.dontAdvance = false;
             } else {
-                stepsLeft.left -= 1;
+                stepsLeft -= 1;
             }
         }
         step.next = position + 1;
@@ -264,6 +262,7 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             fault.position = position;
             fault.state = state;
             faults.stopped = true;
+            work.stepsLeft = stepsLeft;
             return;
         }
         if (endOfText) {
@@ -271,6 +270,7 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             if (faults.wentOnCount != 0) {
                 reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
             }
+            work.stepsLeft = stepsLeft;
             return;
         }
         state = readBigEndianWord(entry + kEntryNewStateOffset);

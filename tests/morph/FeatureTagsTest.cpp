@@ -1,6 +1,7 @@
 // OpenType feature tags: their text forms, the registry's mapping to AAT
-// settings with its fallback, the driver's use of both, the feature list
-// and the registry's names.
+// settings with its fallback, the driver's use of both (the first of
+// conflicting requests winning), the feature list and the registry's
+// names.
 #include "morph/FeatureTags.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "morph/FeatureNames.h"
 #include "morph/MorxDriver.h"
 #include "morph/MorxFeatures.h"
+#include "morph/MorxPlan.h"
+#include "sfnt/SfntTables.h"
 #include "support/LookupFixture.h"
 #include "support/MorxBuilder.h"
 #include "support/SubtableFixture.h"
@@ -304,6 +307,121 @@ TEST(FeatureTags, NoFeatureIsCalledMissingWhereABrokenChainMayHoldIt)
     EXPECT_EQ(glyphs, (std::vector<uint32_t>{100, 101}));
     EXPECT_TRUE(missing.aat.empty());
     EXPECT_TRUE(missing.openType.empty());
+}
+
+// The entries of a chain of one setting each (flagChain) that a walk
+// applies, in the chain's order: entry k maps glyph 11 + k.
+std::string appliedEntries(const std::vector<MorxFeature> &entries, const std::vector<uint32_t> &glyphs)
+{
+    std::string applied;
+    for (size_t k = 0; k < entries.size(); k += 1) {
+        if (glyphs[k + 1] == 101 + k) {
+            applied += (applied.empty() ? "" : " ") + std::to_string(entries[k].type) + ":" +
+                       std::to_string(entries[k].setting);
+        }
+    }
+    return applied;
+}
+
+// Conflicting requests: the first wins, as hb-shape chooses on the fonts
+// FontForge converts (the text comparison checks it there). Of a type that
+// 'feat' calls exclusive the first request of the type wins, on or off; of
+// any other type the first of the entry's on/off pair. AAT requests come
+// before OpenType ones. A 'morx' table alone, a font without 'feat' or
+// with one that cannot be read make no type exclusive. Each case also runs
+// behind 20 requests of nothing, past those resolved once a walk.
+TEST(FeatureTags, TheFirstOfConflictingRequestsWins)
+{
+    const std::vector<MorxFeature> entries = {{10, 0}, {10, 1}, {10, 2}, {1, 2}, {1, 3},
+                                              {21, 0}, {21, 1}, {3, 3},  {3, 0}};
+    const Bytes morx = table(entries);
+    const Bytes feat = featTable({{1, 0, 256, {{2, 257}, {3, 258}}},
+                                  {3, 0x8000, 259, {{0, 260}, {3, 261}}},
+                                  {10, 0xC000, 262, {{0, 263}, {1, 264}, {2, 265}}},
+                                  {21, 0xC001, 266, {{0, 267}, {1, 268}}}});
+    std::vector<uint8_t> broken = feat.bytes();
+    broken[5] = 9; // nine feature records in a table of four
+    const uint32_t morxTag = makeTag('m', 'o', 'r', 'x'), featTag = makeTag('f', 'e', 'a', 't');
+    PlacedBytes table(morx.bytes());
+    PlacedBytes withFeat(fontOf({{morxTag, morx}, {featTag, feat}}));
+    PlacedBytes withoutFeat(fontOf({{morxTag, morx}}));
+    PlacedBytes brokenFeat(fontOf({{morxTag, morx}, {featTag, Bytes().append(broken)}}));
+
+    const OpenTypeFeature sups{tag("sups"), 1}, noSups{tag("sups"), 0}, subs{tag("subs"), 1},
+        noSubs{tag("subs"), 0}, liga{tag("liga"), 1}, noLiga{tag("liga"), 0}, onum{tag("onum"), 1},
+        noOnum{tag("onum"), 0}, lnum{tag("lnum"), 1}, smcp{tag("smcp"), 1}, noSmcp{tag("smcp"), 0};
+    struct Case {
+        std::string name;
+        std::vector<MorxFeature> aat;
+        std::vector<OpenTypeFeature> openType;
+        std::string exclusive; // the entries applied with the 'feat' table
+        std::string alone;     // and without it
+    };
+    const Case cases[] = {
+        {"sups,subs", {}, {sups, subs}, "10:1", "10:1 10:2"},
+        {"subs,sups", {}, {subs, sups}, "10:2", "10:1 10:2"},
+        {"-sups,sups", {}, {noSups, sups}, "10:0", "10:0"},
+        {"sups,-sups", {}, {sups, noSups}, "10:1", "10:1"},
+        {"sups,-subs", {}, {sups, noSubs}, "10:1", "10:1"},
+        {"-subs,sups", {}, {noSubs, sups}, "10:0", "10:0"},
+        {"liga,-liga", {}, {liga, noLiga}, "1:2", "1:2"},
+        {"-liga,liga", {}, {noLiga, liga}, "1:3", "1:3"},
+        {"onum,lnum", {}, {onum, lnum}, "21:0", "21:0"},
+        {"lnum,onum", {}, {lnum, onum}, "21:1", "21:1"},
+        // "-onum" has no setting to ask for, yet it claims its exclusive type.
+        {"-onum,onum", {}, {noOnum, onum}, "", "21:0"},
+        // The table lacks lowerCaseSmallCaps: smcp speaks for letterCase.
+        {"-smcp,smcp", {}, {noSmcp, smcp}, "3:0", "3:3 3:0"},
+        {"smcp,-smcp", {}, {smcp, noSmcp}, "3:3", "3:3 3:0"},
+        {"AAT 10:2 before sups", {{10, 2}}, {sups}, "10:2", "10:1 10:2"},
+        {"AAT 3:0 before smcp", {{3, 0}}, {smcp}, "3:0", "3:3 3:0"},
+        {"10:1,10:2", {{10, 1}, {10, 2}}, {}, "10:1", "10:1 10:2"},
+        {"1:3,1:2", {{1, 3}, {1, 2}}, {}, "1:3", "1:3"},
+        {"each type on its own", {}, {noLiga, sups, subs, liga, lnum}, "10:1 1:3 21:1", "10:1 10:2 1:3 21:1"},
+    };
+    for (const Case &c : cases) {
+        for (const size_t padding : {size_t{0}, size_t{20}}) {
+            SCOPED_TRACE(c.name + " behind " + std::to_string(padding));
+            std::vector<MorxFeature> aat(padding, MorxFeature{99, 1});
+            aat.insert(aat.end(), c.aat.begin(), c.aat.end());
+            std::vector<OpenTypeFeature> openType(padding, OpenTypeFeature{tag("kern"), 1});
+            openType.insert(openType.end(), c.openType.begin(), c.openType.end());
+            MorxSettings settings;
+            settings.features = aat.data();
+            settings.featureCount = static_cast<uint32_t>(aat.size());
+            settings.openTypeFeatures = openType.data();
+            settings.openTypeFeatureCount = static_cast<uint32_t>(openType.size());
+            const auto run = [&](const std::string &how, const PlacedBytes &bytes) {
+                std::vector<uint32_t> glyphs(entries.size() + 1);
+                for (size_t k = 0; k < glyphs.size(); k += 1) {
+                    glyphs[k] = static_cast<uint32_t>(10 + k);
+                }
+                const uint32_t length = static_cast<uint32_t>(glyphs.size());
+                GlyphRun glyphRun(glyphs.data(), nullptr, length, length);
+                const LETableReference ref(bytes.data(), bytes.size());
+                LEErrorCode success = LE_NO_ERROR;
+                if (how == "table") {
+                    applyMorx(ref, settings, glyphRun, success);
+                } else if (how == "font") {
+                    EXPECT_EQ(applyFontMorx(ref, 0, settings, glyphRun, success), FontMorx::applied);
+                } else {
+                    const MorxPlan plan(ref, 0, settings, success);
+                    Missing observer;
+                    plan.apply(glyphRun, success, how == "plan, observed" ? &observer : nullptr);
+                }
+                EXPECT_EQ(success, LE_NO_ERROR) << how;
+                EXPECT_EQ(glyphs[0], 100u) << how;
+                return appliedEntries(entries, glyphs);
+            };
+            EXPECT_EQ(run("font", withFeat), c.exclusive);
+            EXPECT_EQ(run("plan", withFeat), c.exclusive);
+            EXPECT_EQ(run("plan, observed", withFeat), c.exclusive);
+            EXPECT_EQ(run("table", table), c.alone);
+            EXPECT_EQ(run("font", withoutFeat), c.alone);
+            EXPECT_EQ(run("plan", withoutFeat), c.alone);
+            EXPECT_EQ(run("font", brokenFeat), c.alone);
+        }
+    }
 }
 
 TEST(MorxFeatureList, EntriesInChainOrderWithTheirDefaults)

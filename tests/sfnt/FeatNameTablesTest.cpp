@@ -21,32 +21,8 @@ namespace zembri_48 {
 namespace {
 
 using zembri_test::Bytes;
+using zembri_test::featTable;
 using zembri_test::PlacedBytes;
-
-struct FeatSpec {
-    uint16_t type;
-    uint16_t flags;
-    uint16_t nameId;
-    std::vector<std::pair<uint16_t, uint16_t>> settings; // setting, name ID
-};
-
-// A 'feat' table: header, feature records, then each feature's settings.
-Bytes featTable(const std::vector<FeatSpec> &features)
-{
-    Bytes b;
-    b.u32(0x00010000).u16(static_cast<uint32_t>(features.size())).u16(0).u32(0);
-    uint32_t at = 12 + 12 * static_cast<uint32_t>(features.size());
-    for (const FeatSpec &f : features) {
-        b.u16(f.type).u16(static_cast<uint32_t>(f.settings.size())).u32(at).u16(f.flags).u16(f.nameId);
-        at += 4 * static_cast<uint32_t>(f.settings.size());
-    }
-    for (const FeatSpec &f : features) {
-        for (const auto &s : f.settings) {
-            b.u16(s.first).u16(s.second);
-        }
-    }
-    return b;
-}
 
 struct NameSpec {
     uint16_t platform, encoding, language, nameId;

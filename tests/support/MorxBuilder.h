@@ -1,7 +1,8 @@
 // 'morx' tables for tests: a table of chains, each chain of its feature
 // entries and subtables, with every count and length the true one unless
 // the test gives the lie it wants; and the non-contextual subtable most of
-// them hold, a mapping of single glyphs.
+// them hold, a mapping of single glyphs; the 'feat' table beside it, and a
+// font file of such tables.
 #ifndef ZEMBRI_TESTS_MORXBUILDER_H
 #define ZEMBRI_TESTS_MORXBUILDER_H
 
@@ -76,6 +77,54 @@ inline Bytes mappingSubtable(const std::vector<std::pair<uint16_t, uint16_t>> &p
     Bytes b;
     b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(coverage).u32(flags).append(lookup.bytes());
     return b;
+}
+
+// One feature record of a 'feat' table: its type, flags (0x8000:
+// exclusive), name ID and settings, each with its name ID.
+struct FeatSpec {
+    uint16_t type;
+    uint16_t flags;
+    uint16_t nameId;
+    std::vector<std::pair<uint16_t, uint16_t>> settings; // setting, name ID
+};
+
+// A 'feat' table: header, feature records, then each feature's settings.
+inline Bytes featTable(const std::vector<FeatSpec> &features)
+{
+    Bytes b;
+    b.u32(0x00010000).u16(static_cast<uint32_t>(features.size())).u16(0).u32(0);
+    uint32_t at = 12 + 12 * static_cast<uint32_t>(features.size());
+    for (const FeatSpec &f : features) {
+        b.u16(f.type).u16(static_cast<uint32_t>(f.settings.size())).u32(at).u16(f.flags).u16(f.nameId);
+        at += 4 * static_cast<uint32_t>(f.settings.size());
+    }
+    for (const FeatSpec &f : features) {
+        for (const auto &s : f.settings) {
+            b.u16(s.first).u16(s.second);
+        }
+    }
+    return b;
+}
+
+// A font file of the tables given, by tag, each record true and each
+// table starting on a 4-byte boundary, as fonts lay them out.
+inline std::vector<uint8_t> fontOf(const std::vector<std::pair<uint32_t, Bytes>> &tables)
+{
+    const auto padded = [](size_t size) { return static_cast<uint32_t>((size + 3) & ~size_t{3}); };
+    Bytes b;
+    b.u32(0x00010000u).u16(static_cast<uint32_t>(tables.size())).u16(16).u16(0).u16(0);
+    uint32_t at = 12 + 16 * static_cast<uint32_t>(tables.size());
+    for (const auto &t : tables) {
+        b.u32(t.first).u32(0).u32(at).u32(static_cast<uint32_t>(t.second.size()));
+        at += padded(t.second.size());
+    }
+    for (const auto &t : tables) {
+        b.append(t.second.bytes());
+        for (size_t k = t.second.size(); k < padded(t.second.size()); k += 1) {
+            b.u8(0);
+        }
+    }
+    return b.bytes();
 }
 
 } // namespace zembri_test

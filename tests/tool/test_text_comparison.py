@@ -10,7 +10,9 @@ polytonic Greek and Cyrillic, composed and decomposed; pointed Hebrew;
 vowelled Arabic with lam-alef and ZWNJ; default-ignorable characters;
 mixed-direction text given as one direction; text given no direction; and
 OpenType feature tags (smcp, onum, frac, sups, subs, -liga, dlig, -rlig) on the fonts
-whose 'morx' has them. The fonts are those of scripts/make-aat-fonts.py,
+whose 'morx' has them, and conflicting requests in either order (the
+first wins), with AAT's TYPE:SETTING among them. The fonts are those of
+scripts/make-aat-fonts.py,
 plus KacstBook with its cursive connection on by default (see
 test_prose_comparison.py), which brings the Arabic contextual subtables in.
 
@@ -97,6 +99,26 @@ FEATURES = {
     (KACST_CURSIVE, "arabic-lam-alef"): ["-liga"],
 }
 
+# Conflicting requests, each also asked in the reverse order, which
+# hb-shape shapes otherwise (test_every_order_case_is_told_apart_from_its_
+# reverse keeps it so): the first request wins, of the whole type where
+# 'feat' calls it exclusive (verticalPosition 10, numberCase 21, letterCase
+# 3 that smcp falls back to), else of its on/off pair (ligatures 1).
+ORDERS = {
+    ("LinLibertine_R", "latin"): ["liga,-liga", "-liga,liga", "onum,lnum", "lnum,onum", "onum,-onum", "-onum,onum",
+                                  "smcp,-smcp", "-smcp,smcp"],
+    ("FreeSerif", "latin"): ["subs,sups", "-sups,sups", "sups,-sups", "sups,-subs", "-subs,sups", "sinf,sups"],
+}
+# AAT requests in a list with OpenType ones: morx-subst takes the AAT ones
+# first, wherever they stand, so each case is shaped by hb-shape as the
+# tags that come to the same: {morx-subst's list: (hb-shape's, the tags that
+# taking the list in its order would come to)}. hb-shape shapes the two
+# otherwise (test_every_aat_case_is_told_apart_from_the_list_order).
+AAT_FIRST = {
+    ("FreeSerif", "latin"): {"sups,10:2": ("subs", "sups"), "subs,10:1": ("sups", "subs"),
+                             "-sups,10:1": ("sups", "-sups")},
+}
+
 
 def cases():
     """(font, label, text, direction or None, features)."""
@@ -107,7 +129,8 @@ def cases():
             for label, text in texts:
                 found.append((font, label, text, direction, ""))
                 if with_features:
-                    found.extend((font, label, text, direction, f) for f in FEATURES.get((font, label), []))
+                    for table in (FEATURES, ORDERS, AAT_FIRST):
+                        found.extend((font, label, text, direction, f) for f in table.get((font, label), []))
 
     add(LATIN_FONTS, LATIN, "ltr")
     add(GREEK_FONTS, GREEK, "ltr")
@@ -132,13 +155,8 @@ def case_id(case):
 # KNOWN TODAY: the cases today's tool gets wrong, by case id, with the
 # reason. They run as strict expected failures: a case that starts to agree
 # fails as an unexpected pass, and its line goes. Each is the tool's fault
-# (hb-shape is right on these well-formed fonts).
-#
-FIRST_REQUEST = ("known today: two settings of the exclusive verticalPosition type asked at once (sups 10:1, "
-                 "subs 10:2): morx-subst applies the chain's feature entries in the chain's order, so the later "
-                 "entry (subs) wins, hb-shape keeps the setting asked for first (sups)")
+# (hb-shape is right on these well-formed fonts). None is known today.
 KNOWN_TODAY = {
-    "FreeSerif-latin-ltr-sups,subs": FIRST_REQUEST,
 }
 # ---------------------------------------------------------------------------
 
@@ -209,6 +227,11 @@ def fonts():
 CASES = cases()
 
 
+def hb_features(font, label, features):
+    """The tags hb-shape is given for morx-subst's feature list."""
+    return AAT_FIRST.get((font, label), {}).get(features, (features,))[0]
+
+
 def test_every_feature_case_changes_the_glyphs(fonts):
     """A feature row that hb-shape shapes as the default features would
     compare nothing that the default row does not."""
@@ -218,9 +241,34 @@ def test_every_feature_case_changes_the_glyphs(fonts):
             continue
         if not features:
             defaults[font, label, direction] = hb_shape(fonts[font], text, direction, "")
-        else:
+        elif features in FEATURES.get((font, label), []):
             assert hb_shape(fonts[font], text, direction, features) != defaults[font, label, direction], (
                 "%s on %s, %s: hb-shape gives the default glyphs" % (features, font, label))
+
+
+def test_every_order_case_is_told_apart_from_its_reverse(fonts):
+    """An order that hb-shape shapes as its reverse would not show which
+    request wins."""
+    for (font, label), orders in ORDERS.items():
+        if font not in fonts:
+            continue
+        text = dict(LATIN)[label]
+        for features in orders:
+            reverse = ",".join(reversed(features.split(",")))
+            assert hb_shape(fonts[font], text, "ltr", features) != hb_shape(fonts[font], text, "ltr", reverse), (
+                "%s on %s, %s: hb-shape gives the glyphs of %s" % (features, font, label, reverse))
+
+
+def test_every_aat_case_is_told_apart_from_the_list_order(fonts):
+    """A list that would shape the same taken in its order would not show
+    that the AAT requests come first."""
+    for (font, label), lists in AAT_FIRST.items():
+        if font not in fonts:
+            continue
+        text = dict(LATIN)[label]
+        for features, (first, in_order) in lists.items():
+            assert hb_shape(fonts[font], text, "ltr", first) != hb_shape(fonts[font], text, "ltr", in_order), (
+                "%s on %s, %s: %s and %s shape alike" % (features, font, label, first, in_order))
 
 
 def test_the_table_names_each_case_once_and_every_known_case_is_in_it():
@@ -244,6 +292,6 @@ def test_morx_subst_text_gives_hb_shape_glyphs_and_clusters(tool, fonts, case):
     done = subprocess.run(command, capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     ours = parse_run(done.stdout.split())
-    theirs = hb_shape(fonts[font], text, direction, features)
+    theirs = hb_shape(fonts[font], text, direction, hb_features(font, label, features))
     assert ours == theirs, "%s, text %r, direction %s, features %s:\n  morx-subst %s\n  hb-shape   %s" % (
         font, text, direction or "not given", features or "default", ours, theirs)
