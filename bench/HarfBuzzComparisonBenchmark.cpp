@@ -18,7 +18,18 @@
 //                     row before timing, applied to the same GlyphRun;
 //   floor             one flat 65536-entry table composed of the subtables
 //                     that applied, made by running every glyph id through
-//                     the library once, alone.
+//                     the library once, alone;
+//   font              the font object's one call, MorxFont::shape, on the
+//                     same GlyphRun: the font made once per row and shaped
+//                     once before timing, so that its plan is in the cache;
+//   text              the whole text path: each line's UTF-8 through
+//                     shapeText (the font's 'cmap', its cached plan, the
+//                     hidden characters hidden) to glyphs and clusters;
+//   hb text           hb_shape's whole time on the same UTF-8 text
+//                     (hb_buffer_add_utf8, the same buffer setup, hb_shape),
+//                     timed alone, to set beside the text path.
+// The text rows need the text layer (zembri::morx_text, on ICU); a build
+// without it says so and leaves them out.
 // The row's "(k)" is the number of subtables that ours applies; "(k of n)"
 // says that the font enables n, of which the library skips some (a type
 // or lookup format it does not read), while HarfBuzz applies all n. A font
@@ -30,8 +41,10 @@
 // glyphs where every subtable applied is non-contextual (elsewhere the
 // floor forms no ligature: it is the bound, not the answer), and that
 // ours gives HarfBuzz's glyphs, deleted glyphs removed, where both apply
-// the same subtables; a disagreement ends the benchmark with a message and
-// exit status 1.
+// the same subtables; that the font object gives ours; and that the text
+// path gives HarfBuzz's glyph ids and clusters where both apply the same
+// subtables. A disagreement ends the benchmark with a message and exit
+// status 1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,9 +67,14 @@
 #include "morph/GlyphRun.h"
 #include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxFont.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
+
+#ifdef ZEMBRI_BENCH_TEXT
+#include "text/TextShaping.h"
+#endif
 
 #ifdef ZEMBRI_BENCH_HARFBUZZ
 #include <hb.h>
@@ -68,6 +86,14 @@ namespace {
 
 // A run of glyph values (the library's own GlyphRun is another thing).
 using Glyphs = std::vector<uint32_t>;
+
+// A run's glyphs and their clusters, for the text rows' check.
+struct Shaped {
+    Glyphs glyphs;
+    Glyphs clusters;
+    bool operator==(const Shaped &other) const { return glyphs == other.glyphs && clusters == other.clusters; }
+    bool operator!=(const Shaped &other) const { return !(*this == other); }
+};
 
 // The converted fonts, one of each Debian package the comparison names.
 const char *const kFontNames[] = {"LinLibertine_R", "FreeSerif", "DejaVuSans", "KacstBook"};
@@ -287,6 +313,9 @@ struct Face {
     hb_font_t *withMorx = nullptr;
     hb_font_t *withoutMorx = nullptr;
 #endif
+    // The font object over `bytes`, made once, as a layout engine keeps
+    // one; its plan cache is warmed by each row before timing.
+    std::unique_ptr<MorxFont> font;
     LETableReference file() const { return LETableReference(bytes.data(), static_cast<uint32_t>(bytes.size())); }
 };
 
@@ -390,6 +419,125 @@ Strategy floorOf(const Row &row)
     };
 }
 
+// The font object's one call on the same runs and GlyphRun as oursOf.
+// One call before returning puts the row's plan in the font's cache, so
+// that the timing finds it there.
+Strategy fontOf(const Row &row)
+{
+    const Row *r = &row;
+    const MorxFont *font = row.face->font.get();
+    auto glyphRun = std::make_shared<GlyphRun>();
+    Strategy shape = [r, font, glyphRun](std::vector<Glyphs> *out) {
+        GlyphRun &run = *glyphRun;
+        for (const Glyphs &glyphs : r->runs) {
+            LEErrorCode success = LE_NO_ERROR;
+            run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+            font->shape(run, r->settings, success);
+            if (out != nullptr) {
+                if (U_FAILURE(success)) {
+                    fail(*r, "MorxFont::shape reported a fault on \"" + r->texts[out->size()] + "\"");
+                }
+                out->push_back(Glyphs(run.glyphs(), run.glyphs() + run.size()));
+            }
+        }
+        benchmark::DoNotOptimize(run.glyphs());
+        benchmark::ClobberMemory();
+    };
+    std::vector<Glyphs> warm;
+    shape(&warm);
+    if (!font->hasPlan(row.settings)) {
+        fail(row, "the font object keeps no plan for the row's settings");
+    }
+    return shape;
+}
+
+// A GlyphRun's glyphs and clusters.
+Shaped shapedOf(const GlyphRun &run)
+{
+    Shaped shaped;
+    shaped.glyphs.assign(run.glyphs(), run.glyphs() + run.size());
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        shaped.clusters.push_back(run.cluster(i));
+    }
+    return shaped;
+}
+
+// Processes every line of a row once from its text; with `out`, keeps the
+// glyphs and clusters of each.
+using TextStrategy = std::function<void(std::vector<Shaped> *out)>;
+
+#ifdef ZEMBRI_BENCH_TEXT
+// The text path: UTF-8 to glyphs and clusters through the font object, the
+// direction and script given as HarfBuzz's buffer is given them.
+TextStrategy textOf(const Row &row)
+{
+    const Row *r = &row;
+    const MorxFont *font = row.face->font.get();
+    auto glyphRun = std::make_shared<GlyphRun>();
+    TextSettings text;
+    text.guessDirection = false;
+    text.direction = TextDirection::ltr;
+    text.script = scriptTag('L', 'a', 't', 'n');
+    return [r, font, glyphRun, text](std::vector<Shaped> *out) {
+        GlyphRun &run = *glyphRun;
+        for (const std::string &line : r->texts) {
+            LEErrorCode success = LE_NO_ERROR;
+            TextProperties properties;
+            shapeText(*font, utf8Text(line.data(), line.size()), text, r->settings, run, properties, success);
+            if (out != nullptr) {
+                if (U_FAILURE(success)) {
+                    fail(*r, "shapeText reported a fault on \"" + line + "\"");
+                }
+                out->push_back(shapedOf(run));
+            }
+        }
+        benchmark::DoNotOptimize(run.glyphs());
+        benchmark::ClobberMemory();
+    };
+}
+#endif
+
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+// hb_shape on the font with its 'morx', the whole call from UTF-8 text:
+// the buffer set up as harfBuzzOf sets it up.
+TextStrategy harfBuzzTextOf(const Row &row)
+{
+    const Row *r = &row;
+    hb_font_t *font = row.face->withMorx;
+    std::vector<hb_feature_t> features;
+    for (const std::string &tag : row.features->tags) {
+        hb_feature_t feature;
+        hb_feature_from_string(tag.c_str(), -1, &feature);
+        features.push_back(feature);
+    }
+    std::shared_ptr<hb_buffer_t> buffer(hb_buffer_create(), hb_buffer_destroy);
+    const hb_language_t english = hb_language_from_string("en", -1);
+    return [r, font, features, buffer, english](std::vector<Shaped> *out) {
+        hb_buffer_t *b = buffer.get();
+        for (const std::string &text : r->texts) {
+            hb_buffer_clear_contents(b);
+            hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+            hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+            hb_buffer_set_script(b, HB_SCRIPT_LATIN);
+            hb_buffer_set_language(b, english);
+            hb_shape(font, b, features.data(), static_cast<unsigned>(features.size()));
+            if (out != nullptr) {
+                unsigned count = 0;
+                const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &count);
+                Shaped shaped;
+                for (unsigned i = 0; i < count; i += 1) {
+                    shaped.glyphs.push_back(info[i].codepoint);
+                    shaped.clusters.push_back(info[i].cluster);
+                }
+                out->push_back(shaped);
+            }
+        }
+        benchmark::DoNotOptimize(b);
+        benchmark::ClobberMemory();
+    };
+}
+#endif
+
 #ifdef ZEMBRI_BENCH_HARFBUZZ
 Strategy harfBuzzOf(const Row &row, bool morx)
 {
@@ -439,7 +587,19 @@ hb_font_t *harfBuzzFont(const std::vector<uint8_t> &bytes)
 
 std::vector<std::pair<std::string, Strategy>> strategiesOf(const Row &row)
 {
-    return {{"ours", oursOf(row)}, {"plan", planOf(row)}, {"floor", floorOf(row)}};
+    std::vector<std::pair<std::string, Strategy>> strategies = {
+        {"ours", oursOf(row)}, {"plan", planOf(row)}, {"floor", floorOf(row)}, {"font", fontOf(row)}};
+    const auto timed = [](const TextStrategy &text) {
+        return Strategy([text](std::vector<Glyphs> *) { text(nullptr); });
+    };
+#ifdef ZEMBRI_BENCH_TEXT
+    strategies.push_back({"text", timed(textOf(row))});
+#endif
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    strategies.push_back({"hb text", timed(harfBuzzTextOf(row))});
+#endif
+    static_cast<void>(timed);
+    return strategies;
 }
 
 std::string benchmarkName(const Row &row, const std::string &strategy)
@@ -504,6 +664,22 @@ void checkRow(const Row &row)
         }
         said += " = plan";
     }
+    if (outputOf(fontOf(row)) != ours) {
+        fail(row, "the font object and applyFontMorx give different glyphs");
+    }
+    said += " = font";
+#ifdef ZEMBRI_BENCH_TEXT
+    std::vector<Shaped> text;
+    textOf(row)(&text);
+    for (size_t i = 0; i < text.size(); i += 1) {
+        Glyphs mine = ours[i];
+        mine.erase(std::remove(mine.begin(), mine.end(), 0xFFFFu), mine.end());
+        if (text[i].glyphs != mine) {
+            fail(row, "the text path and applyFontMorx give different glyphs for \"" + row.texts[i] + "\"");
+        }
+    }
+    said += " = text";
+#endif
 #ifdef ZEMBRI_BENCH_HARFBUZZ
     if (row.applied == row.enabled) {
         // HarfBuzz removes deleted glyphs; so would a caller of ours.
@@ -518,6 +694,17 @@ void checkRow(const Row &row)
             }
         }
         said += " = HarfBuzz";
+#ifdef ZEMBRI_BENCH_TEXT
+        std::vector<Shaped> hbText;
+        harfBuzzTextOf(row)(&hbText);
+        for (size_t i = 0; i < hbText.size(); i += 1) {
+            if (hbText[i] != text[i]) {
+                fail(row, "HarfBuzz and the text path give different glyphs or clusters for \"" + row.texts[i] +
+                              "\"");
+            }
+        }
+        said += " (glyphs and clusters from the text)";
+#endif
     } else {
         said += "; HarfBuzz not compared: it applies " + std::to_string(row.enabled - row.applied) + " more";
     }
@@ -542,6 +729,12 @@ const Face *addFace(const std::string &label, std::vector<uint8_t> bytes)
     face->label = label;
     face->bytes = std::move(bytes);
     face->renamed = withoutMorx(face->bytes);
+    LEErrorCode made = LE_NO_ERROR;
+    face->font = std::make_unique<MorxFont>(face->file(), 0, made);
+    if (face->font->status() != LE_NO_ERROR || face->font->found() != FontMorx::applied) {
+        std::fprintf(stderr, "benchmark: %s: the font object reports a fault in the font\n", label.c_str());
+        std::exit(1);
+    }
 #ifdef ZEMBRI_BENCH_HARFBUZZ
     face->withMorx = harfBuzzFont(face->bytes);
     face->withoutMorx = harfBuzzFont(face->renamed);
@@ -646,6 +839,10 @@ int main(int argc, char **argv)
     std::printf("benchmark: built without libharfbuzz (pkg-config found no harfbuzz): the HarfBuzz columns are "
                 "skipped\n");
 #endif
+#ifndef ZEMBRI_BENCH_TEXT
+    std::printf("benchmark: built without the text layer (zembri::morx_text needs ICU): the text rows are "
+                "skipped\n");
+#endif
     const char *directory = std::getenv("ZEMBRI_BENCH_AAT_FONTS");
     if (directory == nullptr) {
         std::printf("benchmark: ZEMBRI_BENCH_AAT_FONTS names no directory of converted fonts "
@@ -734,5 +931,23 @@ int main(int argc, char **argv)
     }
     zembri_bench::emitTable("against HarfBuzz: ns/glyph, medians (hb cost: of hb+morx - hb-morx, paired)", times);
     zembri_bench::emitTable("against HarfBuzz: ratios of the medians", ratios);
+
+    // The font object's one call against what 'morx' costs HarfBuzz, and
+    // the whole text path against hb_shape's whole call.
+    std::vector<std::vector<std::string>> calls = {
+        {"font features run (subtables)", "hb cost", "font", "font/hb", "hb text", "text", "text/hb text"}};
+    for (const auto &row : gRows) {
+        const auto median = [&](const char *strategy) { return reporter.median(benchmarkName(*row, strategy)); };
+        const std::string harfBuzz = benchmarkName(*row, "hb");
+        const bool paired = reporter.median(harfBuzz, "hb+morx") > 0 && reporter.median(harfBuzz, "hb-morx") > 0;
+        const double hb = paired ? reporter.median(harfBuzz, "hb cost") : -1;
+        const double font = median("font"), hbText = median("hb text"), text = median("text");
+        if (font <= 0) {
+            continue; // filtered out
+        }
+        calls.push_back({row->label, paired ? fixed(hb) : "-", cell(font), ratio(font, hb), cell(hbText), cell(text),
+                         ratio(text, hbText)});
+    }
+    zembri_bench::emitTable("against HarfBuzz: the font object's call and the text path, ns/glyph, medians", calls);
     return 0;
 }
