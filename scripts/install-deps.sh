@@ -13,12 +13,13 @@
 #                           against, and the fonts the comparison converts (FreeFont,
 #                           DejaVu, KACST)
 #   install-deps.sh fuzz    the above and a clang whose libFuzzer links
-#   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user
-#                           and GoogleTest's sources
+#   install-deps.sh s390x   the above, the s390x cross compiler, qemu-user, GoogleTest's
+#                           sources and the archive's s390x package lists (ICU)
 #   install-deps.sh coverage the above, clang, llvm-profdata and llvm-cov
 set -euo pipefail
 
 missing=()   # Debian packages that would bring what is missing
+foreign_arch="" # an architecture whose package lists are wanted
 described=() # what is missing, in words
 
 need() { # need DESCRIPTION PACKAGE TEST...
@@ -88,17 +89,30 @@ case "$set_name" in
   s390x)
     need "the s390x cross compiler" g++-s390x-linux-gnu has_command s390x-linux-gnu-g++
     need "qemu-s390x" qemu-user has_command qemu-s390x
-    need "GoogleTest's sources" googletest has_file /usr/src/googletest/CMakeLists.txt ;;
+    need "GoogleTest's sources" googletest has_file /usr/src/googletest/CMakeLists.txt
+    # s390x.sh unpacks ICU's s390x build from the archive's s390x lists
+    # (installed, it would want this machine's libc at the s390x version).
+    if ! apt-cache show libicu-dev:s390x >/dev/null 2>&1; then
+      foreign_arch=s390x
+      described+=("Debian's s390x package lists (for ICU's s390x build)")
+    fi ;;
   *) echo "install-deps.sh: unknown set '$set_name' (compile, build, bench, fuzz, coverage, s390x)" >&2; exit 2 ;;
 esac
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ -z "$foreign_arch" ] && exit 0
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
   echo "missing: $(IFS=,; echo "${described[*]}" | sed 's/,/, /g')" >&2
-  echo "on Debian: sudo apt-get install ${missing[*]}" >&2
+  if [ -n "$foreign_arch" ]; then echo "on Debian: sudo dpkg --add-architecture $foreign_arch; sudo apt-get update" >&2; fi
+  if [ ${#missing[@]} -gt 0 ]; then echo "on Debian: sudo apt-get install ${missing[*]}" >&2; fi
   exit 1
 fi
-echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$foreign_arch" ]; then
+  echo "adding the $foreign_arch package lists" >&2
+  dpkg --add-architecture "$foreign_arch"
+fi
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -45,8 +45,9 @@ constexpr uint32_t kDefaultMaxRunLength = uint32_t{1} << 24;
 struct MorxSettings {
     const MorxFeature *features = nullptr; // AAT features to turn on or off, `featureCount` of them
     uint32_t featureCount = 0;
-    // OpenType features, each mapped to its AAT feature (FeatureTags.h),
-    // applied with the AAT ones in each chain's order.
+    // OpenType features, each mapped to its AAT feature (FeatureTags.h).
+    // Where requests conflict (one setting pair, or one exclusive type),
+    // the first wins, the AAT features counted before the OpenType ones.
     const OpenTypeFeature *openTypeFeatures = nullptr;
     uint32_t openTypeFeatureCount = 0;
     TextDirection direction = TextDirection::ltr;

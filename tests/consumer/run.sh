@@ -7,7 +7,9 @@
 # font: hb-shape --no-positions --no-glyph-names). A shared library must
 # export only the library's own names.
 # Usage: run.sh SOURCE_DIR BINARY_DIR WORK_DIR CXX [SANITIZE]
-# A cross-build sets CONSUMER_TOOLCHAIN and CONSUMER_EMULATOR.
+# A cross-build sets CONSUMER_TOOLCHAIN and CONSUMER_EMULATOR, and where
+# ICU for the target lies outside its sysroot, CONSUMER_CMAKE_ARGS and
+# CONSUMER_LDFLAGS.
 set -euo pipefail
 source_dir=$1 binary_dir=$2 work=$3 cxx=$4 sanitize=${5:-}
 flags=""
@@ -27,7 +29,7 @@ for how in package subdirectory; do
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" \
     ${CONSUMER_TOOLCHAIN:+-DCMAKE_TOOLCHAIN_FILE="$CONSUMER_TOOLCHAIN"} \
     ${CONSUMER_TOOLCHAIN:+-Dzembri_morx_DIR="$(dirname "$(find "$work/prefix" -name zembri_morxConfig.cmake)")"} \
-    >/dev/null
+    ${CONSUMER_CMAKE_ARGS:-} >/dev/null
   cmake --build "$work/$how" --target consumer >/dev/null
   want=$expected
   if grep -qs ZEMBRI_CONSUMER_TEXT "$work/$how/CMakeFiles/consumer.dir/flags.make"; then want=$with_text; fi
@@ -59,7 +61,7 @@ if [ -n "$text_pc" ]; then
   package=zembri_morx_text sources+=("$source_dir/tests/consumer/TextExample.cpp") text_flags=-DZEMBRI_CONSUMER_TEXT
 fi
 "$cxx" -std=c++17 $flags $text_flags -I "$source_dir/tests/consumer/shadow" $(pkg-config --cflags "$package") \
-  "${sources[@]}" $(pkg-config --libs "$package") -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
+  "${sources[@]}" $(pkg-config --libs "$package") ${CONSUMER_LDFLAGS:-} -Wl,-rpath,"$libdir" -o "$work/pkg-config-consumer"
 if [ -n "$text_pc" ]; then expected=$with_text; fi
 got=$(${CONSUMER_EMULATOR:-} "$work/pkg-config-consumer" "$font")
 if [ "$got" != "$expected" ]; then
@@ -104,7 +106,7 @@ for request in "$major.$minor" "$major.$((minor - 1))" "$major.$((minor + 1))" "
     -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_COMPILER="$cxx" \
     ${CONSUMER_TOOLCHAIN:+-DCMAKE_TOOLCHAIN_FILE="$CONSUMER_TOOLCHAIN"} \
     ${CONSUMER_TOOLCHAIN:+-Dzembri_morx_DIR="$(dirname "$(find "$work/prefix" -name zembri_morxConfig.cmake)")"} \
-    >/dev/null 2>&1; then got=pass; else got=fail; fi
+    ${CONSUMER_CMAKE_ARGS:-} >/dev/null 2>&1; then got=pass; else got=fail; fi
   if [ "$got" != "$expect" ]; then
     echo "consumer (version): find_package(zembri_morx $request) should $expect against $version" >&2
     exit 1
