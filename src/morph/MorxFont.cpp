@@ -209,7 +209,9 @@ void MorxFont::take(MorxFont &other)
 {
     fontFile_ = other.fontFile_;
     morx_ = other.morx_;
+    feat_ = other.feat_;
     characterMap_ = other.characterMap_;
+    glyphCache_.clear();
     glyphNames_ = other.glyphNames_;
     glyphCount_ = other.glyphCount_;
     status_ = other.status_;
@@ -221,7 +223,9 @@ void MorxFont::take(MorxFont &other)
     }
     other.fontFile_ = noFont();
     other.morx_ = LETableReference(nullptr, 0);
+    other.feat_ = LETableReference(nullptr, 0);
     other.characterMap_ = noCharacters();
+    other.glyphCache_.clear();
     other.glyphNames_ = noNames();
     other.glyphCount_ = kUnknownGlyphCount;
     other.status_ = LE_ILLEGAL_ARGUMENT_ERROR;

@@ -27,6 +27,7 @@
 #include "morph/MorxDriver.h"
 #include "morph/MorxPlan.h"
 #include "morph/MorxSettings.h"
+#include "sfnt/CharacterGlyphCache.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphName.h"
@@ -83,6 +84,8 @@ public:
 
     // What a text layer needs of the font.
     const CharacterMap &characterMap() const { return characterMap_; }
+    // The character map's glyphs as texts met them, shared by threads.
+    const CharacterGlyphCache &glyphCache() const { return glyphCache_; }
     uint32_t glyphCount() const { return glyphCount_; }
     const GlyphNames &glyphNames() const { return glyphNames_; }
     bool glyphName(uint32_t glyph, GlyphName &name, LEErrorCode &success) const
@@ -121,6 +124,7 @@ private:
     LETableReference morx_{nullptr, 0};
     LETableReference feat_{nullptr, 0}; // says which feature types are exclusive
     CharacterMap characterMap_ = noCharacters();
+    CharacterGlyphCache glyphCache_; // of characterMap_
     GlyphNames glyphNames_ = noNames();
     uint32_t glyphCount_ = kUnknownGlyphCount;
     LEErrorCode status_ = LE_ILLEGAL_ARGUMENT_ERROR;

@@ -130,6 +130,44 @@ CharacterMap::CharacterMap(const LETableReference &cmap, LEErrorCode &success) :
         format = candidate;
         best = score;
     }
+    prepareSearch();
+}
+
+void CharacterMap::prepareSearch()
+{
+    groupCount_ = 0;
+    groupsCut_ = false;
+    sortedSegments_ = 0;
+    if (format == 12) {
+        LEErrorCode status = LE_NO_ERROR;
+        const LEReferenceTo<Format12Header> header(subtable, status);
+        if (U_FAILURE(status) || header.isEmpty()) {
+            groupsCut_ = true;
+            return;
+        }
+        const uint64_t count = header->numGroups.get();
+        const uint64_t room = (subtable.length - sizeof(Format12Header)) / sizeof(SequentialMapGroup);
+        groupsCut_ = count > room;
+        groupCount_ = static_cast<uint32_t>(count > room ? room : count);
+        return;
+    }
+    uint16_t segCountX2 = 0;
+    LEErrorCode status = LE_NO_ERROR;
+    if (format != 4 || !wordAt(subtable, 6, segCountX2, status)) {
+        return;
+    }
+    const uint32_t segments = segCountX2 / 2u;
+    // endCode[], a pad word, startCode[], idDelta[], idRangeOffset[].
+    if (uint64_t{sizeof(Format4Header)} + 8 * uint64_t{segments} + 2 > subtable.length) {
+        return;
+    }
+    const uint8_t *ends = subtable.start + sizeof(Format4Header);
+    for (uint32_t s = 1; s < segments; s += 1) {
+        if (readBigEndianWord(ends + 2 * s) < readBigEndianWord(ends + 2 * (s - 1))) {
+            return;
+        }
+    }
+    sortedSegments_ = segments;
 }
 
 uint32_t CharacterMap::glyphFor(uint32_t codePoint, LEErrorCode &success) const
@@ -154,8 +192,29 @@ uint32_t CharacterMap::glyphFormat4(uint32_t codePoint, LEErrorCode &success) co
     const uint64_t starts = ends + 2 * uint64_t{segments} + 2;
     const uint64_t deltas = starts + 2 * uint64_t{segments};
     const uint64_t rangeOffsets = deltas + 2 * uint64_t{segments};
-    // Segments are sorted by end code: the first whose end holds the code point.
-    for (uint32_t s = 0; s < segments; s += 1) {
+    // Segments are sorted by end code: the first whose end holds the code
+    // point. Where the arrays were proven inside the subtable and in order
+    // (prepareSearch), a binary search finds it; else the scan below reads
+    // them in order, each word checked.
+    uint32_t first = 0;
+    if (sortedSegments_ != 0) {
+        const uint8_t *endCodes = subtable.start + ends;
+        uint32_t low = 0;
+        uint32_t high = sortedSegments_;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (readBigEndianWord(endCodes + 2 * mid) < codePoint) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        if (low == sortedSegments_) {
+            return 0;
+        }
+        first = low;
+    }
+    for (uint32_t s = first; s < segments; s += 1) {
         uint16_t end, start, delta, rangeOffset;
         if (!wordAt(subtable, ends + 2 * uint64_t{s}, end, success)) {
             return 0;
@@ -184,18 +243,11 @@ uint32_t CharacterMap::glyphFormat4(uint32_t codePoint, LEErrorCode &success) co
 
 uint32_t CharacterMap::glyphFormat12(uint32_t codePoint, LEErrorCode &success) const
 {
-    LEErrorCode status = LE_NO_ERROR;
-    const LEReferenceTo<Format12Header> header(subtable, status);
-    if (U_FAILURE(status) || header.isEmpty()) {
+    // The groups that lie inside the subtable, found once (prepareSearch).
+    if (groupsCut_) {
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-        return 0;
     }
-    uint64_t count = header->numGroups.get();
-    const uint64_t room = (subtable.length - sizeof(Format12Header)) / sizeof(SequentialMapGroup);
-    if (count > room) {
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-        count = room;
-    }
+    const uint64_t count = groupCount_;
     // Groups are sorted by start code: a binary search for the last group
     // that starts at or before the code point.
     uint64_t low = 0;

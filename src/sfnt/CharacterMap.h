@@ -46,8 +46,18 @@ private:
     uint32_t glyphFormat4(uint32_t codePoint, LEErrorCode &success) const;
     uint32_t glyphFormat12(uint32_t codePoint, LEErrorCode &success) const;
 
+    // What every lookup would otherwise read again: format 12's groups
+    // that lie inside the subtable (`cut` where numGroups says more), and
+    // format 4's segment count where all four of its arrays lie inside the
+    // subtable with their end codes in order, so that a binary search
+    // finds what the scan in order would (0: the scan).
+    void prepareSearch();
+
     LETableReference subtable; // the chosen subtable, bounded to its length
     uint16_t format = 0;
+    uint32_t groupCount_ = 0;
+    bool groupsCut_ = false;
+    uint32_t sortedSegments_ = 0;
     LETableReference variations = LETableReference(nullptr, 0); // format 14, bounded to its length
 };
 

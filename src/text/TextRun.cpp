@@ -132,8 +132,19 @@ size_t zeroTerminatedLength(const TextSource &s)
 
 // --- Unicode properties.
 
+// No code point below U+0300 is a mark, and of them only the soft hyphen
+// is default-ignorable; nor has any below U+00C0 a canonical
+// decomposition. Prose in the Latin scripts is answered without asking
+// ICU (tests/text checks each against ICU's data).
+constexpr uint32_t kFirstMark = 0x0300;
+constexpr uint32_t kSoftHyphen = 0x00AD;
+constexpr uint32_t kFirstDecomposable = 0x00C0;
+
 bool isMark(uint32_t c)
 {
+    if (c < kFirstMark) {
+        return false;
+    }
     const int8_t type = u_charType(static_cast<UChar32>(c));
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
 }
@@ -203,7 +214,7 @@ const UNormalizer2 *composer()
 // (0 for a singleton); false where it has none.
 bool canonicalParts(const UNormalizer2 *nfc, uint32_t c, uint32_t &first, uint32_t &second)
 {
-    if (nfc == nullptr) {
+    if (nfc == nullptr || c < kFirstDecomposable) {
         return false;
     }
     UChar units[8];
@@ -248,9 +259,14 @@ struct Piece {
 
 class Preparation {
 public:
-    Preparation(const CharacterMap &cmap, LEErrorCode &status) : cmap_(cmap), status_(status), nfc_(composer()) {}
+    Preparation(const CharacterMap &cmap, const CharacterGlyphCache &glyphs, LEErrorCode &status)
+        : cmap_(cmap), glyphs_(glyphs), status_(status), nfc_(composer())
+    {
+    }
 
-    uint32_t glyph(uint32_t c) const { return cmap_.glyphFor(c, status_); }
+    // A text asks for each character several times (whether the font has
+    // it, its parts, its mirror): the cache answers all but the first.
+    uint32_t glyph(uint32_t c) const { return glyphs_.glyphFor(cmap_, c, status_); }
     bool has(uint32_t c) const { return glyph(c) != 0; }
     const UNormalizer2 *nfc() const { return nfc_; }
 
@@ -284,13 +300,21 @@ public:
             return false;
         }
         pieces.push_back({base, cluster, g});
+        mayHoldMarks_ = mayHoldMarks_ || base >= kFirstMark;
         return true;
     }
+
+    // Whether a piece may be a mark: steps 6 and 7 change nothing else.
+    bool mayHoldMarks() const { return mayHoldMarks_; }
 
     std::vector<Piece> pieces;
 
 private:
-    void push(uint32_t c, uint32_t cluster) { pieces.push_back({c, cluster, glyph(c)}); }
+    void push(uint32_t c, uint32_t cluster)
+    {
+        pieces.push_back({c, cluster, glyph(c)});
+        mayHoldMarks_ = mayHoldMarks_ || c >= kFirstMark;
+    }
 
     // A decomposition whose parts the font has: the first part as it is
     // where the font has it (decomposed further first when `whole`), else
@@ -317,8 +341,10 @@ private:
     }
 
     const CharacterMap &cmap_;
+    const CharacterGlyphCache &glyphs_;
     LEErrorCode &status_;
     const UNormalizer2 *nfc_;
+    bool mayHoldMarks_ = false;
 };
 
 // Step 6: each run of marks with a class, in a stable order of class.
@@ -431,6 +457,9 @@ uint32_t markOrderClass(uint32_t codePoint)
 
 bool isHiddenCharacter(uint32_t c)
 {
+    if (c < kFirstMark) {
+        return c == kSoftHyphen;
+    }
     // The Hangul fillers and the shorthand format controls are
     // default-ignorable but drawn as fonts draw them.
     if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0x1BCA0 && c <= 0x1BCA3)) {
@@ -459,6 +488,14 @@ TextDirection scriptDirection(uint32_t script)
 
 void prepareText(const TextSource &source, const CharacterMap &cmap, const TextSettings &settings, GlyphRun &run,
                  TextProperties &properties, LEErrorCode &success, std::vector<uint32_t> *codePoints)
+{
+    const CharacterGlyphCache glyphs; // this text's alone
+    prepareText(source, cmap, glyphs, settings, run, properties, success, codePoints);
+}
+
+void prepareText(const TextSource &source, const CharacterMap &cmap, const CharacterGlyphCache &glyphs,
+                 const TextSettings &settings, GlyphRun &run, TextProperties &properties, LEErrorCode &success,
+                 std::vector<uint32_t> *codePoints)
 {
     properties = TextProperties();
     if (codePoints != nullptr) {
@@ -503,6 +540,8 @@ void prepareText(const TextSource &source, const CharacterMap &cmap, const TextS
     }
     std::vector<uint32_t> text;
     std::vector<uint32_t> clusters;
+    text.reserve(itemLength);
+    clusters.reserve(itemLength);
     for (size_t at = source.itemOffset; at < itemEnd;) {
         const Decoded d = nextUnit(source, at, itemEnd);
         text.push_back(d.codePoint);
@@ -526,10 +565,10 @@ void prepareText(const TextSource &source, const CharacterMap &cmap, const TextS
 
     // Step 3: clusters.
     const size_t n = text.size();
-    std::vector<bool> continues(n, false);
+    bool previousContinues = false;
     for (size_t i = 1; i < n; i += 1) {
         bool c = continuesGrapheme(text[i]);
-        if (!c && isRegionalIndicator(text[i]) && isRegionalIndicator(text[i - 1]) && !continues[i - 1]) {
+        if (!c && isRegionalIndicator(text[i]) && isRegionalIndicator(text[i - 1]) && !previousContinues) {
             c = true;
         }
         // An emoji after ZWJ continues the sequence.
@@ -537,14 +576,14 @@ void prepareText(const TextSource &source, const CharacterMap &cmap, const TextS
             u_hasBinaryProperty(static_cast<UChar32>(text[i]), UCHAR_EXTENDED_PICTOGRAPHIC) != 0) {
             c = true;
         }
-        continues[i] = c;
+        previousContinues = c;
         if (c) {
             clusters[i] = clusters[i - 1];
         }
     }
 
     // Step 4: mirroring.
-    Preparation ready(cmap, success);
+    Preparation ready(cmap, glyphs, success);
     if (isBackward(properties.direction)) {
         for (uint32_t &c : text) {
             const uint32_t mirror = static_cast<uint32_t>(u_charMirror(static_cast<UChar32>(c)));
@@ -573,15 +612,19 @@ void prepareText(const TextSource &source, const CharacterMap &cmap, const TextS
         i = end;
     }
     std::vector<Piece> &pieces = ready.pieces;
-    orderMarks(pieces);
-    composeMarks(pieces, ready);
+    if (ready.mayHoldMarks()) {
+        orderMarks(pieces);
+        composeMarks(pieces, ready);
+    }
 
-    // The run, hidden characters marked.
-    std::vector<uint32_t> glyphs(pieces.size());
+    // The run, hidden characters marked; the code points' storage, read
+    // no more, takes the glyphs.
+    std::vector<uint32_t> &prepared = text;
+    prepared.resize(pieces.size());
     clusters.resize(pieces.size());
     for (size_t i = 0; i < pieces.size(); i += 1) {
         const bool hidden = isHiddenCharacter(pieces[i].codePoint);
-        glyphs[i] = pieces[i].glyph | (hidden ? kHiddenGlyphBit : 0);
+        prepared[i] = pieces[i].glyph | (hidden ? kHiddenGlyphBit : 0);
         clusters[i] = pieces[i].cluster;
         if (pieces[i].glyph == 0 && !hidden) {
             properties.missingGlyphs += 1;
@@ -594,7 +637,7 @@ void prepareText(const TextSource &source, const CharacterMap &cmap, const TextS
         }
     }
     LEErrorCode assigned = LE_NO_ERROR;
-    run.assign(glyphs.data(), clusters.data(), static_cast<uint32_t>(glyphs.size()), assigned);
+    run.assign(prepared.data(), clusters.data(), static_cast<uint32_t>(prepared.size()), assigned);
     if (U_FAILURE(assigned)) {
         reportFault(success, assigned);
     }

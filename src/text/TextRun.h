@@ -42,6 +42,7 @@
 #include "common/ZembriExport.h"
 #include "morph/GlyphRun.h"
 #include "morph/MorxSettings.h"
+#include "sfnt/CharacterGlyphCache.h"
 #include "sfnt/CharacterMap.h"
 
 namespace zembri_48 {
@@ -135,6 +136,13 @@ constexpr uint32_t kHiddenGlyphBit = 0x80000000u;
 ZEMBRI_EXPORT void prepareText(const TextSource &source, const CharacterMap &cmap, const TextSettings &settings,
                                GlyphRun &run, TextProperties &properties, LEErrorCode &success,
                                std::vector<uint32_t> *codePoints = nullptr);
+
+// The same, the font's glyphs for code points kept in `glyphs` from one
+// text to the next (a font object's: MorxFont::glyphCache), which must
+// serve `cmap` alone.
+ZEMBRI_EXPORT void prepareText(const TextSource &source, const CharacterMap &cmap, const CharacterGlyphCache &glyphs,
+                               const TextSettings &settings, GlyphRun &run, TextProperties &properties,
+                               LEErrorCode &success, std::vector<uint32_t> *codePoints = nullptr);
 
 // After 'morx': each glyph marked kHiddenGlyphBit becomes the font's space
 // glyph, or is removed (its cluster joining a neighbour's) where the font

@@ -13,7 +13,7 @@ FontMorx shapeText(const MorxFont &font, const TextSource &source, const TextSet
     // A 'cmap' that runs past its bounds still maps what lies inside it:
     // the text is shaped, and the fault reported with the run's.
     LEErrorCode prepared = LE_NO_ERROR;
-    prepareText(source, font.characterMap(), text, run, properties, prepared);
+    prepareText(source, font.characterMap(), font.glyphCache(), text, run, properties, prepared);
     if (prepared == LE_ILLEGAL_ARGUMENT_ERROR) {
         reportFault(success, prepared);
         return FontMorx::unreadable;

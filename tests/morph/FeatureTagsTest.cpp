@@ -13,6 +13,7 @@
 #include "morph/FeatureNames.h"
 #include "morph/MorxDriver.h"
 #include "morph/MorxFeatures.h"
+#include "morph/MorxFont.h"
 #include "morph/MorxPlan.h"
 #include "sfnt/SfntTables.h"
 #include "support/LookupFixture.h"
@@ -404,6 +405,17 @@ TEST(FeatureTags, TheFirstOfConflictingRequestsWins)
                     applyMorx(ref, settings, glyphRun, success);
                 } else if (how == "font") {
                     EXPECT_EQ(applyFontMorx(ref, 0, settings, glyphRun, success), FontMorx::applied);
+                } else if (how == "font object" || how == "font object, moved") {
+                    // A font object reads 'feat' once; a move carries it along.
+                    LEErrorCode made = LE_NO_ERROR;
+                    MorxFont original(ref, 0, made);
+                    EXPECT_EQ(made, LE_NO_ERROR);
+                    MorxFont moved;
+                    if (how == "font object, moved") {
+                        moved = std::move(original);
+                    }
+                    const MorxFont &font = how == "font object" ? original : moved;
+                    EXPECT_EQ(font.shape(glyphRun, settings, success), FontMorx::applied);
                 } else {
                     const MorxPlan plan(ref, 0, settings, success);
                     Missing observer;
@@ -415,6 +427,8 @@ TEST(FeatureTags, TheFirstOfConflictingRequestsWins)
             };
             EXPECT_EQ(run("font", withFeat), c.exclusive);
             EXPECT_EQ(run("plan", withFeat), c.exclusive);
+            EXPECT_EQ(run("font object", withFeat), c.exclusive);
+            EXPECT_EQ(run("font object, moved", withFeat), c.exclusive);
             EXPECT_EQ(run("plan, observed", withFeat), c.exclusive);
             EXPECT_EQ(run("table", table), c.alone);
             EXPECT_EQ(run("font", withoutFeat), c.alone);

@@ -97,6 +97,72 @@ TEST(CharacterMap, Formats4And12)
     expectMap(cmapWith(2, format4()), {{'a', 0}}, LE_NO_ERROR);
 }
 
+// Format 4 of `segments` in end-code order: segment k maps the two code
+// points 0x100 + 4k and the next to glyphs 2k + 1 and 2k + 2 by delta, then
+// the terminator.
+Bytes format4Segments(uint32_t segments)
+{
+    Bytes ends, starts, deltas, ranges;
+    for (uint32_t k = 0; k < segments; k += 1) {
+        ends.u16(0x101 + 4 * k);
+        starts.u16(0x100 + 4 * k);
+        deltas.u16(static_cast<uint32_t>(2 * k + 1 - (0x100 + 4 * k)) & 0xFFFFu);
+        ranges.u16(0);
+    }
+    ends.u16(0xFFFF).u16(0); // the terminator, the pad
+    starts.u16(0xFFFF);
+    deltas.u16(1);
+    ranges.u16(0);
+    Bytes body;
+    body.append(ends.bytes()).append(starts.bytes()).append(deltas.bytes()).append(ranges.bytes());
+    Bytes b;
+    b.u16(4).u16(static_cast<uint32_t>(14 + body.size())).u16(0).u16(2 * (segments + 1)).u16(0).u16(0).u16(0);
+    return b.append(body.bytes());
+}
+
+// Whatever the search, a code point maps as the first segment whose end
+// holds it says: at, between and around many segments, with their end
+// codes out of order, and with a segment count that runs past the
+// subtable (whose words past its end are never read: the sanitizers see
+// to that).
+TEST(CharacterMap, Format4FindsTheFirstSegmentWhoseEndHoldsTheCodePoint)
+{
+    for (const uint32_t segments : {1u, 2u, 3u, 64u, 1000u}) {
+        SCOPED_TRACE(segments);
+        std::vector<Lookup> lookups = {{0, 0}, {0xFF, 0}, {0xFFFE, 0}};
+        for (uint32_t k = 0; k < segments; k += 1) {
+            const uint32_t first = 0x100 + 4 * k;
+            lookups.push_back({first, 2 * k + 1});
+            lookups.push_back({first + 1, 2 * k + 2});
+            lookups.push_back({first + 2, 0});
+            lookups.push_back({first + 3, 0});
+        }
+        expectMap(cmapWith(1, format4Segments(segments)), lookups, LE_NO_ERROR);
+    }
+    // End codes 'y', 'c': the scan in order takes 'x'..'y' for 'a' as for
+    // 'x', and 'a' lies before its start; a search that took the order for
+    // granted would find 'a'..'c'.
+    Bytes unordered;
+    unordered.u16(4).u16(14 + 2 * 12 + 2).u16(0).u16(6).u16(0).u16(0).u16(0);
+    unordered.u16('y').u16('c').u16(0xFFFF).u16(0);
+    unordered.u16('x').u16('a').u16(0xFFFF);
+    unordered.u16(static_cast<uint32_t>(20 - 'x')).u16(static_cast<uint32_t>(10 - 'a')).u16(1);
+    unordered.u16(0).u16(0).u16(0);
+    expectMap(cmapWith(1, unordered), {{'a', 0}, {'c', 0}, {'x', 20}, {'y', 21}, {'z', 0}}, LE_NO_ERROR);
+    // 1000 segments claimed in a subtable that holds the words of 64: what
+    // lies inside maps, the rest is reported.
+    Bytes lying = format4Segments(64);
+    std::vector<uint8_t> bytes = lying.bytes();
+    bytes[6] = 2000 >> 8;
+    bytes[7] = 2000 & 0xFF;
+    PlacedBytes placed(cmapWith(1, Bytes().append(bytes)).bytes());
+    LEErrorCode success = LE_NO_ERROR;
+    const CharacterMap map(LETableReference(placed.data(), placed.size()), success);
+    EXPECT_EQ(success, LE_NO_ERROR);
+    EXPECT_EQ(map.glyphFor(0x100, success), 0u); // its start code lies past the subtable
+    EXPECT_EQ(success, LE_OUT_OF_BOUNDS_ERROR);
+}
+
 TEST(CharacterMap, TablesCutShort)
 {
     const Bytes whole = cmapWith(1, format4());

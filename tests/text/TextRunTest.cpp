@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
 #include "sfnt/CharacterMap.h"
 #include "text/TextRun.h"
 
@@ -350,6 +353,37 @@ TEST(TextPreparation, DefaultIgnorablesAreMarkedAndHiddenAfterTheTable)
     EXPECT_TRUE(isHiddenCharacter(0xFE0F));
     EXPECT_FALSE(isHiddenCharacter(0x3164));
     EXPECT_FALSE(isHiddenCharacter(0x20));
+}
+
+// The preparation answers the first code points without ICU (no mark, no
+// canonical decomposition, only the soft hyphen default-ignorable): ICU's
+// own data must agree, past those bounds too.
+TEST(TextPreparation, TheFirstCodePointsPropertiesAreICUs)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2 *nfc = unorm2_getNFCInstance(&error);
+    ASSERT_TRUE(U_SUCCESS(error));
+    for (uint32_t c = 0; c < 0x1000; c += 1) {
+        SCOPED_TRACE(c);
+        const int8_t type = u_charType(static_cast<UChar32>(c));
+        const bool mark = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+        const bool ordered = mark && u_getCombiningClass(static_cast<UChar32>(c)) != 0;
+        EXPECT_EQ(markOrderClass(c) != 0, ordered);
+        EXPECT_EQ(isHiddenCharacter(c),
+                  u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0);
+        UChar units[8];
+        error = U_ZERO_ERROR;
+        const bool decomposes = unorm2_getRawDecomposition(nfc, static_cast<UChar32>(c), units, 8, &error) > 0;
+        if (c < 0x300) {
+            EXPECT_FALSE(mark);
+        }
+        if (c < 0xC0) {
+            EXPECT_FALSE(decomposes);
+        }
+    }
+    // The first decomposition: a font without À gets A and the grave.
+    const PreparationCase decomposed = {"U+00C0", {0x41, 0x300}, {0xC0}, false, {{0x41, 0}, {0x300, 0}}};
+    expectPrepared(decomposed);
 }
 
 TEST(TextPreparation, VariationSequencesThroughFormat14)
