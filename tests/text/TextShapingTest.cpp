@@ -9,10 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morph/FeatureTags.h"
 #include "sfnt/SfntTables.h"
+#include "support/MorxBuilder.h"
 
 namespace zembri_48 {
 namespace {
@@ -100,6 +102,67 @@ TEST(TextShaping, TurnsAwayBadInputWithAStatus)
     MorxSettings unreadable;
     unreadable.openTypeFeatureCount = 2; // and no array
     EXPECT_EQ(shape(font, utf8Text("AxE", 3), unreadable).status, LE_ILLEGAL_ARGUMENT_ERROR);
+}
+
+// The font keeps the glyphs its 'cmap' gives for every text after: threads
+// shaping at once, code points that share a slot of the cache (U+0041 and
+// U+0141, U+0078 and U+0178) replacing each other, get what a font of
+// their own gives each text.
+TEST(TextShaping, ThreadsShareTheFontsGlyphsAsOneTextAlone)
+{
+    const std::vector<uint8_t> data = readFixture("ligature-three.ttf");
+    const LETableReference file(data.data(), static_cast<uint32_t>(data.size()));
+    const OpenTypeFeature liga{makeTag('l', 'i', 'g', 'a'), 1};
+    MorxSettings settings;
+    settings.openTypeFeatures = &liga;
+    settings.openTypeFeatureCount = 1;
+    const std::vector<std::string> texts = {"AxEyDyy", "\u0141A\u0178x", "DEA EAD", "yyyy\u00e9A", "xA\u0141E"};
+    std::vector<Shaped> alone;
+    for (const std::string &text : texts) {
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxFont own(file, 0, made);
+        alone.push_back(shape(own, utf8Text(text.data(), text.size()), settings));
+        EXPECT_EQ(alone.back().status, LE_NO_ERROR) << text;
+    }
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxFont shared(file, 0, made);
+    std::vector<int> disagreements(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < disagreements.size(); t += 1) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; round += 1) {
+                const size_t k = (t + static_cast<size_t>(round)) % texts.size();
+                const Shaped got = shape(shared, utf8Text(texts[k].data(), texts[k].size()), settings);
+                disagreements[t] += got.glyphs != alone[k].glyphs || got.clusters != alone[k].clusters ||
+                                    got.status != alone[k].status;
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(disagreements, std::vector<int>(4, 0));
+}
+
+// A 'cmap' lookup that faults is not kept: each text that meets it says so.
+TEST(TextShaping, EveryTextReportsTheFaultOfACmapThatLies)
+{
+    using zembri_test::Bytes;
+    Bytes cmap;
+    cmap.u16(0).u16(1).u16(3).u16(10).u32(12);
+    cmap.u16(12).u16(0).u32(16 + 12).u32(0).u32(5); // five groups claimed, one there
+    cmap.u32('a').u32('z').u32(5);
+    const std::vector<uint8_t> data = zembri_test::fontOf({{makeTag('c', 'm', 'a', 'p'), cmap}});
+    const LETableReference file(data.data(), static_cast<uint32_t>(data.size()));
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxFont font(file, 0, made);
+    ASSERT_TRUE(font.characterMap().isValid());
+    for (int text = 0; text < 3; text += 1) {
+        SCOPED_TRACE(text);
+        const Shaped shaped = shape(font, utf8Text("abc", 3), MorxSettings());
+        EXPECT_EQ(shaped.glyphs, (std::vector<uint32_t>{5, 6, 7}));
+        EXPECT_EQ(shaped.status, LE_OUT_OF_BOUNDS_ERROR);
+    }
 }
 
 } // namespace
