@@ -27,7 +27,10 @@ if [ ! -f "$icu_lib/libicuuc.so" ]; then
 fi
 icu_args=()
 if [ -f "$icu_lib/libicuuc.so" ]; then
-  icu_args=(-DICU_INCLUDE_DIR="$icu_root/usr/include" -DICU_UC_LIBRARY_RELEASE="$icu_lib/libicuuc.so")
+  # ICU's uc library needs its data library, which the linker must find
+  # there too: beside a shared library of ours it is not named on the line.
+  icu_args=(-DICU_INCLUDE_DIR="$icu_root/usr/include" -DICU_UC_LIBRARY_RELEASE="$icu_lib/libicuuc.so"
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath-link,$icu_lib" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-rpath-link,$icu_lib")
   # The programs find ICU's libraries there under qemu.
   export QEMU_SET_ENV=LD_LIBRARY_PATH=$icu_lib
 else
