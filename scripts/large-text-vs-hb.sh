@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Times morx-subst against hb-shape on one large text file and one font,
+# each process whole (start, font, reading the text, shaping, writing the
+# glyphs to /dev/null): wall time and peak resident memory from
+# /usr/bin/time -v, the fastest of a few runs of each, printed side by side.
+#   bash scripts/large-text-vs-hb.sh [--font FILE] [--megabytes N] [--runs N]
+# The text: the GPL-3 prose from base-files (/usr/share/common-licenses/GPL-3)
+# repeated to N megabytes (default 10), written once into $BUILD_DIR. The
+# font: by default Linux Libertine converted to AAT (scripts/make-aat-fonts.py,
+# FontForge). Both tools print glyph ids only (hb-shape --no-glyph-names
+# --no-positions --no-clusters; morx-subst's plain output). hb-shape shapes
+# the file a line at a time, morx-subst as one run (--text-file).
+# Builds morx-subst Release with g++ in $BUILD_DIR (default build/large-text);
+# TASKSET (e.g. "taskset -c 14") pins both tools to a core.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+font=""
+megabytes=10
+runs=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --font) font=$2; shift 2 ;;
+    --megabytes) megabytes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) echo "large-text-vs-hb.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+for tool in hb-shape /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "large-text-vs-hb.sh: $tool is not installed (Debian: libharfbuzz-bin, time)" >&2
+    exit 1
+  fi
+done
+work=${BUILD_DIR:-build/large-text}
+mkdir -p "$work"
+cmake -S . -B "$work" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="${CXX:-g++}" -DZEMBRI_BUILD_TESTS=OFF \
+  -DZEMBRI_BUILD_TOOLS=ON >/dev/null
+cmake --build "$work" -j "${JOBS:-3}" --target morx-subst >/dev/null
+morx_subst="$work/tools/morx-subst/morx-subst"
+if [ -z "$font" ]; then
+  source=/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf
+  if ! command -v fontforge >/dev/null || [ ! -f "$source" ]; then
+    echo "large-text-vs-hb.sh: no --font, and FontForge or $source is missing to convert one" >&2
+    exit 1
+  fi
+  python3 scripts/make-aat-fonts.py "$work/aat-fonts" "$source" >/dev/null
+  font="$work/aat-fonts/LinLibertine_R.ttf"
+fi
+text="$work/gpl3-${megabytes}mb.txt"
+if [ ! -f "$text" ]; then
+  python3 - "$text" "$megabytes" <<'PY'
+import sys
+path, megabytes = sys.argv[1], int(sys.argv[2])
+prose = open("/usr/share/common-licenses/GPL-3", "rb").read()
+target = megabytes * 1000 * 1000
+copies = -(-target // len(prose))
+open(path, "wb").write((prose * copies)[:target])
+PY
+fi
+
+# The fastest wall time and the largest peak RSS of `runs` runs of a command.
+measure() {
+  local best="" peak=0 log="$work/time.log"
+  for _ in $(seq "$runs"); do
+    ${TASKSET:-} /usr/bin/time -v "$@" >/dev/null 2>"$log"
+    local wall rss
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log" |
+      awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; fi
+    if [ "$rss" -gt "$peak" ]; then peak=$rss; fi
+  done
+  echo "$best $peak"
+}
+
+# How many glyphs each gives, said beside the times (not compared: the
+# line breaks are glyphs of morx-subst's one run, and no glyph of hb-shape's).
+ours=$("$morx_subst" --font "$font" --text-file "$text" | tr ' ' '\n' | grep -c . || true)
+theirs=$(hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
+  tr -d '[]' | tr '|' '\n' | grep -c . || true)
+read -r hb_wall hb_rss <<<"$(measure hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font")"
+read -r ms_wall ms_rss <<<"$(measure "$morx_subst" --font "$font" --text-file "$text")"
+bytes=$(stat -c %s "$text")
+echo "text: $text ($bytes bytes, GPL-3 repeated); font: $font; fastest of $runs runs${TASKSET:+ ($TASKSET)}"
+echo "glyphs: morx-subst $ours (one run, the line breaks' glyphs included), hb-shape $theirs (a run a line)"
+awk -v hw="$hb_wall" -v hr="$hb_rss" -v mw="$ms_wall" -v mr="$ms_rss" 'BEGIN {
+  printf "%-12s %10s %14s\n", "tool", "wall (s)", "peak RSS (MB)"
+  printf "%-12s %10.2f %14.0f\n", "hb-shape", hw, hr / 1000
+  printf "%-12s %10.2f %14.0f\n", "morx-subst", mw, mr / 1000
+  printf "morx-subst / hb-shape: wall %.2f, peak RSS %.2f\n", mw / hw, mr / hr
+}'
