@@ -37,6 +37,37 @@
 // the same font with only the non-contextual subtables in its 'morx' (each
 // kept byte for byte), the case that one composed table can replace.
 //
+// No converted font has a rearrangement or an insertion subtable, so two
+// fixture fonts, built here with the tests' table builders (tests/support),
+// have rows of their own (default features, both kinds of run, every
+// strategy above): 97 glyphs (.notdef, printable ASCII, a combining mark),
+// 'cmap', 'maxp', 'post', and a 'morx' of one subtable:
+//   fixture-rearrangement  a pre-base vowel sign: an 'i' after a cluster of
+//                          consonants moved before it ("string" => "istrng",
+//                          xD => Dx), as Indic scripts reorder one
+//   fixture-insertion      a mark inserted after every word-final 'e' (the
+//                          'e' marked, the glyph after the word inserting)
+// `harfbuzz_comparison_benchmark --write-fixtures DIR` writes them as
+// DIR/NAME.ttf and exits (for hb-shape and morx-subst).
+//
+// Each state-machine pass of every long row is also timed on its own:
+//   alone             a plan of that subtable alone (its chain's header
+//                     and feature entries kept, deleted glyphs kept, as
+//                     between the subtables of the whole plan) over the
+//                     runs as they reach it: the row's runs through a plan
+//                     of the subtables before it, made before timing;
+//   walk              the walk floor: the same machine walked over the same
+//                     runs, in the same direction, through flat tables
+//                     made by the library's own reads of the subtable once
+//                     (ExtendedStateTable::lookUpClass for every glyph id,
+//                     lookUpEntry for every cell of the states reached), no
+//                     action and no dontAdvance: a class load and a
+//                     next-state load a glyph, each copying the run in;
+// printed beside each other in ns per glyph that reaches the pass (the
+// target: alone within 2x walk). Before timing, each pass checks that it
+// gives, after the subtables before it, what the plan of the subtables up
+// to it gives.
+//
 // Before timing, every row checks that ours and the floor give the same
 // glyphs where every subtable applied is non-contextual (elsewhere the
 // floor forms no ligature: it is the bound, not the answer), and that
@@ -999,7 +1030,9 @@ struct Pass {
     bool backward = false;
     uint32_t nClasses = 0;
     std::vector<uint16_t> classes; // of every glyph id
-    std::vector<uint16_t> next;    // the next state of each state and class, a row of nClasses a state
+    // A row of nClasses cells a state, each the next state's row: its
+    // index times nClasses, so that a step is an add and a load.
+    std::vector<uint32_t> next;
 };
 
 std::vector<std::unique_ptr<Pass>> gPasses;
@@ -1038,8 +1071,8 @@ std::vector<Glyphs> throughPlan(const Row &row, const std::vector<uint8_t> &byte
 }
 
 // The flat tables of the walk floor, made by the library's own reads of
-// the subtable: the class of every glyph id, and the new state of every
-// cell of the states that a run can reach from state 0.
+// the subtable: the class of every glyph id, and the new state's row of
+// every cell of the states that a run can reach from state 0.
 void makeWalkTables(Pass &pass, const LETableReference &subtable, uint8_t type, uint32_t states, uint32_t glyphCount)
 {
     LEErrorCode success = LE_NO_ERROR;
@@ -1060,7 +1093,7 @@ void makeWalkTables(Pass &pass, const LETableReference &subtable, uint8_t type, 
         for (uint32_t c = 0; c < pass.nClasses; c += 1) {
             const uint8_t *entry = table.lookUpEntry(s, c, success, fault);
             const uint16_t newState = entry != nullptr ? readBigEndianWord(entry + kEntryNewStateOffset) : 0;
-            pass.next[size_t{s} * pass.nClasses + c] = newState < states ? newState : 0;
+            pass.next[size_t{s} * pass.nClasses + c] = (newState < states ? newState : 0) * pass.nClasses;
         }
     }
     if (U_FAILURE(success)) {
@@ -1152,29 +1185,28 @@ Strategy passOf(const Pass &pass)
 // The walk floor: the same machine over the same runs, in the order the
 // pass takes them (a backward subtable from the end), through the flat
 // tables, with no action and no dontAdvance: one class read and one
-// next-state read a glyph, then the end of text. It copies each run in,
-// as the pass does.
+// next-state read a glyph, then the end of text; each next state waits on
+// one load and an add. It copies each run in, as the pass does.
 Strategy walkOf(const Pass &pass)
 {
     const Pass *p = &pass;
     return [p, scratch = Glyphs()](std::vector<Glyphs> *) mutable {
         const uint16_t *classes = p->classes.data();
-        const uint16_t *next = p->next.data();
-        const uint32_t nClasses = p->nClasses;
+        const uint32_t *next = p->next.data();
         uint32_t states = 0;
         for (const Glyphs &run : p->input) {
             scratch.assign(run.begin(), run.end());
-            uint32_t state = 0;
+            uint32_t row = 0; // state 0's
             if (p->backward) {
                 for (size_t i = scratch.size(); i-- > 0;) {
-                    state = next[state * nClasses + classes[scratch[i] & 0xFFFF]];
+                    row = next[row + classes[scratch[i] & 0xFFFF]];
                 }
             } else {
                 for (const uint32_t g : scratch) {
-                    state = next[state * nClasses + classes[g & 0xFFFF]];
+                    row = next[row + classes[g & 0xFFFF]];
                 }
             }
-            states += next[state * nClasses + kClassEndOfText];
+            states += next[row + kClassEndOfText];
         }
         benchmark::DoNotOptimize(states);
         benchmark::DoNotOptimize(scratch.data());

@@ -4,12 +4,14 @@
 # glyphs to /dev/null): wall time and peak resident memory from
 # /usr/bin/time -v, the fastest of a few runs of each, printed side by side.
 #   bash scripts/large-text-vs-hb.sh [--font FILE] [--megabytes N] [--runs N]
-# The text: the GPL-3 prose from base-files (/usr/share/common-licenses/GPL-3)
-# repeated to N megabytes (default 10), written once into $BUILD_DIR. The
+# The texts: the GPL-3 prose from base-files (/usr/share/common-licenses/GPL-3)
+# repeated to N megabytes (default 10), written once into $BUILD_DIR, once
+# with its lines (hb-shape shapes the file a line at a time, morx-subst as
+# one run, its line breaks glyph 0 where the font maps none) and once as
+# its words on one line (one run of about N million glyphs for both). The
 # font: by default Linux Libertine converted to AAT (scripts/make-aat-fonts.py,
 # FontForge). Both tools print glyph ids only (hb-shape --no-glyph-names
-# --no-positions --no-clusters; morx-subst's plain output). hb-shape shapes
-# the file a line at a time, morx-subst as one run (--text-file).
+# --no-positions --no-clusters; morx-subst's plain output, --text-file).
 # Builds morx-subst Release with g++ in $BUILD_DIR (default build/large-text);
 # TASKSET (e.g. "taskset -c 14") pins both tools to a core.
 set -euo pipefail
@@ -46,18 +48,19 @@ if [ -z "$font" ]; then
   python3 scripts/make-aat-fonts.py "$work/aat-fonts" "$source" >/dev/null
   font="$work/aat-fonts/LinLibertine_R.ttf"
 fi
-text="$work/gpl3-${megabytes}mb.txt"
-if [ ! -f "$text" ]; then
-  python3 - "$text" "$megabytes" <<'PY'
-import sys
-path, megabytes = sys.argv[1], int(sys.argv[2])
+# Two texts of N megabytes: the GPL-3's lines as they are (hb-shape then
+# shapes a line at a time), and its words on one line (one run for both).
+python3 - "$work" "$megabytes" <<'PY'
+import os, sys
+work, megabytes = sys.argv[1], int(sys.argv[2])
 prose = open("/usr/share/common-licenses/GPL-3", "rb").read()
 target = megabytes * 1000 * 1000
-copies = -(-target // len(prose))
-open(path, "wb").write((prose * copies)[:target])
+for name, unit in (("lines", prose), ("one-line", b" ".join(prose.split()) + b" ")):
+    path = "%s/gpl3-%dmb-%s.txt" % (work, megabytes, name)
+    if not os.path.exists(path):
+        copies = -(-target // len(unit))
+        open(path, "wb").write((unit * copies)[:target])
 PY
-fi
-
 # The fastest wall time and the largest peak RSS of `runs` runs of a command.
 measure() {
   local best="" peak=0 log="$work/time.log"
@@ -73,19 +76,21 @@ measure() {
   echo "$best $peak"
 }
 
-# How many glyphs each gives, said beside the times (not compared: the
-# line breaks are glyphs of morx-subst's one run, and no glyph of hb-shape's).
-ours=$("$morx_subst" --font "$font" --text-file "$text" | tr ' ' '\n' | grep -c . || true)
-theirs=$(hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
-  tr -d '[]' | tr '|' '\n' | grep -c . || true)
-read -r hb_wall hb_rss <<<"$(measure hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font")"
-read -r ms_wall ms_rss <<<"$(measure "$morx_subst" --font "$font" --text-file "$text")"
-bytes=$(stat -c %s "$text")
-echo "text: $text ($bytes bytes, GPL-3 repeated); font: $font; fastest of $runs runs${TASKSET:+ ($TASKSET)}"
-echo "glyphs: morx-subst $ours (one run, the line breaks' glyphs included), hb-shape $theirs (a run a line)"
-awk -v hw="$hb_wall" -v hr="$hb_rss" -v mw="$ms_wall" -v mr="$ms_rss" 'BEGIN {
-  printf "%-12s %10s %14s\n", "tool", "wall (s)", "peak RSS (MB)"
-  printf "%-12s %10.2f %14.0f\n", "hb-shape", hw, hr / 1000
-  printf "%-12s %10.2f %14.0f\n", "morx-subst", mw, mr / 1000
-  printf "morx-subst / hb-shape: wall %.2f, peak RSS %.2f\n", mw / hw, mr / hr
-}'
+echo "font: $font; fastest wall time and largest peak RSS of $runs runs${TASKSET:+ ($TASKSET)}; glyph ids to /dev/null"
+printf '%-10s %-12s %10s %14s %12s\n' text tool "wall (s)" "peak RSS (MB)" glyphs
+for name in one-line lines; do
+  text="$work/gpl3-${megabytes}mb-$name.txt"
+  # How many glyphs each gives, said beside the times: where the text has
+  # line breaks, they are glyphs of morx-subst's one run and of no line of
+  # hb-shape's.
+  ours=$("$morx_subst" --font "$font" --text-file "$text" 2>/dev/null | tr ' ' '\n' | grep -c . || true)
+  theirs=$(hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
+    tr -d '[]' | tr '|' '\n' | grep -c . || true)
+  read -r hb_wall hb_rss <<<"$(measure hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font")"
+  read -r ms_wall ms_rss <<<"$(measure "$morx_subst" --font "$font" --text-file "$text")"
+  awk -v t="$name" -v hw="$hb_wall" -v hr="$hb_rss" -v hg="$theirs" -v mw="$ms_wall" -v mr="$ms_rss" -v mg="$ours" 'BEGIN {
+    printf "%-10s %-12s %10.2f %14.0f %12d\n", t, "hb-shape", hw, hr / 1000, hg
+    printf "%-10s %-12s %10.2f %14.0f %12d\n", t, "morx-subst", mw, mr / 1000, mg
+    printf "%-10s morx-subst / hb-shape: wall %.2f, peak RSS %.2f\n", t, mw / hw, mr / hr
+  }'
+done
