@@ -11,7 +11,9 @@
 # its words on one line (one run of about N million glyphs for both). The
 # font: by default Linux Libertine converted to AAT (scripts/make-aat-fonts.py,
 # FontForge). Both tools print glyph ids only (hb-shape --no-glyph-names
-# --no-positions --no-clusters; morx-subst's plain output, --text-file).
+# --no-positions --no-clusters; morx-subst's plain output, --text-file); on
+# the one-line text their glyphs are compared first, and a difference ends
+# the script with status 1.
 # Builds morx-subst Release with g++ in $BUILD_DIR (default build/large-text);
 # TASKSET (e.g. "taskset -c 14") pins both tools to a core.
 set -euo pipefail
@@ -83,9 +85,17 @@ for name in one-line lines; do
   # How many glyphs each gives, said beside the times: where the text has
   # line breaks, they are glyphs of morx-subst's one run and of no line of
   # hb-shape's.
-  ours=$("$morx_subst" --font "$font" --text-file "$text" 2>/dev/null | tr ' ' '\n' | grep -c . || true)
-  theirs=$(hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
-    tr -d '[]' | tr '|' '\n' | grep -c . || true)
+  "$morx_subst" --font "$font" --text-file "$text" 2>/dev/null | tr ' ' '\n' | grep . >"$work/ours.txt" || true
+  hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
+    tr -d '[]' | tr '|' '\n' | grep . >"$work/theirs.txt" || true
+  ours=$(wc -l <"$work/ours.txt")
+  theirs=$(wc -l <"$work/theirs.txt")
+  # On one line both shape one run: the glyphs must be the same.
+  if [ "$name" = one-line ] && ! cmp -s "$work/ours.txt" "$work/theirs.txt"; then
+    echo "large-text-vs-hb.sh: morx-subst and hb-shape give different glyphs for $text" >&2
+    exit 1
+  fi
+  rm -f "$work/ours.txt" "$work/theirs.txt"
   read -r hb_wall hb_rss <<<"$(measure hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font")"
   read -r ms_wall ms_rss <<<"$(measure "$morx_subst" --font "$font" --text-file "$text")"
   awk -v t="$name" -v hw="$hb_wall" -v hr="$hb_rss" -v hg="$theirs" -v mw="$ms_wall" -v mr="$ms_rss" -v mg="$ours" 'BEGIN {
