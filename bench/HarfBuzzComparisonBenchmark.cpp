@@ -894,7 +894,7 @@ std::vector<uint8_t> fixtureFont(const std::vector<uint8_t> &subtable)
         format4.u16(s[0]);
     }
     for (const auto &s : segments) {
-        format4.u16(s[0] == 0xFFFF ? 1u : static_cast<uint16_t>(s[2] - s[0])); // the delta, modulo 65536
+        format4.u16(static_cast<uint16_t>(s[2] - s[0])); // the delta, modulo 65536
     }
     for (size_t k = 0; k < segments.size(); k += 1) {
         format4.u16(0);
