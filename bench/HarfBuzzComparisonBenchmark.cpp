@@ -37,6 +37,37 @@
 // the same font with only the non-contextual subtables in its 'morx' (each
 // kept byte for byte), the case that one composed table can replace.
 //
+// No converted font has a rearrangement or an insertion subtable, so two
+// fixture fonts, built here with the tests' table builders (tests/support),
+// have rows of their own (default features, both kinds of run, every
+// strategy above): 97 glyphs (.notdef, printable ASCII, a combining mark),
+// 'cmap', 'maxp', 'post', and a 'morx' of one subtable:
+//   fixture-rearrangement  a pre-base vowel sign: an 'i' after a cluster of
+//                          consonants moved before it ("string" => "istrng",
+//                          xD => Dx), as Indic scripts reorder one
+//   fixture-insertion      a mark inserted after every word-final 'e' (the
+//                          'e' marked, the glyph after the word inserting)
+// `harfbuzz_comparison_benchmark --write-fixtures DIR` writes them as
+// DIR/NAME.ttf and exits (for hb-shape and morx-subst).
+//
+// Each state-machine pass of every long row is also timed on its own:
+//   alone             a plan of that subtable alone (its chain's header
+//                     and feature entries kept, deleted glyphs kept, as
+//                     between the subtables of the whole plan) over the
+//                     runs as they reach it: the row's runs through a plan
+//                     of the subtables before it, made before timing;
+//   walk              the walk floor: the same machine walked over the same
+//                     runs, in the same direction, through flat tables
+//                     made by the library's own reads of the subtable once
+//                     (ExtendedStateTable::lookUpClass for every glyph id,
+//                     lookUpEntry for every cell of the states reached), no
+//                     action and no dontAdvance: a class load and a
+//                     next-state load a glyph, each copying the run in;
+// printed beside each other in ns per glyph that reaches the pass (the
+// target: alone within 2x walk). Before timing, each pass checks that it
+// gives, after the subtables before it, what the plan of the subtables up
+// to it gives.
+//
 // Before timing, every row checks that ours and the floor give the same
 // glyphs where every subtable applied is non-contextual (elsewhere the
 // floor forms no ligature: it is the bound, not the answer), and that
@@ -69,8 +100,13 @@
 #include "morph/MorxDriver.h"
 #include "morph/MorxFont.h"
 #include "morph/MorxPlan.h"
+#include "morph/StateMachineProcessor2.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
+#include "tables/BigEndianWords.h"
+#include "tables/ExtendedStateTable.h"
+#include "tests/support/MorxBuilder.h"
+#include "tests/support/StateMachineFixture.h"
 
 #ifdef ZEMBRI_BENCH_TEXT
 #include "text/TextShaping.h"
@@ -789,10 +825,13 @@ void addRows(const Face &face, const FeatureSet &features, const Census &census)
     std::vector<uint32_t> floor(0x10000);
     MorxSettings keeping = settings;
     keeping.keepDeleted = true;
+    // (An insertion cannot grow the lent run: that glyph's status, an
+    // overflow, is no fault of the font's, and is left out of `success`.)
     for (uint32_t g = 0; g < floor.size(); g += 1) {
         uint32_t glyph = g;
         GlyphRun one(&glyph, nullptr, 1, 1);
-        applyFontMorx(face.file(), 0, keeping, one, success);
+        LEErrorCode alone = LE_NO_ERROR;
+        applyFontMorx(face.file(), 0, keeping, one, alone);
         floor[g] = glyph;
     }
 
@@ -829,10 +868,408 @@ void addRows(const Face &face, const FeatureSet &features, const Census &census)
     }
 }
 
+// ---- fixture fonts: the machines no converted font has
+
+constexpr uint16_t kFixtureMark = 96;
+constexpr uint16_t kFixtureGlyphs = 97;
+constexpr uint16_t kFixtureOther = 1; // the class out of bounds
+
+// A font of 97 glyphs: .notdef, the printable ASCII characters in order
+// (glyph = code point - 0x1F, as 'cmap' maps them), and a combining mark
+// (U+0301); its 'morx' one chain of `subtable` alone.
+std::vector<uint8_t> fixtureFont(const std::vector<uint8_t> &subtable)
+{
+    using zembri_test::Bytes;
+    // 'cmap' format 4: U+0020-U+007E, U+0301, and the closing segment.
+    const std::vector<std::array<uint16_t, 3>> segments = {
+        {0x20, 0x7E, 1}, {0x301, 0x301, kFixtureMark}, {0xFFFF, 0xFFFF, 0}};
+    Bytes format4;
+    const uint16_t segX2 = static_cast<uint16_t>(2 * segments.size());
+    format4.u16(4).u16(static_cast<uint32_t>(16 + 4 * segX2)).u16(0).u16(segX2).u16(4).u16(1).u16(segX2 - 4u);
+    for (const auto &s : segments) {
+        format4.u16(s[1]);
+    }
+    format4.u16(0);
+    for (const auto &s : segments) {
+        format4.u16(s[0]);
+    }
+    for (const auto &s : segments) {
+        format4.u16(static_cast<uint16_t>(s[2] - s[0])); // the delta, modulo 65536
+    }
+    for (size_t k = 0; k < segments.size(); k += 1) {
+        format4.u16(0);
+    }
+    Bytes cmap;
+    cmap.u16(0).u16(1).u16(3).u16(1).u32(12).append(format4.bytes());
+    Bytes maxp;
+    maxp.u32(0x00005000u).u16(kFixtureGlyphs);
+    Bytes post; // format 3: no glyph names
+    post.u32(0x00030000u).pad(28);
+    return zembri_test::fontOf({{makeTag('c', 'm', 'a', 'p'), cmap},
+                                {makeTag('m', 'a', 'x', 'p'), maxp},
+                                {makeTag('m', 'o', 'r', 'x'), zembri_test::morxOfOneChain({Bytes(subtable)})},
+                                {makeTag('p', 'o', 's', 't'), post}});
+}
+
+// Glyphs 1.. of the fixture, each given `classOf` its character's class.
+std::vector<uint16_t> fixtureClasses(uint16_t (*classOf)(char))
+{
+    std::vector<uint16_t> classes;
+    for (char c = 0x20; c <= 0x7E; c += 1) {
+        classes.push_back(classOf(c));
+    }
+    classes.push_back(kFixtureOther); // the mark
+    return classes;
+}
+
+bool isConsonant(char c)
+{
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'z' && std::strchr("aeiou", lower) == nullptr;
+}
+
+// A pre-base vowel sign, as Indic scripts reorder one: the vowel 'i'
+// written after a cluster of consonants is shown before it ("string" =>
+// "istrng": s to r marked, then the i moved before them, xD => Dx).
+std::vector<uint8_t> rearrangementSubtable()
+{
+    constexpr uint16_t consonant = 4, vowelSign = 5;
+    zembri_test::StateMachineFixture m;
+    m.type = mstIndicRearrangement;
+    m.nClasses = 6;
+    m.firstGlyph = 1;
+    m.classes = fixtureClasses([](char c) -> uint16_t {
+        return c == 'i' ? vowelSign : isConsonant(c) ? consonant : kFixtureOther;
+    });
+    const uint16_t markFirst = 0x8000, markLast = 0x2000, xDtoDx = 2;
+    //                 EOT OOB del EOL consonant vowelSign
+    const std::vector<uint16_t> outside = {0, 0, 0, 0, 1, 0};
+    m.states = {outside, outside, {0, 0, 2, 0, 2, 3}}; // state 2: in a cluster of consonants
+    m.entries = {{0, 0}, {2, markFirst}, {2, 0}, {0, static_cast<uint16_t>(markLast | xDtoDx)}};
+    return m.build();
+}
+
+// A mark inserted after each word-final 'e' (before the space, the
+// punctuation or the end that follows it): the 'e' is marked, and the
+// glyph after the word inserts the mark after it.
+std::vector<uint8_t> insertionSubtable()
+{
+    constexpr uint16_t letterE = 4, letter = 5;
+    zembri_test::StateMachineFixture m;
+    m.type = mstContextualGlyphInsertion;
+    m.nClasses = 6;
+    m.firstGlyph = 1;
+    m.classes = fixtureClasses([](char c) -> uint16_t {
+        const char lower = static_cast<char>(c | 0x20);
+        return c == 'e' ? letterE : lower >= 'a' && lower <= 'z' ? letter : kFixtureOther;
+    });
+    const uint16_t setMark = 0x8000, markedCountOne = 0x0001, none = 0xFFFF;
+    //                 EOT OOB del EOL 'e' letter
+    const std::vector<uint16_t> outside = {0, 0, 0, 0, 1, 0};
+    m.states = {outside, outside, {2, 2, 3, 2, 1, 0}}; // state 2: after an 'e'
+    m.entries = {{0, 0, none, none}, {2, setMark, none, none}, {0, markedCountOne, none, 0}, {2, 0, none, none}};
+    m.tables = {zembri_test::StateMachineFixture::words({kFixtureMark})};
+    return m.build();
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> fixtureFonts()
+{
+    return {{"fixture-rearrangement", fixtureFont(rearrangementSubtable())},
+            {"fixture-insertion", fixtureFont(insertionSubtable())}};
+}
+
+// The fixture fonts' rows: default features, both kinds of run.
+void addFixtureRows()
+{
+    for (const auto &fixture : fixtureFonts()) {
+        const Face *face = addFace(fixture.first, fixture.second);
+        const FeatureSet &features = featureSets().front();
+        addRows(*face, features, censusOf(*face, settingsOf(features)));
+    }
+}
+
+// ---- each state-machine pass of a long row, alone and beside its walk floor
+
+// The 'morx' table with only the subtables whose place in the table
+// (census order) `keep` accepts, byte for byte, chain headers adjusted.
+std::vector<uint8_t> subtablesOnly(const LETableReference &morx, const Census &census,
+                                   const std::function<bool(size_t)> &keep)
+{
+    const uint8_t *bytes = morx.start;
+    std::vector<uint8_t> out(bytes, bytes + 8);
+    for (const MorxChainInfo &chain : census.chains) {
+        const uint8_t *at = bytes + chain.offset;
+        const size_t head = 16 + 12 * size_t{chain.nFeatureEntries};
+        std::vector<uint8_t> kept(at, at + head);
+        uint32_t nKept = 0;
+        for (size_t k = 0; k < census.subtables.size(); k += 1) {
+            const MorxSubtableInfo &s = census.subtables[k];
+            if (s.chain == chain.chain && keep(k)) {
+                kept.insert(kept.end(), at + s.offset, at + s.offset + s.length);
+                nKept += 1;
+            }
+        }
+        writeU32(kept, 4, static_cast<uint32_t>(kept.size()));
+        writeU32(kept, 12, nKept);
+        out.insert(out.end(), kept.begin(), kept.end());
+    }
+    return out;
+}
+
+// One state-machine subtable of a row: a plan of it alone (deleted glyphs
+// kept, as between the subtables of the whole plan), the runs as they
+// reach it (the row's runs through the subtables before it), and the flat
+// tables of its walk floor.
+struct Pass {
+    const Row *row = nullptr;
+    std::string label;          // the row's, the subtable's place and type
+    std::vector<uint8_t> alone; // the font with this subtable alone in its 'morx'
+    std::unique_ptr<MorxPlan> plan;
+    std::vector<Glyphs> input;
+    size_t glyphs = 0; // in all of `input`
+    bool backward = false;
+    uint32_t nClasses = 0;
+    std::vector<uint16_t> classes; // of every glyph id
+    // A row of nClasses cells a state, each the next state's row: its
+    // index times nClasses, so that a step is an add and a load.
+    std::vector<uint32_t> next;
+};
+
+std::vector<std::unique_ptr<Pass>> gPasses;
+
+const char *typeName(uint8_t type)
+{
+    return type == mstIndicRearrangement            ? "rearrangement"
+           : type == mstContextualGlyphSubstitution ? "contextual"
+           : type == mstLigatureSubstitution        ? "ligature"
+           : type == mstContextualGlyphInsertion    ? "insertion"
+                                                    : "other";
+}
+
+// The runs of `row` through a plan of `bytes`, deleted glyphs kept.
+std::vector<Glyphs> throughPlan(const Row &row, const std::vector<uint8_t> &bytes, const std::vector<Glyphs> &runs)
+{
+    MorxSettings keeping = row.settings;
+    keeping.keepDeleted = true;
+    LEErrorCode made = LE_NO_ERROR;
+    const MorxPlan plan(LETableReference(bytes.data(), static_cast<uint32_t>(bytes.size())), 0, keeping, made);
+    if (U_FAILURE(made)) {
+        fail(row, "a plan of some of its subtables reports a fault");
+    }
+    std::vector<Glyphs> out;
+    GlyphRun run;
+    for (const Glyphs &glyphs : runs) {
+        LEErrorCode success = LE_NO_ERROR;
+        run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+        plan.apply(run, success);
+        if (U_FAILURE(success)) {
+            fail(row, "a plan of some of its subtables reported a fault");
+        }
+        out.push_back(Glyphs(run.glyphs(), run.glyphs() + run.size()));
+    }
+    return out;
+}
+
+// The flat tables of the walk floor, made by the library's own reads of
+// the subtable: the class of every glyph id, and the new state's row of
+// every cell of the states that a run can reach from state 0.
+void makeWalkTables(Pass &pass, const LETableReference &subtable, uint8_t type, uint32_t states, uint32_t glyphCount)
+{
+    LEErrorCode success = LE_NO_ERROR;
+    StateTableFault fault;
+    const LETableReference body(subtable.start + 12, subtable.length - 12);
+    const ExtendedStateTable table(body, stateMachineEntrySize(type), glyphCount, success, fault);
+    if (U_FAILURE(success)) {
+        fail(*pass.row, pass.label + ": the library reports a fault in the state table");
+    }
+    pass.nClasses = table.classCount();
+    pass.classes.resize(0x10000);
+    for (uint32_t g = 0; g < 0x10000; g += 1) {
+        pass.classes[g] = static_cast<uint16_t>(table.lookUpClass(g, success, fault));
+    }
+    states = std::max<uint32_t>(states, 2);
+    pass.next.assign(size_t{states} * pass.nClasses, 0);
+    for (uint32_t s = 0; s < states; s += 1) {
+        for (uint32_t c = 0; c < pass.nClasses; c += 1) {
+            const uint8_t *entry = table.lookUpEntry(s, c, success, fault);
+            const uint16_t newState = entry != nullptr ? readBigEndianWord(entry + kEntryNewStateOffset) : 0;
+            pass.next[size_t{s} * pass.nClasses + c] = (newState < states ? newState : 0) * pass.nClasses;
+        }
+    }
+    if (U_FAILURE(success)) {
+        fail(*pass.row, pass.label + ": the library reports a fault in the state table");
+    }
+}
+
+// The passes of every long row's state-machine subtables that apply.
+// Each is checked first: the pass alone over the runs that reach it gives
+// what the plan of the subtables up to it gives.
+void addPasses(const Row &row)
+{
+    const Face &face = *row.face;
+    const Census census = censusOf(face, row.settings);
+    LEErrorCode success = LE_NO_ERROR;
+    const FontFile font(face.file(), 0, success);
+    const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success);
+    const uint32_t glyphCount = FontFile::glyphCountOf(font.getTable(makeTag('m', 'a', 'x', 'p'), success));
+    if (U_FAILURE(success)) {
+        fail(row, "its 'morx' or 'maxp' cannot be read");
+    }
+    std::vector<Glyphs> reaching = row.runs; // the runs as the next subtable gets them
+    size_t done = 0;                         // subtables of the table through which `reaching` went
+    for (size_t k = 0; k < census.subtables.size(); k += 1) {
+        const MorxSubtableInfo &s = census.subtables[k];
+        if (s.outcome != SubtableOutcome::applied || Census::nonContextual(s)) {
+            continue;
+        }
+        if (done < k) {
+            reaching = throughPlan(row, withMorx(face.bytes, subtablesOnly(morx, census, [k](size_t i) {
+                                                     return i < k;
+                                                 })),
+                                   row.runs);
+        }
+        auto pass = std::make_unique<Pass>();
+        pass->row = &row;
+        pass->label = row.label + " #" + std::to_string(k) + " " + typeName(s.type);
+        pass->alone = withMorx(face.bytes, subtablesOnly(morx, census, [k](size_t i) { return i == k; }));
+        pass->backward = s.backward;
+        pass->input = reaching;
+        for (const Glyphs &run : reaching) {
+            pass->glyphs += run.size();
+        }
+        MorxSettings keeping = row.settings;
+        keeping.keepDeleted = true;
+        LEErrorCode made = LE_NO_ERROR;
+        pass->plan = std::make_unique<MorxPlan>(
+            LETableReference(pass->alone.data(), static_cast<uint32_t>(pass->alone.size())), 0, keeping, made);
+        if (U_FAILURE(made) || pass->plan->found() != FontMorx::applied) {
+            fail(row, pass->label + ": the plan of the subtable alone reports a fault");
+        }
+        const MorxChainInfo *chain = nullptr;
+        for (const MorxChainInfo &c : census.chains) {
+            chain = c.chain == s.chain ? &c : chain;
+        }
+        const LETableReference subtable(morx.start + chain->offset + s.offset, s.length);
+        makeWalkTables(*pass, subtable, s.type, s.stateTable.states, glyphCount);
+
+        reaching = throughPlan(row, pass->alone, pass->input);
+        done = k + 1;
+        const std::vector<Glyphs> upTo = throughPlan(
+            row, withMorx(face.bytes, subtablesOnly(morx, census, [k](size_t i) { return i <= k; })), row.runs);
+        if (reaching != upTo) {
+            fail(row, pass->label + ": the subtable alone, after those before it, and the plan of them all differ");
+        }
+        std::printf("check: %s: alone after the subtables before it = the plan up to it, %zu glyphs in\n",
+                    pass->label.c_str(), pass->glyphs);
+        gPasses.push_back(std::move(pass));
+    }
+}
+
+// The pass alone: its plan over the runs that reach it.
+Strategy passOf(const Pass &pass)
+{
+    const Pass *p = &pass;
+    auto glyphRun = std::make_shared<GlyphRun>();
+    return [p, glyphRun](std::vector<Glyphs> *) {
+        GlyphRun &run = *glyphRun;
+        for (const Glyphs &glyphs : p->input) {
+            LEErrorCode success = LE_NO_ERROR;
+            run.assign(glyphs.data(), nullptr, static_cast<uint32_t>(glyphs.size()), success);
+            p->plan->apply(run, success);
+        }
+        benchmark::DoNotOptimize(run.glyphs());
+        benchmark::ClobberMemory();
+    };
+}
+
+// The walk floor: the same machine over the same runs, in the order the
+// pass takes them (a backward subtable from the end), through the flat
+// tables, with no action and no dontAdvance: one class read and one
+// next-state read a glyph, then the end of text; each next state waits on
+// one load and an add. It copies each run in, as the pass does.
+Strategy walkOf(const Pass &pass)
+{
+    const Pass *p = &pass;
+    return [p, scratch = Glyphs()](std::vector<Glyphs> *) mutable {
+        const uint16_t *classes = p->classes.data();
+        const uint32_t *next = p->next.data();
+        uint32_t states = 0;
+        for (const Glyphs &run : p->input) {
+            scratch.assign(run.begin(), run.end());
+            uint32_t row = 0; // state 0's
+            if (p->backward) {
+                for (size_t i = scratch.size(); i-- > 0;) {
+                    row = next[row + classes[scratch[i] & 0xFFFF]];
+                }
+            } else {
+                for (const uint32_t g : scratch) {
+                    row = next[row + classes[g & 0xFFFF]];
+                }
+            }
+            states += next[row + kClassEndOfText];
+        }
+        benchmark::DoNotOptimize(states);
+        benchmark::DoNotOptimize(scratch.data());
+        benchmark::ClobberMemory();
+    };
+}
+
+std::string passBenchmarkName(const Pass &pass, const std::string &strategy)
+{
+    return "pass/" + pass.label + "/" + strategy;
+}
+
+void registerPasses()
+{
+    for (const auto &pass : gPasses) {
+        const double glyphs = static_cast<double>(pass->glyphs);
+        for (const auto &strategy : {std::make_pair("alone", passOf(*pass)), std::make_pair("walk", walkOf(*pass))}) {
+            const Strategy work = strategy.second;
+            benchmark::RegisterBenchmark(passBenchmarkName(*pass, strategy.first).c_str(),
+                                         [work, glyphs](benchmark::State &state) {
+                                             for (auto _ : state) {
+                                                 work(nullptr);
+                                             }
+                                             state.counters["ns/glyph"] = benchmark::Counter(
+                                                 static_cast<double>(state.iterations()) * glyphs,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                         });
+        }
+    }
+}
+
+void emitPassTable(const zembri_bench::RatioReporter &reporter)
+{
+    using zembri_bench::fixed;
+    std::vector<std::vector<std::string>> table = {{"long run's pass (# in the table)", "alone", "walk", "alone/walk"}};
+    for (const auto &pass : gPasses) {
+        const double alone = reporter.median(passBenchmarkName(*pass, "alone"));
+        const double walk = reporter.median(passBenchmarkName(*pass, "walk"));
+        if (alone <= 0 || walk <= 0) {
+            continue; // filtered out
+        }
+        table.push_back({pass->label, fixed(alone), fixed(walk), fixed(alone / walk)});
+    }
+    zembri_bench::emitTable("state-machine passes on long runs: ns/glyph of the glyphs that reach each, medians", table);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--write-fixtures") == 0) {
+        for (const auto &fixture : fixtureFonts()) {
+            const std::string path = std::string(argv[2]) + "/" + fixture.first + ".ttf";
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char *>(fixture.second.data()),
+                      static_cast<std::streamsize>(fixture.second.size()));
+            if (!out) {
+                std::fprintf(stderr, "benchmark: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
 #ifdef ZEMBRI_BENCH_HARFBUZZ
     std::printf("HarfBuzz %s\n", hb_version_string());
 #else
@@ -878,6 +1315,7 @@ int main(int argc, char **argv)
             addRows(*nc, features, censusOf(*nc, settingsOf(features)));
         }
     }
+    addFixtureRows();
     for (const auto &row : gRows) {
         checkRow(*row);
         for (const auto &strategy : strategiesOf(*row)) {
@@ -900,6 +1338,12 @@ int main(int argc, char **argv)
         registerHarfBuzz(*row);
 #endif
     }
+    for (const auto &row : gRows) {
+        if (row->kind == "long") {
+            addPasses(*row);
+        }
+    }
+    registerPasses();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -949,5 +1393,6 @@ int main(int argc, char **argv)
                          ratio(text, hbText)});
     }
     zembri_bench::emitTable("against HarfBuzz: the font object's call and the text path, ns/glyph, medians", calls);
+    emitPassTable(reporter);
     return 0;
 }

@@ -15,7 +15,10 @@
 # Biolinum, FreeSerif, DejaVu Sans and KacstBook with FontForge into
 # $BUILD_DIR/aat-fonts (kept between runs); a font that is not installed
 # has no rows, and the benchmarks say so. FreeSerif Bold gives the worst
-# case's f-ligature rows.
+# case's f-ligature rows. Two fixture fonts built by the benchmark (a
+# rearrangement, an insertion) have rows whatever is installed, and every
+# state-machine pass of a long row is timed alone beside its walk floor.
+# scripts/large-text-vs-hb.sh times morx-subst against hb-shape on 10 MB.
 # The worst cases (bench/WorstCaseBenchmark.cpp) run at the lengths of
 # ZEMBRI_BENCH_WORST_SIZES, those whose run would take more than
 # ZEMBRI_BENCH_WORST_LIMIT seconds left out (0: none), 3 repetitions.
@@ -68,7 +71,9 @@ for cxx in "${compilers[@]}"; do
   ZEMBRI_BENCH_TABLE="$dir/table.tsv" "$dir/bench/harfbuzz_comparison_benchmark" "${args[@]}" "$@" \
     >"$dir/harfbuzz-output.txt"
   grep '^benchmark: \|^HarfBuzz ' "$dir/harfbuzz-output.txt" || true
-  grep '^check: ' "$dir/harfbuzz-output.txt" | wc -l |
+  grep '^check: ' "$dir/harfbuzz-output.txt" | grep ' = the plan up to it' | wc -l |
+    xargs printf 'check: %s state-machine passes of long runs: each alone gives the plan up to it\n'
+  grep '^check: ' "$dir/harfbuzz-output.txt" | grep -v ' = the plan up to it' | wc -l |
     xargs printf 'check: %s rows against HarfBuzz: ours gives its glyphs where both apply the same subtables, and the floor'"'"'s where all are non-contextual\n'
   ZEMBRI_BENCH_TABLE="$dir/table.tsv" "$dir/bench/worst_case_benchmark" "${worst[@]}" "$@" >"$dir/worst-case-output.txt"
   grep '^benchmark: ' "$dir/worst-case-output.txt" || true
