@@ -176,18 +176,48 @@ void TextReport::listFontFeatures()
     }
 }
 
+void appendNumber(std::string &out, uint32_t value, bool hex)
+{
+    char digits[10];
+    size_t count = 0;
+    const uint32_t base = hex ? 16 : 10;
+    do {
+        digits[count++] = "0123456789ABCDEF"[value % base];
+        value /= base;
+    } while (value != 0);
+    if (hex) {
+        out += "0x";
+        for (; count < 4; count += 1) {
+            digits[count] = '0';
+        }
+    }
+    while (count != 0) {
+        out += digits[--count];
+    }
+}
+
 std::string TextReport::formatGlyph(uint32_t glyph) const
+{
+    std::string text;
+    appendGlyph(text, glyph);
+    return text;
+}
+
+void TextReport::appendGlyph(std::string &out, uint32_t glyph) const
 {
     // A name stands only for a plain glyph index: upper bits set keep the number.
     if (settings_.names && (glyph >> 16) == 0) {
         LEErrorCode status = LE_NO_ERROR;
         GlyphName name;
         if (names_ != nullptr && names_->getName(glyph, name, status)) {
-            return std::string(name.text, name.length);
+            out.append(name.text, name.length);
+            return;
         }
-        return formatText("gid%u", glyph);
+        out += "gid";
+        appendNumber(out, glyph);
+        return;
     }
-    return settings_.hex ? formatText("0x%04X", glyph) : formatText("%u", glyph);
+    appendNumber(out, glyph, settings_.hex);
 }
 
 std::string TextReport::label(const MorxSubtableInfo &info) const

@@ -24,6 +24,10 @@ namespace zembri_48 {
 
 std::string formatText(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
 
+// `value` in decimal (with `hex`, as 0x%04X), put after `out`'s end: for
+// lines of millions of glyphs, where formatText's cost would be the run's.
+void appendNumber(std::string &out, uint32_t value, bool hex = false);
+
 // Output is written in pieces of about this many bytes, as it is made: a
 // long run is never held a second time as text.
 constexpr size_t kOutputPiece = 64 * 1024;
@@ -95,6 +99,8 @@ public:
                    bool printRun = false) const;
 
     std::string formatGlyph(uint32_t glyph) const;
+    // formatGlyph(glyph) put after `out`'s end.
+    void appendGlyph(std::string &out, uint32_t glyph) const;
 
     std::vector<std::string> lines;  // standard output, before the run
     std::vector<std::string> faults; // standard error; each makes the exit status 1

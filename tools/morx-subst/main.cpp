@@ -175,9 +175,10 @@ void writeRun(const TextReport &report, const GlyphRun &run, bool showClusters)
         if (i != 0) {
             piece += ' ';
         }
-        piece += report.formatGlyph(run.glyph(i));
+        report.appendGlyph(piece, run.glyph(i));
         if (showClusters) {
-            piece += formatText("=%u", run.cluster(i));
+            piece += '=';
+            appendNumber(piece, run.cluster(i));
         }
         if (piece.size() >= kOutputPiece) {
             std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
