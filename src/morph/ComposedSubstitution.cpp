@@ -72,12 +72,16 @@ void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processor
 } // namespace
 
 bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count,
-                                   LEErrorCode &success)
+                                   LEErrorCode &success, size_t budget)
 {
     if (U_FAILURE(success)) {
         return false;
     }
     release();
+    size_t used = sizeof pages_; // bytes()
+    if (used > budget) {
+        return false;
+    }
     bool covered[kPageCount] = {};
     markCoveredPages(processors, count, covered);
     uint32_t glyphs[kPageSize];
@@ -120,6 +124,11 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         if (!changed) {
             continue;
         }
+        if (used + kPageSize * sizeof(uint32_t) > budget) {
+            release();
+            return false;
+        }
+        used += kPageSize * sizeof(uint32_t);
         auto *page = static_cast<uint32_t *>(std::malloc(kPageSize * sizeof(uint32_t)));
         if (page == nullptr) {
             release();
