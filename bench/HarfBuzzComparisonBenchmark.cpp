@@ -51,6 +51,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -61,7 +62,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#if defined(__GLIBC__) || defined(__linux__)
+#if defined(__linux__)
 #include <malloc.h>
 #endif
 #include <sstream>
@@ -606,19 +607,88 @@ hb_font_t *harfBuzzFont(const std::vector<uint8_t> &bytes)
 //              face and the plan hb_shape would use (HarfBuzz loads and
 //              checks its 'morx' and compiles its feature flags there);
 //              the plan, font, face and blob destroyed in turn.
-// The bytes: the plan's own count (MorxPlan::bytes) and, for both, what
-// the allocator hands out and does not take back while the objects live
-// (glibc's mallinfo2: in-use bytes, its chunk headers included), measured
-// once outside the timing. HarfBuzz counts no bytes of its own.
+// The bytes: the plan's own count (MorxPlan::bytes) and, for both, the
+// heap the objects hold: the usable bytes (malloc_usable_size) of the
+// blocks allocated and not freed while they are made, counted by the
+// allocation functions below, which this program defines over glibc's
+// and which count only while heapInUse's caller asks them to, once,
+// outside the timing. HarfBuzz counts no bytes of its own.
 
-// Bytes the allocator has handed out and not taken back; -1 where it
-// cannot say.
-long long heapInUse()
+} // namespace
+
+#if defined(__GLIBC__)
+// The allocation functions of the whole program, libharfbuzz's included,
+// through glibc's own; they count while gCountHeap is set.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+}
+namespace {
+bool gCountHeap = false;
+long long gHeapHeld = 0;
+void *counted(void *block)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    if (gCountHeap && block != nullptr) {
+        gHeapHeld += static_cast<long long>(malloc_usable_size(block));
+    }
+    return block;
+}
+void uncount(void *block)
+{
+    if (gCountHeap && block != nullptr) {
+        gHeapHeld -= static_cast<long long>(malloc_usable_size(block));
+    }
+}
+} // namespace
+extern "C" {
+void *malloc(size_t size) noexcept { return counted(__libc_malloc(size)); }
+void *calloc(size_t count, size_t size) noexcept { return counted(__libc_calloc(count, size)); }
+void *realloc(void *block, size_t size) noexcept
+{
+    uncount(block);
+    void *grown = __libc_realloc(block, size);
+    if (grown == nullptr && size != 0) {
+        counted(block); // the block stays
+        return nullptr;
+    }
+    return counted(grown);
+}
+void free(void *block) noexcept
+{
+    uncount(block);
+    __libc_free(block);
+}
+void *memalign(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
+void *aligned_alloc(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
+int posix_memalign(void **out, size_t alignment, size_t size) noexcept
+{
+    void *block = __libc_memalign(alignment, size);
+    if (block == nullptr) {
+        return ENOMEM;
+    }
+    *out = counted(block);
+    return 0;
+}
+}
+#endif
+
+namespace {
+
+// Starts counting the heap (true) or stops; the bytes held since the
+// start, -1 where the allocator cannot be counted.
+long long heapInUse(bool start)
+{
+#if defined(__GLIBC__)
+    if (start) {
+        gHeapHeld = 0;
+    }
+    gCountHeap = start;
+    return gHeapHeld;
 #else
+    static_cast<void>(start);
     return -1;
 #endif
 }
@@ -681,16 +751,16 @@ void registerPlanMaking(const Row &row)
         LEErrorCode success = LE_NO_ERROR;
         const FontFile font(row.face->file(), 0, success);
         bytes.morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success).length;
-        const long long before = heapInUse();
+        heapInUse(true);
         LEErrorCode made = LE_NO_ERROR;
         auto plan = std::make_unique<MorxPlan>(row.face->file(), 0, row.settings, made);
-        const long long after = heapInUse();
+        const long long held = heapInUse(false);
         if (U_FAILURE(made) || plan->found() != FontMorx::applied) {
             fail(row, "the plan reports a fault in the font");
         }
         bytes.plan = static_cast<long long>(plan->bytes());
         // The plan object itself is held by the unique_ptr: counted too.
-        bytes.planHeap = before >= 0 ? after - before : -1;
+        bytes.planHeap = held;
     }
     const Row *r = &row;
     benchmark::RegisterBenchmark(planMakingName(row, "make plan").c_str(), [r](benchmark::State &state) {
@@ -715,13 +785,13 @@ void registerPlanMaking(const Row &row)
         features.push_back(feature);
     }
     {
-        const long long before = heapInUse();
+        heapInUse(true);
         const HarfBuzzPlan made = makeHarfBuzzPlan(row, features);
-        const long long after = heapInUse();
+        const long long held = heapInUse(false);
         if (made.plan == nullptr || hb_shape_plan_get_shaper(made.plan) == nullptr) {
             fail(row, "HarfBuzz made no shape plan");
         }
-        bytes.hbHeap = before >= 0 ? after - before : -1;
+        bytes.hbHeap = held;
         destroyHarfBuzzPlan(made);
     }
     benchmark::RegisterBenchmark(planMakingName(row, "hb plan").c_str(), [r, features](benchmark::State &state) {
