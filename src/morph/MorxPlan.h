@@ -80,10 +80,11 @@ public:
     // The caches a plan makes (the state machines' class pages and cells,
     // the composed mappings) hold at most kCacheBytesPerMorxByte bytes for
     // each byte of the 'morx' table plus kCacheBytes, whatever the table:
-    // they are made in the table's order, and a page, row of cells or
-    // composed mapping that would pass the bound is not made (its
-    // processor reads the table as it does without a plan; a sequence not
-    // composed runs pass by pass).
+    // the state machines' caches are made first, in the table's order,
+    // then the composed mappings, and a page, row of cells or composed
+    // mapping that would pass the bound is not made (its processor reads
+    // the table as it does without a plan; a sequence not composed runs
+    // pass by pass).
     static constexpr size_t kCacheBytesPerMorxByte = 4;
     static constexpr size_t kCacheBytes = size_t{128} << 10;
 
