@@ -31,39 +31,43 @@ void ComposedSubstitution::release()
 
 namespace {
 
-void markPages(bool *pages, uint32_t first, uint32_t last)
+// Bit s of a page's mask: processor s may change or fault on a glyph of
+// the page. Processors past the 64th are taken to cover every page.
+constexpr uint32_t kMaskedProcessors = 64;
+
+void markPages(uint64_t *pages, uint32_t s, uint32_t first, uint32_t last)
 {
     for (uint32_t p = first >> 8; p <= (last >> 8) && p < ComposedSubstitution::kPageCount; p += 1) {
-        pages[p] = true;
+        pages[p] |= s < kMaskedProcessors ? uint64_t{1} << s : ~uint64_t{0};
     }
 }
 
-// The pages that hold a glyph some processor's lookup holds: outside them
-// every pass leaves a glyph as it is, and faults on none. A lookup this
+// The pages that hold a glyph each processor's lookup holds: outside its
+// pages a pass leaves a glyph as it is, and faults on none. A lookup this
 // cannot bound (format 0 without a count, a head it cannot read, records
 // that run past the table, on which every search faults) marks every page.
-void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, bool *pages)
+void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, uint64_t *pages)
 {
     for (uint32_t s = 0; s < count; s += 1) {
         LEErrorCode status = LE_NO_ERROR;
         const LookupCoverage coverage =
             substituteCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
         if (U_FAILURE(status) || coverage.kind == LookupValueRecord::none) {
-            markPages(pages, 0, 0xFFFF);
-            return;
+            markPages(pages, s, 0, 0xFFFF);
+            continue;
         }
         if (coverage.kind == LookupValueRecord::arrayValue) {
             // The glyphs the head claims, whose values may lie outside.
             if (coverage.claimed != 0) {
                 const uint64_t last = uint64_t{coverage.firstGlyph} + coverage.claimed - 1;
-                markPages(pages, coverage.firstGlyph, last > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(last));
+                markPages(pages, s, coverage.firstGlyph, last > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(last));
             }
             continue;
         }
         for (uint32_t r = 0; r < coverage.count; r += 1) {
             uint16_t first, last;
             if (coverage.glyphs(r, first, last)) {
-                markPages(pages, first, last);
+                markPages(pages, s, first, last);
             }
         }
     }
@@ -82,7 +86,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
     if (used > budget) {
         return false;
     }
-    bool covered[kPageCount] = {};
+    uint64_t covered[kPageCount] = {};
     markCoveredPages(processors, count, covered);
     uint32_t glyphs[kPageSize];
     uint32_t before[kPageSize];
@@ -97,6 +101,15 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         }
         bool anyFault = false;
         for (uint32_t s = 0; s < count; s += 1) {
+            // A pass that covers no page the glyphs are on now leaves them
+            // as they are: most passes of a sequence touch few pages.
+            uint64_t onCovered = 0;
+            for (uint32_t k = 0; k < kPageSize; k += 1) {
+                onCovered |= covered[(glyphs[k] >> 8) & 0xFFu];
+            }
+            if (s < kMaskedProcessors && (onCovered >> s & 1u) == 0) {
+                continue;
+            }
             std::memcpy(before, glyphs, sizeof glyphs);
             LEGlyphStorage page(glyphs, static_cast<int32_t>(kPageSize));
             LEErrorCode status = LE_NO_ERROR;
