@@ -12,6 +12,7 @@ namespace zembri_48 {
 namespace {
 
 constexpr uint32_t kPageSize = ExtendedStateTable::kClassPageSize;
+constexpr size_t kPageBytes = kPageSize * sizeof(uint16_t);
 constexpr uint32_t kLastGlyph = 0xFFFE; // the deleted glyph 0xFFFF is class 2, before any lookup
 
 // A page of 256 classes, all `fill` but the last, glyph 0xFF of the page.
@@ -57,7 +58,11 @@ uint16_t cachedClassOf(uint64_t value, uint32_t nClasses)
 // Consecutive glyphs of one class are joined into one span first.
 class ClassPageFiller {
 public:
-    ClassPageFiller(StateClassPages &pages, size_t budget) : pages_(pages), budget_(budget) {}
+    // Counts the pages it allocates in `ownPages`.
+    ClassPageFiller(StateClassPages &pages, size_t budget, uint32_t &ownPages)
+        : pages_(pages), budget_(budget), ownPages_(ownPages)
+    {
+    }
 
     // Glyph `glyph` has class `glyphClass` (as cached); false when memory
     // runs out.
@@ -126,6 +131,7 @@ private:
                 }
                 std::memcpy(own, kOutOfBoundsPage.classes, sizeof kOutOfBoundsPage.classes);
                 budget_ -= sizeof kOutOfBoundsPage.classes;
+                ownPages_ += 1;
                 page = own;
             }
             auto *own = const_cast<uint16_t *>(page);
@@ -138,6 +144,7 @@ private:
 
     StateClassPages &pages_;
     size_t budget_;
+    uint32_t &ownPages_;
     bool open_ = false;
     uint32_t first_ = 0;
     uint32_t last_ = 0;
@@ -306,7 +313,7 @@ bool StateTableCache::makeClassPages(const ExtendedStateTable &table, size_t bud
         page = kOutOfBoundsPage.classes;
     }
     classPages_ = cache;
-    ClassPageFiller filler(*cache, budget - sizeof(StateClassPages));
+    ClassPageFiller filler(*cache, budget - sizeof(StateClassPages), ownPages_);
     bool searched = false;
     if (!fillFromLookup(table, filler, searched)) {
         if (!searched || !fillBySearch(table, filler)) {
@@ -350,14 +357,8 @@ bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, uint32_t m
 
 size_t StateTableCache::bytes() const
 {
-    size_t bytes = size_t{entryCellCount_} * sizeof(uint32_t);
-    if (classPages_ != nullptr) {
-        bytes += sizeof(StateClassPages);
-        for (const uint16_t *page : classPages_->pages) {
-            bytes += isOwnPage(page) ? sizeof kOutOfBoundsPage.classes : 0;
-        }
-    }
-    return bytes;
+    const size_t pages = classPages_ != nullptr ? sizeof(StateClassPages) + size_t{ownPages_} * kPageBytes : 0;
+    return size_t{entryCellCount_} * sizeof(uint32_t) + pages;
 }
 
 void StateTableCache::free()
@@ -369,9 +370,11 @@ void StateTableCache::free()
     if (classPages_ == nullptr) {
         return;
     }
-    for (const uint16_t *page : classPages_->pages) {
+    for (uint32_t p = 0; p < 256 && ownPages_ != 0; p += 1) {
+        const uint16_t *page = classPages_->pages[p];
         if (isOwnPage(page)) {
             std::free(const_cast<uint16_t *>(page));
+            ownPages_ -= 1;
         }
     }
     std::free(classPages_);

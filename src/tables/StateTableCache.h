@@ -60,6 +60,7 @@ private:
     uint32_t *entryCells_ = nullptr;
     uint32_t entryCellCount_ = 0;
     uint32_t cachedStates_ = 0;
+    uint32_t ownPages_ = 0; // class pages allocated, not shared
 };
 
 } // namespace zembri_48
