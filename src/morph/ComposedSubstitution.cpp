@@ -34,40 +34,61 @@ namespace {
 // Bit s of a page's mask: processor s may change or fault on a glyph of
 // the page. Processors past the 64th are taken to cover every page.
 constexpr uint32_t kMaskedProcessors = 64;
+// And bit g of processor s's row of glyphs: it may change or fault on
+// glyph g (the first 64 processors, when the rows could be allocated).
+constexpr uint32_t kRowWords = 0x10000 / 64;
 
-void markPages(uint64_t *pages, uint32_t s, uint32_t first, uint32_t last)
+void markGlyphs(uint64_t *row, uint32_t first, uint32_t last)
+{
+    for (uint32_t g = first; g <= last;) {
+        if ((g & 63u) == 0 && g + 63 <= last) {
+            row[g >> 6] = ~uint64_t{0};
+            g += 64;
+        } else {
+            row[g >> 6] |= uint64_t{1} << (g & 63u);
+            g += 1;
+        }
+    }
+}
+
+void markPages(uint64_t *pages, uint64_t *rows, uint32_t s, uint32_t first, uint32_t last)
 {
     for (uint32_t p = first >> 8; p <= (last >> 8) && p < ComposedSubstitution::kPageCount; p += 1) {
         pages[p] |= s < kMaskedProcessors ? uint64_t{1} << s : ~uint64_t{0};
     }
+    if (rows != nullptr && s < kMaskedProcessors) {
+        markGlyphs(rows + size_t{s} * kRowWords, first, last > 0xFFFF ? 0xFFFF : last);
+    }
 }
 
-// The pages that hold a glyph each processor's lookup holds: outside its
-// pages a pass leaves a glyph as it is, and faults on none. A lookup this
-// cannot bound (format 0 without a count, a head it cannot read, records
-// that run past the table, on which every search faults) marks every page.
-void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, uint64_t *pages)
+// The glyphs each processor's lookup holds, by page and, with `rows`, by
+// glyph: outside them a pass leaves a glyph as it is, and faults on none.
+// A lookup this cannot bound (format 0 without a count, a head it cannot
+// read, records that run past the table, on which every search faults)
+// marks every glyph.
+void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, uint64_t *pages,
+                      uint64_t *rows)
 {
     for (uint32_t s = 0; s < count; s += 1) {
         LEErrorCode status = LE_NO_ERROR;
         const LookupCoverage coverage =
             substituteCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
         if (U_FAILURE(status) || coverage.kind == LookupValueRecord::none) {
-            markPages(pages, s, 0, 0xFFFF);
+            markPages(pages, rows, s, 0, 0xFFFF);
             continue;
         }
         if (coverage.kind == LookupValueRecord::arrayValue) {
             // The glyphs the head claims, whose values may lie outside.
             if (coverage.claimed != 0) {
                 const uint64_t last = uint64_t{coverage.firstGlyph} + coverage.claimed - 1;
-                markPages(pages, s, coverage.firstGlyph, last > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(last));
+                markPages(pages, rows, s, coverage.firstGlyph, last > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(last));
             }
             continue;
         }
         for (uint32_t r = 0; r < coverage.count; r += 1) {
             uint16_t first, last;
             if (coverage.glyphs(r, first, last)) {
-                markPages(pages, s, first, last);
+                markPages(pages, rows, s, first, last);
             }
         }
     }
@@ -87,8 +108,14 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         return false;
     }
     uint64_t covered[kPageCount] = {};
-    markCoveredPages(processors, count, covered);
+    // Without its rows (no memory for them) a pass sees every glyph of the
+    // pages it covers: the same mapping, more searches.
+    const uint32_t rowCount = count < kMaskedProcessors ? count : kMaskedProcessors;
+    auto *rows = static_cast<uint64_t *>(std::calloc(size_t{rowCount} * kRowWords, sizeof(uint64_t)));
+    markCoveredPages(processors, count, covered, rows);
     uint32_t glyphs[kPageSize];
+    uint32_t picked[kPageSize]; // the glyphs a pass covers, and where each came from
+    uint32_t pickedAt[kPageSize];
     uint32_t before[kPageSize];
     bool faults[kPageSize];
     for (uint32_t p = 0; p < kPageCount; p += 1) {
@@ -101,31 +128,43 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         }
         bool anyFault = false;
         for (uint32_t s = 0; s < count; s += 1) {
-            // A pass that covers no page the glyphs are on now leaves them
-            // as they are: most passes of a sequence touch few pages.
-            uint64_t onCovered = 0;
+            // A pass maps each glyph on its own, and leaves one it does
+            // not cover as it is: it runs only on the glyphs it covers,
+            // where they are now (most passes of a sequence cover few).
+            const uint64_t *row = rows != nullptr && s < kMaskedProcessors ? rows + size_t{s} * kRowWords : nullptr;
+            uint32_t n = 0;
             for (uint32_t k = 0; k < kPageSize; k += 1) {
-                onCovered |= covered[(glyphs[k] >> 8) & 0xFFu];
+                const uint32_t g = glyphs[k] & 0xFFFFu;
+                const bool holds = row != nullptr            ? ((row[g >> 6] >> (g & 63u)) & 1u) != 0
+                                   : s < kMaskedProcessors ? ((covered[g >> 8] >> s) & 1u) != 0
+                                                           : true;
+                if (holds) {
+                    picked[n] = glyphs[k];
+                    pickedAt[n] = k;
+                    n += 1;
+                }
             }
-            if (s < kMaskedProcessors && (onCovered >> s & 1u) == 0) {
+            if (n == 0) {
                 continue;
             }
-            std::memcpy(before, glyphs, sizeof glyphs);
-            LEGlyphStorage page(glyphs, static_cast<int32_t>(kPageSize));
+            std::memcpy(before, picked, n * sizeof(uint32_t));
+            LEGlyphStorage run(picked, static_cast<int32_t>(n));
             LEErrorCode status = LE_NO_ERROR;
-            processors[s]->process(page, status);
+            processors[s]->process(run, status);
+            for (uint32_t i = 0; i < n; i += 1) {
+                glyphs[pickedAt[i]] = picked[i];
+            }
             if (U_SUCCESS(status)) {
                 continue;
             }
-            // The pass maps each glyph on its own, so the glyphs it faults
-            // on are found by running it on each alone.
-            for (uint32_t k = 0; k < kPageSize; k += 1) {
-                uint32_t one = before[k];
+            // The glyphs it faults on are found by running it on each alone.
+            for (uint32_t i = 0; i < n; i += 1) {
+                uint32_t one = before[i];
                 LEGlyphStorage single(&one, 1);
                 LEErrorCode oneStatus = LE_NO_ERROR;
                 processors[s]->process(single, oneStatus);
                 if (U_FAILURE(oneStatus)) {
-                    faults[k] = true;
+                    faults[pickedAt[i]] = true;
                     anyFault = true;
                 }
             }
@@ -138,12 +177,14 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             continue;
         }
         if (used + kPageSize * sizeof(uint32_t) > budget) {
+            std::free(rows);
             release();
             return false;
         }
         used += kPageSize * sizeof(uint32_t);
         auto *page = static_cast<uint32_t *>(std::malloc(kPageSize * sizeof(uint32_t)));
         if (page == nullptr) {
+            std::free(rows);
             release();
             success = LE_MEMORY_ALLOCATION_ERROR;
             return false;
@@ -153,6 +194,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         }
         pages_[p] = page;
     }
+    std::free(rows);
     return true;
 }
 
