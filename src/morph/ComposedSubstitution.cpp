@@ -61,6 +61,49 @@ void markPages(uint64_t *pages, uint64_t *rows, uint32_t s, uint32_t first, uint
     }
 }
 
+// The index of the lowest bit set in `bits`, which is not 0.
+inline uint32_t lowestBit(uint64_t bits)
+{
+#if defined(__GNUC__)
+    return static_cast<uint32_t>(__builtin_ctzll(bits));
+#else
+    uint32_t index = 0;
+    for (; (bits & 1u) == 0; bits >>= 1) {
+        index += 1;
+    }
+    return index;
+#endif
+}
+
+// The glyphs of page `p`'s batch that a pass covers, with their places,
+// into `picked` and `at`; their number. A glyph still where it started
+// (its bit clear in `moved`) is glyph p * 256 + k, so the pass's row for
+// the page says which of those it covers, 64 at a time; the few moved
+// ones are tested one by one. Only covered glyphs cost anything.
+uint32_t gatherCovered(const uint64_t *row, uint32_t p, const uint64_t (&moved)[4], const uint32_t *glyphs,
+                       uint32_t *picked, uint32_t *at)
+{
+    uint32_t n = 0;
+    for (uint32_t w = 0; w < 4; w += 1) {
+        for (uint64_t bits = row[p * 4 + w] & ~moved[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t k = w * 64 + lowestBit(bits);
+            picked[n] = glyphs[k];
+            at[n] = k;
+            n += 1;
+        }
+        for (uint64_t bits = moved[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t k = w * 64 + lowestBit(bits);
+            const uint32_t g = glyphs[k] & 0xFFFFu;
+            if (((row[g >> 6] >> (g & 63u)) & 1u) != 0) {
+                picked[n] = glyphs[k];
+                at[n] = k;
+                n += 1;
+            }
+        }
+    }
+    return n;
+}
+
 // The glyphs each processor's lookup holds, by page and, with `rows`, by
 // glyph: outside them a pass leaves a glyph as it is, and faults on none.
 // A lookup this cannot bound (format 0 without a count, a head it cannot
@@ -127,21 +170,23 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             faults[k] = false;
         }
         bool anyFault = false;
+        uint64_t moved[4] = {}; // the places whose glyph is no longer p * 256 + k
         for (uint32_t s = 0; s < count; s += 1) {
             // A pass maps each glyph on its own, and leaves one it does
             // not cover as it is: it runs only on the glyphs it covers,
             // where they are now (most passes of a sequence cover few).
             const uint64_t *row = rows != nullptr && s < kMaskedProcessors ? rows + size_t{s} * kRowWords : nullptr;
             uint32_t n = 0;
-            for (uint32_t k = 0; k < kPageSize; k += 1) {
-                const uint32_t g = glyphs[k] & 0xFFFFu;
-                const bool holds = row != nullptr            ? ((row[g >> 6] >> (g & 63u)) & 1u) != 0
-                                   : s < kMaskedProcessors ? ((covered[g >> 8] >> s) & 1u) != 0
-                                                           : true;
-                if (holds) {
-                    picked[n] = glyphs[k];
-                    pickedAt[n] = k;
-                    n += 1;
+            if (row != nullptr) {
+                n = gatherCovered(row, p, moved, glyphs, picked, pickedAt);
+            } else {
+                for (uint32_t k = 0; k < kPageSize; k += 1) {
+                    const uint32_t g = glyphs[k] & 0xFFFFu;
+                    if (s >= kMaskedProcessors || ((covered[g >> 8] >> s) & 1u) != 0) {
+                        picked[n] = glyphs[k];
+                        pickedAt[n] = k;
+                        n += 1;
+                    }
                 }
             }
             if (n == 0) {
@@ -152,7 +197,10 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             LEErrorCode status = LE_NO_ERROR;
             processors[s]->process(run, status);
             for (uint32_t i = 0; i < n; i += 1) {
-                glyphs[pickedAt[i]] = picked[i];
+                const uint32_t k = pickedAt[i];
+                glyphs[k] = picked[i];
+                const uint64_t bit = uint64_t{1} << (k & 63u);
+                moved[k >> 6] = picked[i] != p * kPageSize + k ? moved[k >> 6] | bit : moved[k >> 6] & ~bit;
             }
             if (U_SUCCESS(status)) {
                 continue;
@@ -169,10 +217,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
                 }
             }
         }
-        bool changed = anyFault;
-        for (uint32_t k = 0; k < kPageSize && !changed; k += 1) {
-            changed = glyphs[k] != p * kPageSize + k;
-        }
+        const bool changed = anyFault || (moved[0] | moved[1] | moved[2] | moved[3]) != 0;
         if (!changed) {
             continue;
         }
