@@ -21,11 +21,12 @@ ComposedSubstitution::~ComposedSubstitution() { release(); }
 
 void ComposedSubstitution::release()
 {
-    for (uint32_t p = 0; p < kPageCount; p += 1) {
+    for (uint32_t p = 0; p < kPageCount && stored_ != 0; p += 1) {
         if (pages_[p] != kUnchangedPage) {
             std::free(const_cast<uint32_t *>(pages_[p]));
+            pages_[p] = kUnchangedPage;
+            stored_ -= 1;
         }
-        pages_[p] = kUnchangedPage;
     }
 }
 
@@ -238,6 +239,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             page[k] = ((glyphs[k] ^ (p * kPageSize + k)) & 0xFFFFu) | (faults[k] ? kFaults : 0);
         }
         pages_[p] = page;
+        stored_ += 1;
     }
     std::free(rows);
     return true;
@@ -268,14 +270,7 @@ uint16_t ComposedSubstitution::map(uint16_t glyph, bool &faults) const
     return static_cast<uint16_t>(glyph ^ (entry & 0xFFFFu));
 }
 
-uint32_t ComposedSubstitution::pagesStored() const
-{
-    uint32_t stored = 0;
-    for (uint32_t p = 0; p < kPageCount; p += 1) {
-        stored += pages_[p] != kUnchangedPage ? 1 : 0;
-    }
-    return stored;
-}
+uint32_t ComposedSubstitution::pagesStored() const { return stored_; }
 
 size_t ComposedSubstitution::bytes() const
 {

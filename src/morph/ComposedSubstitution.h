@@ -66,6 +66,7 @@ private:
     static constexpr uint32_t kFaults = 0x80000000u;
     static const uint32_t kUnchangedPage[kPageSize];
     const uint32_t *pages_[kPageCount];
+    uint32_t stored_ = 0; // pages not the shared one
 };
 
 } // namespace zembri_48
