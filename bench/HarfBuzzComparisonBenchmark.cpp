@@ -28,6 +28,9 @@
 //   hb text           hb_shape's whole time on the same UTF-8 text
 //                     (hb_buffer_add_utf8, the same buffer setup, hb_shape),
 //                     timed alone, to set beside the text path.
+// Making a plan against HarfBuzz making its face and shape plan, with the
+// bytes of each: a table of its own, after the others (see "making a plan"
+// below).
 // The text rows need the text layer (zembri::morx_text, on ICU); a build
 // without it says so and leaves them out.
 // The row's "(k)" is the number of subtables that ours applies; "(k of n)"
@@ -79,6 +82,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -89,6 +93,9 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#if defined(__linux__)
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 #include <vector>
@@ -620,6 +627,257 @@ hb_font_t *harfBuzzFont(const std::vector<uint8_t> &bytes)
     return font;
 }
 #endif
+
+// ---- making a plan
+//
+// Per font and feature set (the "lines" row; the run kind changes nothing
+// here), what making the prepared state costs, made and destroyed again in
+// each iteration from the font's bytes:
+//   make plan  the library's MorxPlan of the file, font 0, the row's
+//              settings (its table directory, 'maxp' and 'morx' read, the
+//              chains' flags, every processor made and checked, the
+//              class pages and cells, the composed mappings);
+//   hb plan    hb_blob_create (read-only, no copy) + hb_face_create +
+//              hb_font_create + hb_shape_plan_create_cached with the row's
+//              features, direction LTR, script Latin, language "en": the
+//              face and the plan hb_shape would use (HarfBuzz loads and
+//              checks its 'morx' and compiles its feature flags there);
+//              the plan, font, face and blob destroyed in turn.
+// The bytes: the plan's own count (MorxPlan::bytes) and, for both, the
+// heap the objects hold: the usable bytes (malloc_usable_size) of the
+// blocks allocated and not freed while they are made, counted by the
+// allocation functions below, which this program defines over glibc's
+// and which count only while heapInUse's caller asks them to, once,
+// outside the timing. HarfBuzz counts no bytes of its own.
+
+} // namespace
+
+#if defined(__GLIBC__)
+// The allocation functions of the whole program, libharfbuzz's included,
+// through glibc's own; they count while gCountHeap is set.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+}
+namespace {
+bool gCountHeap = false;
+long long gHeapHeld = 0;
+void *counted(void *block)
+{
+    if (gCountHeap && block != nullptr) {
+        gHeapHeld += static_cast<long long>(malloc_usable_size(block));
+    }
+    return block;
+}
+void uncount(void *block)
+{
+    if (gCountHeap && block != nullptr) {
+        gHeapHeld -= static_cast<long long>(malloc_usable_size(block));
+    }
+}
+} // namespace
+extern "C" {
+void *malloc(size_t size) noexcept { return counted(__libc_malloc(size)); }
+void *calloc(size_t count, size_t size) noexcept { return counted(__libc_calloc(count, size)); }
+void *realloc(void *block, size_t size) noexcept
+{
+    uncount(block);
+    void *grown = __libc_realloc(block, size);
+    if (grown == nullptr && size != 0) {
+        counted(block); // the block stays
+        return nullptr;
+    }
+    return counted(grown);
+}
+void free(void *block) noexcept
+{
+    uncount(block);
+    __libc_free(block);
+}
+void *memalign(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
+void *aligned_alloc(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
+int posix_memalign(void **out, size_t alignment, size_t size) noexcept
+{
+    void *block = __libc_memalign(alignment, size);
+    if (block == nullptr) {
+        return ENOMEM;
+    }
+    *out = counted(block);
+    return 0;
+}
+}
+#endif
+
+namespace {
+
+// Starts counting the heap (true) or stops; the bytes held since the
+// start, -1 where the allocator cannot be counted.
+long long heapInUse(bool start)
+{
+#if defined(__GLIBC__)
+    if (start) {
+        gHeapHeld = 0;
+    }
+    gCountHeap = start;
+    return gHeapHeld;
+#else
+    static_cast<void>(start);
+    return -1;
+#endif
+}
+
+struct PlanBytes {
+    long long plan = -1;     // MorxPlan::bytes
+    long long planHeap = -1; // the heap the plan holds
+    long long hbHeap = -1;   // the heap HarfBuzz's face, font and plan hold
+    long long morx = -1;     // the 'morx' table's bytes
+};
+std::vector<PlanBytes> gPlanBytes; // by gRows index, for the "lines" rows
+
+std::string planMakingName(const Row &row, const char *what)
+{
+    return "harfbuzz/" + row.face->label + " " + row.features->label + "/" + what;
+}
+
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+// HarfBuzz's face, font and shape plan for the row's font and features, as
+// the top of the section says; destroyed by the caller with destroyHarfBuzzPlan.
+struct HarfBuzzPlan {
+    hb_blob_t *blob;
+    hb_face_t *face;
+    hb_font_t *font;
+    hb_shape_plan_t *plan;
+};
+
+HarfBuzzPlan makeHarfBuzzPlan(const Row &row, const std::vector<hb_feature_t> &features)
+{
+    HarfBuzzPlan made;
+    const std::vector<uint8_t> &bytes = row.face->bytes;
+    made.blob = hb_blob_create(reinterpret_cast<const char *>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    made.face = hb_face_create(made.blob, 0);
+    made.font = hb_font_create(made.face);
+    hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
+    properties.direction = HB_DIRECTION_LTR;
+    properties.script = HB_SCRIPT_LATIN;
+    properties.language = hb_language_from_string("en", -1);
+    made.plan = hb_shape_plan_create_cached(made.face, &properties, features.data(),
+                                            static_cast<unsigned>(features.size()), nullptr);
+    return made;
+}
+
+void destroyHarfBuzzPlan(const HarfBuzzPlan &made)
+{
+    hb_shape_plan_destroy(made.plan);
+    hb_font_destroy(made.font);
+    hb_face_destroy(made.face);
+    hb_blob_destroy(made.blob);
+}
+#endif
+
+// Registers the row's plan-making benchmarks (each iteration timed on its
+// own, the counter "us" their mean) and measures the bytes.
+void registerPlanMaking(const Row &row)
+{
+    PlanBytes bytes;
+    {
+        LEErrorCode success = LE_NO_ERROR;
+        const FontFile font(row.face->file(), 0, success);
+        bytes.morx = font.getTable(makeTag('m', 'o', 'r', 'x'), success).length;
+        heapInUse(true);
+        LEErrorCode made = LE_NO_ERROR;
+        auto plan = std::make_unique<MorxPlan>(row.face->file(), 0, row.settings, made);
+        const long long held = heapInUse(false);
+        if (U_FAILURE(made) || plan->found() != FontMorx::applied) {
+            fail(row, "the plan reports a fault in the font");
+        }
+        bytes.plan = static_cast<long long>(plan->bytes());
+        // The plan object itself is held by the unique_ptr: counted too.
+        bytes.planHeap = held;
+    }
+    const Row *r = &row;
+    benchmark::RegisterBenchmark(planMakingName(row, "make plan").c_str(), [r](benchmark::State &state) {
+        using Clock = std::chrono::steady_clock;
+        double us = 0;
+        for (auto _ : state) {
+            const Clock::time_point start = Clock::now();
+            LEErrorCode made = LE_NO_ERROR;
+            {
+                MorxPlan plan(r->face->file(), 0, r->settings, made);
+                benchmark::DoNotOptimize(&plan);
+            }
+            us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        }
+        state.counters["us"] = us / static_cast<double>(state.iterations());
+    });
+#ifdef ZEMBRI_BENCH_HARFBUZZ
+    std::vector<hb_feature_t> features;
+    for (const std::string &tag : row.features->tags) {
+        hb_feature_t feature;
+        hb_feature_from_string(tag.c_str(), -1, &feature);
+        features.push_back(feature);
+    }
+    {
+        heapInUse(true);
+        const HarfBuzzPlan made = makeHarfBuzzPlan(row, features);
+        const long long held = heapInUse(false);
+        if (made.plan == nullptr || hb_shape_plan_get_shaper(made.plan) == nullptr) {
+            fail(row, "HarfBuzz made no shape plan");
+        }
+        bytes.hbHeap = held;
+        destroyHarfBuzzPlan(made);
+    }
+    benchmark::RegisterBenchmark(planMakingName(row, "hb plan").c_str(), [r, features](benchmark::State &state) {
+        using Clock = std::chrono::steady_clock;
+        double us = 0;
+        for (auto _ : state) {
+            const Clock::time_point start = Clock::now();
+            const HarfBuzzPlan made = makeHarfBuzzPlan(*r, features);
+            benchmark::DoNotOptimize(made.plan);
+            destroyHarfBuzzPlan(made);
+            us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        }
+        state.counters["us"] = us / static_cast<double>(state.iterations());
+    });
+#endif
+    gPlanBytes.resize(gRows.size());
+    for (size_t i = 0; i < gRows.size(); i += 1) {
+        if (gRows[i].get() == &row) {
+            gPlanBytes[i] = bytes;
+        }
+    }
+}
+
+// The table of the section: time and bytes, ours beside HarfBuzz's.
+void emitPlanMaking(const zembri_bench::RatioReporter &reporter)
+{
+    using zembri_bench::fixed;
+    const auto count = [](long long v) { return v >= 0 ? std::to_string(v) : std::string("-"); };
+    std::vector<std::vector<std::string>> rows = {{"font features", "make plan us", "hb plan us", "plan/hb",
+                                                   "plan bytes", "plan heap", "hb heap", "morx bytes",
+                                                   "plan/morx"}};
+    for (size_t i = 0; i < gRows.size() && i < gPlanBytes.size(); i += 1) {
+        const Row &row = *gRows[i];
+        const PlanBytes &bytes = gPlanBytes[i];
+        if (bytes.plan < 0) {
+            continue; // not a "lines" row
+        }
+        const double ours = reporter.median(planMakingName(row, "make plan"), "us");
+        const double hb = reporter.median(planMakingName(row, "hb plan"), "us");
+        if (ours <= 0) {
+            continue; // filtered out
+        }
+        rows.push_back({row.face->label + " " + row.features->label, fixed(ours), hb > 0 ? fixed(hb) : "-",
+                        hb > 0 ? fixed(ours / hb) : "-", count(bytes.plan), count(bytes.planHeap),
+                        count(bytes.hbHeap), count(bytes.morx),
+                        bytes.morx > 0 ? fixed(static_cast<double>(bytes.plan) / static_cast<double>(bytes.morx))
+                                       : "-"});
+    }
+    zembri_bench::emitTable("making a plan against HarfBuzz's face + shape plan: us (medians) and bytes", rows);
+}
 
 std::vector<std::pair<std::string, Strategy>> strategiesOf(const Row &row)
 {
@@ -1337,6 +1595,9 @@ int main(int argc, char **argv)
 #ifdef ZEMBRI_BENCH_HARFBUZZ
         registerHarfBuzz(*row);
 #endif
+        if (row->kind == runKinds().front().label) {
+            registerPlanMaking(*row);
+        }
     }
     for (const auto &row : gRows) {
         if (row->kind == "long") {
@@ -1394,5 +1655,6 @@ int main(int argc, char **argv)
     }
     zembri_bench::emitTable("against HarfBuzz: the font object's call and the text path, ns/glyph, medians", calls);
     emitPassTable(reporter);
+    emitPlanMaking(reporter);
     return 0;
 }

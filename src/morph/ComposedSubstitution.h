@@ -34,11 +34,14 @@ public:
     ComposedSubstitution &operator=(const ComposedSubstitution &) = delete;
 
     // Composes the passes of `processors[0]` to `processors[count − 1]`, in
-    // that order, over every glyph index; replaces what was composed
-    // before. False with LE_MEMORY_ALLOCATION_ERROR in a successful
-    // `success` when a page cannot be allocated (the mapping is then the
-    // identity). Does nothing when `success` holds a failure.
-    bool compose(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, LEErrorCode &success);
+    // that order, over every glyph index, in at most `budget` bytes
+    // (bytes()); replaces what was composed before. False with
+    // LE_MEMORY_ALLOCATION_ERROR in a successful `success` when a page
+    // cannot be allocated, and false with `success` as it was when the
+    // mapping needs more than `budget` (the mapping is then the identity
+    // either way). Does nothing when `success` holds a failure.
+    bool compose(NonContextualGlyphSubstitutionProcessor2 *const *processors, uint32_t count, LEErrorCode &success,
+                 size_t budget = ~size_t{0});
 
     // Replaces the low 16 bits of every glyph of the run with what the
     // composed passes give it; the upper 16 bits stay. Does nothing when
@@ -63,6 +66,7 @@ private:
     static constexpr uint32_t kFaults = 0x80000000u;
     static const uint32_t kUnchangedPage[kPageSize];
     const uint32_t *pages_[kPageCount];
+    uint32_t stored_ = 0; // pages not the shared one
 };
 
 } // namespace zembri_48

@@ -29,7 +29,7 @@ struct MorxPlan::Step {
 // a slot of its own, each fault as it is found.
 class MorxPlanRecorder final : public SelectedPasses, public FaultLog {
 public:
-    explicit MorxPlanRecorder(MorxPlan &plan) : plan_(plan) {}
+    MorxPlanRecorder(MorxPlan &plan, size_t cacheBudget) : cacheLeft(cacheBudget), plan_(plan) {}
     // A slot whose processor could not be made, or was ended by the walk.
     ~MorxPlanRecorder() { std::free(slot_); }
 
@@ -62,7 +62,8 @@ public:
         step->stateMachine = processor;
         // Without the cache the processor reads the class lookup: slower,
         // the same runs.
-        processor->cacheForRuns();
+        processor->cacheForRuns(cacheLeft);
+        cacheLeft -= processor->cacheBytes();
     }
 
     void add(const MorxFault &fault) override
@@ -72,6 +73,8 @@ public:
             step->fault = fault;
         }
     }
+
+    size_t cacheLeft; // of the plan's bound on its caches
 
 private:
     // A slot of its own for the next processor; the scratch one, with the
@@ -272,10 +275,11 @@ void MorxPlan::prepare(const LETableReference &morx, const MorxSettings &setting
         reportFault(success, fileStatus_);
         return;
     }
-    MorxPlanRecorder recorder(*this);
+    const uint64_t bound = uint64_t{morx_.length} * kCacheBytesPerMorxByte + kCacheBytes;
+    MorxPlanRecorder recorder(*this, morx_.hasBounds() && bound < ~size_t{0} ? static_cast<size_t>(bound) : kCacheBytes);
     Reporter reporter(success, observer, &recorder);
     walkMorx(morx_, feat_, settings_, recorder, reporter);
-    if (recorder.failed() || !compose()) {
+    if (recorder.failed() || !compose(recorder.cacheLeft)) {
         release();
         stepwise_ = true;
         reportFault(success, LE_MEMORY_ALLOCATION_ERROR);
@@ -283,8 +287,9 @@ void MorxPlan::prepare(const LETableReference &morx, const MorxSettings &setting
 }
 
 // Replaces each sequence of consecutive non-contextual passes with one
-// composed step; false when a composition cannot be allocated.
-bool MorxPlan::compose()
+// composed step, while `cacheLeft` holds its mapping (a sequence past it
+// stays pass by pass); false when a composition cannot be allocated.
+bool MorxPlan::compose(size_t &cacheLeft)
 {
     NonContextualGlyphSubstitutionProcessor2 *sequence[64];
     uint32_t kept = 0;
@@ -301,7 +306,16 @@ bool MorxPlan::compose()
         }
         auto *composed = new (std::nothrow) ComposedSubstitution;
         LEErrorCode status = LE_NO_ERROR;
-        if (composed == nullptr || !composed->compose(sequence, count, status)) {
+        if (composed != nullptr && !composed->compose(sequence, count, status, cacheLeft) && U_SUCCESS(status)) {
+            // Past the bound: the passes stay as they are.
+            delete composed;
+            for (uint32_t k = s; k < end; k += 1) {
+                steps_[kept++] = steps_[k];
+            }
+            s = end;
+            continue;
+        }
+        if (composed == nullptr || U_FAILURE(status)) {
             delete composed;
             // The steps not yet moved stay where release() finds them.
             for (uint32_t k = s; k < stepCount_; k += 1) {
@@ -320,6 +334,7 @@ bool MorxPlan::compose()
             NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(steps_[k].nonContextual);
             std::free(steps_[k].slot);
         }
+        cacheLeft -= composed->bytes();
         steps_[kept++] = step;
         s = end;
     }
@@ -405,6 +420,17 @@ uint32_t MorxPlan::composedCount() const
         composed += steps_[s].kind == Step::composedPasses ? 1 : 0;
     }
     return composed;
+}
+
+size_t MorxPlan::cacheBytes() const
+{
+    size_t total = 0;
+    for (uint32_t s = 0; s < stepCount_; s += 1) {
+        const Step &step = steps_[s];
+        total += step.composed != nullptr ? step.composed->bytes() : 0;
+        total += step.kind == Step::stateMachinePass ? step.stateMachine->cacheBytes() : 0;
+    }
+    return total;
 }
 
 size_t MorxPlan::bytes() const

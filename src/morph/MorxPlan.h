@@ -77,11 +77,25 @@ public:
     // storage). Does nothing when `success` holds a failure on entry.
     void apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer = nullptr) const;
 
+    // The caches a plan makes (the state machines' class pages and cells,
+    // the composed mappings) hold at most kCacheBytesPerMorxByte bytes for
+    // each byte of the 'morx' table plus kCacheBytes, whatever the table:
+    // the state machines' caches are made first, in the table's order,
+    // then the composed mappings, and a page, row of cells or composed
+    // mapping that would pass the bound is not made (its processor reads
+    // the table as it does without a plan; a sequence not composed runs
+    // pass by pass).
+    static constexpr size_t kCacheBytesPerMorxByte = 4;
+    static constexpr size_t kCacheBytes = size_t{128} << 10;
+
     // What applying runs: passes (a composed sequence counts once), of
-    // them composed sequences, and the bytes the plan holds.
+    // them composed sequences, and the bytes the plan holds: cacheBytes()
+    // and the plan's steps and processors, which cost at most a few
+    // hundred bytes for each subtable and fault the walk met.
     uint32_t passCount() const;
     uint32_t composedCount() const;
     size_t bytes() const;
+    size_t cacheBytes() const;
 
 private:
     struct Step;
@@ -89,7 +103,7 @@ private:
     void prepare(const LETableReference &morx, const MorxSettings &settings, LEErrorCode &success,
                  MorxObserver *observer);
     bool copySettings(const MorxSettings &settings);
-    bool compose();
+    bool compose(size_t &cacheLeft);
     void release();
     void releaseSettings();
     void take(MorxPlan &other);

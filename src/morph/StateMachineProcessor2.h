@@ -123,10 +123,10 @@ public:
     const ExtendedStateTable &stateTable() const { return table_; }
 
     // Caches the table's classes and cells for a processor that will see
-    // many runs (a plan's): StateTableCache. False when memory runs out:
-    // the processor then reads the tables as it did. Call it before the
-    // processor is shared.
-    bool cacheForRuns() { return cache_.make(table_); }
+    // many runs (a plan's), in at most `budget` bytes: StateTableCache.
+    // False when memory runs out: the processor then reads the tables as
+    // it did. Call it before the processor is shared.
+    bool cacheForRuns(size_t budget = StateTableCache::kUnbounded) { return cache_.make(table_, budget); }
     // The bytes cacheForRuns holds.
     size_t cacheBytes() const { return cache_.bytes(); }
 

@@ -142,6 +142,12 @@ public:
     // classOf through the class lookup, whatever is cached.
     uint32_t lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const;
 
+    // What lookUpClass reads, for a cache that reads it all at once: the
+    // class lookup (its format word inside) and the glyph count that
+    // bounds a format-0 one.
+    const LETableReference &classLookup() const { return classLookup_; }
+    uint32_t glyphCount() const { return glyphCount_; }
+
     // Has classOf read `pages`, made from lookUpClass, which must outlive
     // the table; null reads the lookup again.
     void useClassPages(const StateClassPages *pages) { classPages_ = pages; }

@@ -4,7 +4,8 @@
 // Their records all begin with the 16-bit word they are sorted on
 // (lastGlyph for segments, glyph for singles), so one lower bound serves
 // them all; each format then tests the record it lands on. This header is
-// included only by the search sources, which keep it out of line.
+// included only by the search sources, which keep it out of line, and by
+// the class cache, which walks the records for what the search answers.
 #ifndef ZEMBRI_TABLES_LOOKUPRECORDSEARCH_H
 #define ZEMBRI_TABLES_LOOKUPRECORDSEARCH_H
 
@@ -71,6 +72,46 @@ inline const uint8_t *lowerBound(const LookupRecords<Record> &records, uint16_t 
         low = first + next;
     }
     return low;
+}
+
+// Whether `records` lie in the order lowerBound assumes: sort words that
+// never decrease. Only then does forEachAnsweredSpan say what the search
+// answers.
+template <class Record>
+inline bool inSearchOrder(const LookupRecords<Record> &records)
+{
+    for (uint32_t i = 1; i < records.count; i += 1) {
+        if (recordLastGlyph(records[i]) < recordLastGlyph(records[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the search answers for every glyph at once, for records in search
+// order: a glyph's lower bound is the first record whose sort word (its
+// last glyph) is at least the glyph, which is record i for the glyphs
+// after record i-1's last glyph up to record i's own; the search then
+// answers the record for those of them from its first glyph on, and no
+// record for the rest. So records that overlap, repeat a glyph or hold
+// none (a first glyph past the last) answer as the search does. Calls
+// `visit(record, first, last)` for each record that answers glyphs, with
+// them, in glyph order; stops, false, when `visit` returns false.
+template <class Record, class Visit>
+inline bool forEachAnsweredSpan(const LookupRecords<Record> &records, Visit visit)
+{
+    uint32_t next = 0; // the first glyph no earlier record is the lower bound of
+    for (uint32_t i = 0; i < records.count; i += 1) {
+        const Record &record = records[i];
+        const uint32_t last = recordLastGlyph(record);
+        const uint32_t firstGlyph = recordFirstGlyph(record);
+        const uint32_t first = firstGlyph > next ? firstGlyph : next;
+        if (first <= last && !visit(record, first, last)) {
+            return false;
+        }
+        next = last + 1 > next ? last + 1 : next;
+    }
+    return true;
 }
 
 } // namespace lookup_search

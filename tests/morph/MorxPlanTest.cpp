@@ -289,6 +289,68 @@ TEST(MorxPlan, ComposesLongSequencesOfNonContextualSubtables)
     }
 }
 
+// A machine whose class lookup is one segment that gives every glyph a
+// letter's class, and a mapping of every glyph onto one: a few bytes each
+// that would fill every page of a cache or a composed mapping.
+Bytes everyGlyphMachine()
+{
+    constexpr uint16_t N = kContextualNoLookup;
+    Bytes lookups;
+    lookups.u32(4).append(singleLookup({{10, 20}}).bytes());
+    StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.states = {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}};
+    f.entries = {{0, 0, N, N}, {1, 0, N, 0}};
+    f.tables = {lookups.bytes(), segmentLookup(2, {{0xFFFE, 0, 4}}).bytes()};
+    std::vector<uint8_t> subtable = f.build();
+    const uint32_t classTable = f.tableOffsets[1];
+    for (size_t i = 0; i < 4; i += 1) {
+        subtable[12 + 4 + i] = static_cast<uint8_t>(classTable >> (8 * (3 - i)));
+    }
+    return Bytes(subtable);
+}
+
+Bytes everyGlyphMapping(uint16_t onto)
+{
+    return Bytes(nonContextualSubtable(segmentLookup(2, {{0xFFFE, 0, onto}})));
+}
+
+// Whatever the table, a plan's caches stay within their bound, and a
+// plan past it gives the runs the one-call driver gives.
+TEST(MorxPlan, CachesStayWithinTheirBoundOnHostileTables)
+{
+    for (const uint32_t groups : {1u, 4u, 24u}) {
+        SCOPED_TRACE(groups);
+        std::vector<Bytes> subtables;
+        for (uint32_t k = 0; k < groups; k += 1) {
+            subtables.push_back(everyGlyphMapping(static_cast<uint16_t>(30 + k)));
+            subtables.push_back(everyGlyphMapping(static_cast<uint16_t>(10)));
+            subtables.push_back(everyGlyphMachine());
+        }
+        const Bytes table = morxOfOneChain(subtables);
+        PlacedBytes bytes(table.bytes());
+        const LETableReference morx(bytes.data(), bytes.size());
+        LEErrorCode made = LE_NO_ERROR;
+        const MorxPlan plan(morx, MorxSettings(), made);
+        EXPECT_EQ(made, LE_NO_ERROR);
+        const size_t bound = MorxPlan::kCacheBytesPerMorxByte * table.size() + MorxPlan::kCacheBytes;
+        EXPECT_LE(plan.cacheBytes(), bound);
+        // Unbounded, each machine would cache 256 pages and each pair of
+        // mappings compose 256: the bound, not the table, stopped them.
+        EXPECT_GT(plan.cacheBytes(), MorxPlan::kCacheBytes / 2);
+        EXPECT_LE(plan.bytes() - plan.cacheBytes(), 1024 * (subtables.size() + 1));
+        EXPECT_EQ(plan.passCount(), 3 * groups - plan.composedCount());
+        // Machines and mappings past the bound give the same runs: every
+        // glyph onto 10, then 20; the deleted glyph removed.
+        LEErrorCode status = LE_NO_ERROR;
+        EXPECT_EQ(planGlyphs(plan, {1, 10, 300, 0xFFFF, 0x1234}, status), (std::vector<uint32_t>{20, 20, 20, 20}));
+        EXPECT_EQ(status, LE_NO_ERROR);
+        expectTablePlanAgrees(morx, MorxSettings(), kInput);
+        expectTablePlanAgrees(morx, MorxSettings(), {0x4000, 10, 0x8000, 0xFF00, 12, 0x00010010});
+    }
+}
+
 TEST(MorxPlan, KeepsItsOwnCopyOfTheFeatures)
 {
     // Feature 1:0 turns flag 2 on, which enables the second mapping.
