@@ -195,11 +195,23 @@ void FontFile::getTables(const uint32_t *tags, uint32_t count, LETableReference 
             left += 1;
         }
     }
+    // Most records hold no table asked for: up to four tags are first
+    // tested against copies held in registers (the one-call functions ask
+    // for three, on every call), the rest of the test only on a match.
+    constexpr uint32_t kQuickTags = 4;
+    uint32_t quick[kQuickTags] = {};
+    const bool quickly = count != 0 && count <= kQuickTags;
+    for (uint32_t k = 0; k < kQuickTags && quickly; k += 1) {
+        quick[k] = tags[k < count ? k : 0];
+    }
     // The directory was sliced whole when the font was found: each record
     // lies inside it.
     for (uint32_t i = 0; i < records && left != 0; i += 1) {
         const auto *record = reinterpret_cast<const TableRecord *>(directory.start + sizeof(TableRecord) * i);
         const uint32_t tag = record->tag.get();
+        if (quickly && tag != quick[0] && tag != quick[1] && tag != quick[2] && tag != quick[3]) {
+            continue;
+        }
         for (uint32_t k = 0; k < count; k += 1) {
             if (tag != tags[k] || U_FAILURE(statuses[k]) || !found || tables[k].isValid()) {
                 continue;
