@@ -9,12 +9,10 @@
 
 namespace zembri_48 {
 
-const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReference &base,
-                                                           const LookupSegment *segments, uint32_t glyph,
-                                                           LEErrorCode &success) const
+const LookupSegment *BinarySearchLookupTable::lookupSegment(const LookupRecords<LookupSegment> &records,
+                                                           uint32_t glyph, LEErrorCode & /*success*/) const
 {
-    return lookup_search::segmentHolding(resolveLookupRecords<LookupSegment>(base, *this, segments, success),
-                                         static_cast<uint16_t>(glyph & 0xFFFFu));
+    return lookup_search::segmentHolding(records, static_cast<uint16_t>(glyph & 0xFFFFu));
 }
 
 } // namespace zembri_48
