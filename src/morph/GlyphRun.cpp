@@ -279,6 +279,13 @@ void GlyphRun::mergeClusters(uint32_t begin, uint32_t end)
 
 void GlyphRun::removeDeleted(bool backward)
 {
+    // A run that holds none, as most do even after a pass that might have
+    // written one, is found so by the scan that vectorizes, not by the
+    // removal's glyph-by-glyph search for the first.
+    if (!holdsDeleted(glyphs_, size_)) {
+        mayHoldDeleted_ = false;
+        return;
+    }
     if (backward) {
         removeDeletedIn<true>();
     } else {
