@@ -147,6 +147,7 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
         return false;
     }
     release();
+    writesDeleted_ = false;
     size_t used = sizeof pages_; // bytes()
     if (used > budget) {
         return false;
@@ -236,7 +237,9 @@ bool ComposedSubstitution::compose(NonContextualGlyphSubstitutionProcessor2 *con
             return false;
         }
         for (uint32_t k = 0; k < kPageSize; k += 1) {
-            page[k] = ((glyphs[k] ^ (p * kPageSize + k)) & 0xFFFFu) | (faults[k] ? kFaults : 0);
+            const uint32_t glyph = p * kPageSize + k;
+            page[k] = ((glyphs[k] ^ glyph) & 0xFFFFu) | (faults[k] ? kFaults : 0);
+            writesDeleted_ |= (glyphs[k] & 0xFFFFu) == 0xFFFFu && glyph != 0xFFFFu;
         }
         pages_[p] = page;
         stored_ += 1;

@@ -51,6 +51,10 @@ public:
     // The composed value of a glyph index, and whether a pass faults on it.
     uint16_t map(uint16_t glyph, bool &faults) const;
 
+    // Whether some glyph other than the deleted glyph maps to it: a run
+    // that held none before apply holds none after when this is false.
+    bool writesDeleted() const { return writesDeleted_; }
+
     // Pages stored, and the bytes they and the page index take.
     uint32_t pagesStored() const;
     size_t bytes() const;
@@ -67,6 +71,7 @@ private:
     static const uint32_t kUnchangedPage[kPageSize];
     const uint32_t *pages_[kPageCount];
     uint32_t stored_ = 0; // pages not the shared one
+    bool writesDeleted_ = false;
 };
 
 } // namespace zembri_48

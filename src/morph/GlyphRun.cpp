@@ -24,6 +24,17 @@ uint64_t budgetFor(uint32_t count, uint32_t perGlyph, uint32_t minimum)
     return budget < minimum ? minimum : budget;
 }
 
+// Whether any of the glyphs is the deleted glyph: no early exit, so that
+// the loop vectorizes and costs a small part of the scan it saves.
+bool holdsDeleted(const uint32_t *glyphs, uint32_t count)
+{
+    uint32_t any = 0;
+    for (uint32_t i = 0; i < count; i += 1) {
+        any |= GlyphRun::isDeletedGlyph(glyphs[i]) ? 1u : 0u;
+    }
+    return any != 0;
+}
+
 } // namespace
 
 void GlyphRun::startWork()
@@ -42,6 +53,7 @@ GlyphRun::GlyphRun(uint32_t *glyphs, uint32_t *clusters, uint32_t count, uint32_
         capacity_ = glyphs_ == nullptr ? 0 : capacity_;
     }
     setBound(boundFor(size_));
+    mayHoldDeleted_ = holdsDeleted(glyphs_, size_);
     startWork();
 }
 
@@ -60,6 +72,7 @@ GlyphRun::GlyphRun(GlyphRun &&other) noexcept
       capacity_(other.capacity_),
       bound_(other.bound_),
       owned_(other.owned_),
+      mayHoldDeleted_(other.mayHoldDeleted_),
       work_(other.work_)
 {
     other.forget();
@@ -78,6 +91,7 @@ GlyphRun &GlyphRun::operator=(GlyphRun &&other) noexcept
         capacity_ = other.capacity_;
         bound_ = other.bound_;
         owned_ = other.owned_;
+        mayHoldDeleted_ = other.mayHoldDeleted_;
         work_ = other.work_;
         other.forget();
     }
@@ -92,6 +106,7 @@ void GlyphRun::forget()
     capacity_ = 0;
     bound_ = kMinimumBound;
     owned_ = true;
+    mayHoldDeleted_ = false;
     startWork();
 }
 
@@ -163,6 +178,7 @@ void GlyphRun::assign(const uint32_t *glyphs, const uint32_t *clusters, uint32_t
         clusters_[i] = clusters == nullptr ? i : clusters[i];
     }
     size_ = count;
+    mayHoldDeleted_ = holdsDeleted(glyphs_, size_);
     startWork();
 }
 
@@ -261,20 +277,46 @@ void GlyphRun::mergeClusters(uint32_t begin, uint32_t end)
     }
 }
 
-void GlyphRun::removeDeleted()
+void GlyphRun::removeDeleted(bool backward)
 {
+    // A run that holds none, as most do even after a pass that might have
+    // written one, is found so by the scan that vectorizes, not by the
+    // removal's glyph-by-glyph search for the first.
+    if (!holdsDeleted(glyphs_, size_)) {
+        mayHoldDeleted_ = false;
+        return;
+    }
+    if (backward) {
+        removeDeletedIn<true>();
+    } else {
+        removeDeletedIn<false>();
+    }
+    mayHoldDeleted_ = false;
+}
+
+// The removal written once for both directions: `at(j)` is the stored
+// position of the j-th glyph in the order the rules read. Backward, the
+// kept glyphs are gathered at the run's end and moved to its start.
+template <bool backward>
+void GlyphRun::removeDeletedIn()
+{
+    const uint32_t n = size_;
+    const auto at = [n](uint32_t j) { return backward ? n - 1 - j : j; };
     // The glyphs before the first deleted one stay where they are: most
     // runs have none, and are only read.
     uint32_t first = 0;
-    while (first < size_ && !isDeleted(first)) {
+    while (first < n && !isDeleted(at(first))) {
         first += 1;
     }
+    if (first == n) {
+        return;
+    }
     uint32_t kept = first;
-    for (uint32_t i = first; i < size_; i += 1) {
-        if (!isDeleted(i)) {
-            glyphs_[kept] = glyphs_[i];
+    for (uint32_t i = first; i < n; i += 1) {
+        if (!isDeleted(at(i))) {
+            glyphs_[at(kept)] = glyphs_[at(i)];
             if (clusters_ != nullptr) {
-                clusters_[kept] = clusters_[i];
+                clusters_[at(kept)] = clusters_[at(i)];
             }
             kept += 1;
             continue;
@@ -282,27 +324,33 @@ void GlyphRun::removeDeleted()
         if (clusters_ == nullptr) {
             continue;
         }
-        const uint32_t cluster = clusters_[i];
-        if (i + 1 < size_ && clusters_[i + 1] == cluster) {
+        const uint32_t cluster = clusters_[at(i)];
+        if (i + 1 < n && clusters_[at(i + 1)] == cluster) {
             continue; // the next glyph carries the cluster on
         }
         if (kept > 0) {
             // The previous kept glyph's whole cluster group takes the lower value.
-            const uint32_t previous = clusters_[kept - 1];
+            const uint32_t previous = clusters_[at(kept - 1)];
             if (cluster < previous) {
-                for (uint32_t k = kept; k > 0 && clusters_[k - 1] == previous; k -= 1) {
-                    clusters_[k - 1] = cluster;
+                for (uint32_t k = kept; k > 0 && clusters_[at(k - 1)] == previous; k -= 1) {
+                    clusters_[at(k - 1)] = cluster;
                 }
             }
             continue;
         }
-        if (i + 1 < size_) {
+        if (i + 1 < n) {
             // At the run's start: the next glyph joins the removed glyph's cluster.
-            const uint32_t next = clusters_[i + 1];
+            const uint32_t next = clusters_[at(i + 1)];
             const uint32_t lowest = cluster < next ? cluster : next;
-            for (uint32_t k = i + 1; k < size_ && clusters_[k] == next; k += 1) {
-                clusters_[k] = lowest;
+            for (uint32_t k = i + 1; k < n && clusters_[at(k)] == next; k += 1) {
+                clusters_[at(k)] = lowest;
             }
+        }
+    }
+    if (backward && kept != 0) {
+        std::memmove(glyphs_, glyphs_ + (n - kept), size_t{kept} * sizeof(uint32_t));
+        if (clusters_ != nullptr) {
+            std::memmove(clusters_, clusters_ + (n - kept), size_t{kept} * sizeof(uint32_t));
         }
     }
     size_ = kept;

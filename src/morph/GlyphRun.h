@@ -85,7 +85,11 @@ public:
 
     // Unchecked: the caller keeps `index` below size().
     uint32_t glyph(uint32_t index) const { return glyphs_[index]; }
-    void setGlyph(uint32_t index, uint32_t value) { glyphs_[index] = value; }
+    void setGlyph(uint32_t index, uint32_t value)
+    {
+        glyphs_[index] = value;
+        mayHoldDeleted_ |= isDeletedGlyph(value);
+    }
     uint32_t cluster(uint32_t index) const { return clusters_ == nullptr ? 0 : clusters_[index]; }
     void setCluster(uint32_t index, uint32_t value)
     {
@@ -97,7 +101,18 @@ public:
     static bool isDeletedGlyph(uint32_t glyph) { return (glyph & 0xFFFFu) == kDeletedGlyph; }
 
     const uint32_t *glyphs() const { return glyphs_; }
-    uint32_t *glyphs() { return glyphs_; }
+    // Whoever writes through the pointer may write the deleted glyph.
+    uint32_t *glyphs()
+    {
+        mayHoldDeleted_ = true;
+        return glyphs_;
+    }
+
+    // False only when the run surely holds no deleted glyph: none was in
+    // the glyphs it was given, and none was written since (setGlyph, an
+    // insertion's glyphs, a view that may write one) or all were removed.
+    // The end of a pass skips the removal when it is false.
+    bool mayHoldDeleted() const { return mayHoldDeleted_; }
     const uint32_t *clusters() const { return clusters_; }
 
     // The run's work budget: set for its length when it is made or
@@ -107,8 +122,14 @@ public:
     RunWork &work() { return work_; }
     const RunWork &work() const { return work_; }
 
-    // A view for the passes that keep the run's length.
-    LEGlyphStorage storage() { return LEGlyphStorage(glyphs_, static_cast<int32_t>(size_)); }
+    // A view for the passes that keep the run's length. Its writes are not
+    // watched: unless the caller says its pass writes no deleted glyph,
+    // the run may hold one from then on.
+    LEGlyphStorage storage(bool writesDeleted = true)
+    {
+        mayHoldDeleted_ |= writesDeleted;
+        return LEGlyphStorage(glyphs_, static_cast<int32_t>(size_));
+    }
 
     // Makes room for `count` glyphs before position `at` (at ≤ size()), each
     // of value 0 and of cluster `cluster`. False, with the run unchanged,
@@ -132,12 +153,17 @@ public:
     // Removes every deleted glyph (0xFFFF). A removed glyph's cluster
     // lives on: where the next glyph shares it nothing changes; otherwise
     // it joins the previous kept glyph's cluster when lower, or, at the
-    // run's start, the next glyph's.
-    void removeDeleted();
+    // run's start, the next glyph's. `backward` reads "next" and "previous"
+    // from the run's end (rtl and btt text): the clusters are those of
+    // reversing the run, removing and reversing it back. Always scans the
+    // run; see mayHoldDeleted.
+    void removeDeleted(bool backward = false);
 
 private:
     friend class GlyphRunGap;
     bool reserve(uint32_t capacity, LEErrorCode &success);
+    template <bool backward>
+    void removeDeletedIn();
     // Leaves the run empty and owning nothing, its storage moved away.
     void forget();
 
@@ -147,6 +173,7 @@ private:
     uint32_t capacity_ = 0;
     uint32_t bound_ = kMinimumBound;
     bool owned_ = true;
+    bool mayHoldDeleted_ = false;
     RunWork work_ = {kDontAdvanceMinimumSteps, kDontAdvanceMinimumSteps, kInsertionMinimumMoves,
                      kInsertionMinimumMoves};
 };

@@ -34,7 +34,11 @@ public:
 
     // Unchecked, as GlyphRun's: the caller keeps `index` below size().
     uint32_t glyph(uint32_t index) const { return run_.glyphs_[slot(index)]; }
-    void setGlyph(uint32_t index, uint32_t value) { run_.glyphs_[slot(index)] = value; }
+    void setGlyph(uint32_t index, uint32_t value)
+    {
+        run_.glyphs_[slot(index)] = value;
+        run_.mayHoldDeleted_ |= GlyphRun::isDeletedGlyph(value);
+    }
     uint32_t cluster(uint32_t index) const { return run_.clusters_ == nullptr ? 0 : run_.clusters_[slot(index)]; }
 
     // As GlyphRun::insert: `count` glyphs of value 0 and cluster `cluster`

@@ -41,13 +41,10 @@ private:
 
 void removeDeletedGlyphs(GlyphRun &run, TextDirection direction)
 {
-    if (isBackward(direction)) {
-        run.reverse();
-        run.removeDeleted();
-        run.reverse();
-        return;
+    // Most passes delete nothing: the run knows, and is not scanned.
+    if (run.mayHoldDeleted()) {
+        run.removeDeleted(isBackward(direction));
     }
-    run.removeDeleted();
 }
 
 bool processesBackward(uint32_t coverage, TextDirection direction)

@@ -389,7 +389,7 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
             // A glyph on which one of the passes faults reports what that
             // pass would have: LE_OUT_OF_BOUNDS_ERROR.
             LEErrorCode status = LE_NO_ERROR;
-            LEGlyphStorage glyphs = run.storage();
+            LEGlyphStorage glyphs = run.storage(step.composed->writesDeleted());
             step.composed->apply(glyphs, status);
             reportFault(success, status);
             break;

@@ -42,9 +42,16 @@ ZEMBRI_FLATTEN void SegmentArrayProcessor2::substitute(LEGlyphStorage &glyphStor
                                : morphSubtable.hasBounds() ? int64_t{morphSubtable.length}
                                                            : INT64_MAX;
 
+    // The records are resolved once for the run, not for each glyph: the
+    // run's stores could alias the table's bytes, so the compiler would
+    // read the head and the last record again for every glyph. A run of
+    // no glyph resolves nothing, and reports nothing.
+    const LookupRecords<LookupSegment> records =
+        glyphCount > 0 ? resolveLookupRecords<LookupSegment>(lookupTable, *table, segments, success)
+                       : LookupRecords<LookupSegment>();
     for (int32_t i = 0; i < glyphCount; i += 1) {
         const uint32_t glyph = glyphStorage[i];
-        const LookupSegment *segment = table->lookupSegment(lookupTable, segments, glyph, success);
+        const LookupSegment *segment = table->lookupSegment(records, glyph, success);
         if (segment == nullptr) {
             continue;
         }

@@ -195,10 +195,33 @@ void FontFile::getTables(const uint32_t *tags, uint32_t count, LETableReference 
             left += 1;
         }
     }
+    // Most records hold no table asked for: where up to four tags are
+    // asked for (the one-call functions ask for three, on every call), a
+    // tight loop over copies of them in locals skips those records, and
+    // the rest of the test runs only on a match.
+    constexpr uint32_t kQuickTags = 4;
+    const bool quickly = count != 0 && count <= kQuickTags;
+    const uint32_t quick0 = quickly ? tags[0] : 0;
+    const uint32_t quick1 = quickly && count > 1 ? tags[1] : quick0;
+    const uint32_t quick2 = quickly && count > 2 ? tags[2] : quick0;
+    const uint32_t quick3 = quickly && count > 3 ? tags[3] : quick0;
+    const uint8_t *const first = directory.start;
     // The directory was sliced whole when the font was found: each record
     // lies inside it.
     for (uint32_t i = 0; i < records && left != 0; i += 1) {
-        const auto *record = reinterpret_cast<const TableRecord *>(directory.start + sizeof(TableRecord) * i);
+        if (quickly) {
+            while (i < records) {
+                const uint32_t skipped = readBigEndianLong(first + sizeof(TableRecord) * i);
+                if (skipped == quick0 || skipped == quick1 || skipped == quick2 || skipped == quick3) {
+                    break;
+                }
+                i += 1;
+            }
+            if (i == records) {
+                break;
+            }
+        }
+        const auto *record = reinterpret_cast<const TableRecord *>(first + sizeof(TableRecord) * i);
         const uint32_t tag = record->tag.get();
         for (uint32_t k = 0; k < count; k += 1) {
             if (tag != tags[k] || U_FAILURE(statuses[k]) || !found || tables[k].isValid()) {

@@ -7,7 +7,7 @@ namespace zembri_48 {
 
 ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount,
                                        LEErrorCode &success, StateTableFault &fault)
-    : body_(nullptr, 0), entrySize_(entrySize), glyphCount_(glyphCount)
+    : body_(nullptr, 0), entrySize_(entrySize)
 {
     if (U_FAILURE(success)) {
         return;
@@ -33,43 +33,21 @@ ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t en
     }
     body_ = body;
     classLookup_ = classLookup;
+    glyphCount_ = glyphCount;
+    classSearch_ = ResolvedLookup(classLookup, glyphCount);
     nClasses_ = nClasses;
     stateArray_ = header->stateArrayOffset.get();
     entryTable_ = header->entryTableOffset.get();
     findClassRange();
 }
 
-namespace {
-
 // The searched formats' range of covered glyphs, when their records lie
-// whole inside the lookup; false leaves every glyph to the search (and
-// its faults to be reported where a glyph meets them).
-template <class Record>
-bool recordRangeOf(const LETableReference &lookup, uint32_t &low, uint32_t &high)
-{
-    LEErrorCode status = LE_NO_ERROR;
-    const LookupRecords<Record> records = resolveLookupRecords<Record>(lookup, status);
-    if (U_FAILURE(status) || records.cut || records.count > ExtendedStateTable::kClassRangeRecords) {
-        return false;
-    }
-    lookupRecordRange(records, low, high);
-    return true;
-}
-
-} // namespace
-
+// whole inside the lookup; otherwise every glyph is left to the search
+// (and its faults to be reported where a glyph meets them).
 void ExtendedStateTable::findClassRange()
 {
-    uint16_t format = 0;
-    if (!wordAt(classLookup_, 0, format)) {
-        return;
-    }
     uint32_t low = 0, high = 0;
-    const bool found = format == ltfSegmentSingle || format == ltfSegmentArray
-                           ? recordRangeOf<LookupSegment>(classLookup_, low, high)
-                       : format == ltfSingleTable ? recordRangeOf<LookupSingle>(classLookup_, low, high)
-                                                  : false;
-    if (found) {
+    if (classSearch_.recordRange(kClassRangeRecords, low, high)) {
         classLow_ = low;
         classHigh_ = high;
     }
@@ -85,7 +63,7 @@ uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, S
     }
     uint64_t value = 0;
     LEErrorCode lookupStatus = LE_NO_ERROR;
-    const bool found = lookupGlyphValue(classLookup_, glyph, glyphCount_, value, lookupStatus);
+    const bool found = classSearch_.value(glyph, value, lookupStatus);
     if (U_FAILURE(lookupStatus)) {
         fault.report(StateTableFault::classLookup, glyph & 0xFFFFu,
                      reinterpret_cast<uintptr_t>(classLookup_.start) - reinterpret_cast<uintptr_t>(body_.start), 0,

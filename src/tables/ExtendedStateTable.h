@@ -16,6 +16,7 @@
 #include "common/ZembriExport.h"
 #include "tables/BigEndianWords.h"
 #include "tables/LETableReference.h"
+#include "tables/LookupValue.h"
 #include "tables/StateTableFault.h"
 
 namespace zembri_48 {
@@ -198,9 +199,12 @@ private:
 
     LETableReference body_;
     LETableReference classLookup_{nullptr, 0};
+    // The class lookup's head read once: a search per glyph, not a
+    // resolution of the head and then a search.
+    ResolvedLookup classSearch_;
     uint32_t nClasses_ = 0;
     uint32_t entrySize_ = 0;
-    uint32_t glyphCount_ = 0;
+    uint32_t glyphCount_ = 0; // bounds a format-0 class lookup
     uint64_t stateArray_ = 0;
     uint64_t entryTable_ = 0;
     // Glyphs outside [classLow_, classHigh_] are covered by no record of a

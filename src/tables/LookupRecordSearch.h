@@ -114,6 +114,33 @@ inline bool forEachAnsweredSpan(const LookupRecords<Record> &records, Visit visi
     return true;
 }
 
+// The segment of `records` whose range holds `key`, or null. Unsorted or
+// overlapping segments may lead the search astray; the range test keeps
+// it from ever answering a segment that misses.
+inline const LookupSegment *segmentHolding(const LookupRecords<LookupSegment> &records, uint16_t key)
+{
+    const uint8_t *found = lowerBound(records, key);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const auto *segment = reinterpret_cast<const LookupSegment *>(found);
+    if (segment->firstGlyph.get() > key || segment->lastGlyph.get() < key) {
+        return nullptr;
+    }
+    return segment;
+}
+
+// The single of `records` for `key`, or null.
+inline const LookupSingle *singleHolding(const LookupRecords<LookupSingle> &records, uint16_t key)
+{
+    const uint8_t *found = lowerBound(records, key);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    const auto *single = reinterpret_cast<const LookupSingle *>(found);
+    return single->glyph.get() == key ? single : nullptr;
+}
+
 } // namespace lookup_search
 } // namespace zembri_48
 

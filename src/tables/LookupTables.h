@@ -47,6 +47,9 @@ struct LookupSingle {
     BigEndianUInt16 value; // the substitute
 };
 
+template <class Record>
+struct LookupRecords;
+
 // The lookup format word and the binary-search header of formats 2, 4, 6.
 struct ZEMBRI_EXPORT BinarySearchLookupTable : LookupTable {
     BigEndianUInt16 unitSize;      // bytes from one record to the next
@@ -57,9 +60,16 @@ struct ZEMBRI_EXPORT BinarySearchLookupTable : LookupTable {
 
     // The segment whose range holds the glyph's low 16 bits, or null.
     // `base` is the reference over this lookup table; `segments` is the
-    // first record after the 12-byte head.
+    // first record after the 12-byte head. Resolves the records for the
+    // one glyph (defined below).
     const LookupSegment *lookupSegment(const LETableReference &base, const LookupSegment *segments,
                                        uint32_t glyph, LEErrorCode &success) const;
+
+    // The same over this table's records resolved once (resolveLookupRecords),
+    // for a pass over many glyphs. The search itself reports nothing; a
+    // fault is the resolution's.
+    const LookupSegment *lookupSegment(const LookupRecords<LookupSegment> &records, uint32_t glyph,
+                                       LEErrorCode &success) const;
 
     // The format-6 record for the glyph's low 16 bits, or null.
     const LookupSingle *lookupSingle(const LETableReference &base, const LookupSingle *entries, uint32_t glyph,
@@ -149,6 +159,13 @@ inline LookupRecords<Record> resolveLookupRecords(const LETableReference &base, 
         records.count = count - 1;
     }
     return records;
+}
+
+inline const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReference &base,
+                                                                  const LookupSegment *segments, uint32_t glyph,
+                                                                  LEErrorCode &success) const
+{
+    return lookupSegment(resolveLookupRecords<LookupSegment>(base, *this, segments, success), glyph, success);
 }
 
 // The glyphs a record covers: a segment's range, a single's glyph.

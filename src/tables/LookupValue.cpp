@@ -155,8 +155,77 @@ bool placeSegmentEntry(const LookupSegment &segment, int64_t arrayStart, uint32_
 bool lookupGlyphValue(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount, uint64_t &value,
                       LEErrorCode &success)
 {
-    LookupValueRecord record;
-    return lookupGlyphValue(lookup, glyph, glyphCount, value, record, success);
+    return ResolvedLookup(lookup, glyphCount).value(glyph, value, success);
+}
+
+namespace {
+
+template <class Record>
+void takeRecords(const LookupRecords<Record> &records, const uint8_t *&first, uint32_t &stride, uint32_t &count)
+{
+    first = records.first;
+    stride = records.stride;
+    count = records.count;
+}
+
+} // namespace
+
+ResolvedLookup::ResolvedLookup(const LETableReference &lookup, uint32_t glyphCount)
+    : start_(lookup.start), limit_(lookup.hasBounds() ? int64_t{lookup.length} : INT64_MAX)
+{
+    // The head is read here, with lookupGlyphRecord's tests in its order;
+    // what it reports for every glyph is kept in fault_.
+    const LEReferenceTo<LookupTable> head = headOf<LookupTable>(lookup, fault_);
+    if (head.isEmpty()) {
+        return;
+    }
+    switch (head->format.get()) {
+    case ltfSimpleArray:
+        kind_ = resolveValueArray<SimpleArrayLookupTable>(lookup, glyphCount, array_, fault_)
+                    ? LookupValueRecord::arrayValue
+                    : LookupValueRecord::none;
+        break;
+    case ltfTrimmedArray:
+        kind_ = resolveValueArray<TrimmedArrayLookupTable>(lookup, glyphCount, array_, fault_)
+                    ? LookupValueRecord::arrayValue
+                    : LookupValueRecord::none;
+        break;
+    case ltfExtendedTrimmedArray:
+        kind_ = resolveValueArray<ExtendedTrimmedArrayLookupTable>(lookup, glyphCount, array_, fault_)
+                    ? LookupValueRecord::arrayValue
+                    : LookupValueRecord::none;
+        break;
+    case ltfSegmentSingle:
+    case ltfSegmentArray:
+        kind_ = head->format.get() == ltfSegmentSingle ? LookupValueRecord::segmentValue
+                                                       : LookupValueRecord::segmentEntry;
+        takeRecords(resolveLookupRecords<LookupSegment>(lookup, fault_), records_, stride_, count_);
+        break;
+    case ltfSingleTable:
+        kind_ = LookupValueRecord::singleValue;
+        takeRecords(resolveLookupRecords<LookupSingle>(lookup, fault_), records_, stride_, count_);
+        break;
+    default: break;
+    }
+}
+
+bool ResolvedLookup::recordRange(uint32_t maxRecords, uint32_t &low, uint32_t &high) const
+{
+    if (U_FAILURE(fault_) || count_ > maxRecords) {
+        return false;
+    }
+    switch (kind_) {
+    case LookupValueRecord::segmentValue:
+    case LookupValueRecord::segmentEntry:
+        lookupRecordRange(records<LookupSegment>(), low, high);
+        return true;
+    case LookupValueRecord::singleValue:
+        lookupRecordRange(records<LookupSingle>(), low, high);
+        return true;
+    case LookupValueRecord::none:
+    case LookupValueRecord::arrayValue: break;
+    }
+    return false;
 }
 
 bool lookupGlyphValue(const LETableReference &lookup, uint32_t glyph, uint32_t glyphCount, uint64_t &value,

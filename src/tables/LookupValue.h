@@ -69,6 +69,51 @@ ZEMBRI_EXPORT bool lookupGlyphRecord(const LETableReference &lookup, uint32_t gl
 ZEMBRI_EXPORT bool placeSegmentEntry(const LookupSegment &segment, int64_t arrayStart, uint32_t glyph, int64_t limit,
                                      LookupValueRecord &record, LEErrorCode &success);
 
+// A lookup resolved once for the many glyphs a pass searches for: its
+// format and the records or value array its head gives, proven inside the
+// table as lookupGlyphValue proves them for each glyph. value() then gives
+// lookupGlyphValue's answer and reports its fault, glyph by glyph, with
+// nothing of the head read again.
+class ZEMBRI_EXPORT ResolvedLookup {
+public:
+    // Covers no glyph.
+    ResolvedLookup() = default;
+
+    // `lookup` and `glyphCount` as lookupGlyphValue takes them; the bytes
+    // must outlive the resolved lookup. A fault found here (a head outside
+    // the table, records that run past it) is reported by every search.
+    ResolvedLookup(const LETableReference &lookup, uint32_t glyphCount);
+
+    // lookupGlyphValue(lookup, glyph, glyphCount, value, success).
+    bool value(uint32_t glyph, uint64_t &value, LEErrorCode &success) const;
+
+    // For a binary-search lookup (formats 2, 4, 6) of at most `maxRecords`
+    // records, all inside the table: the range [low, high] outside which
+    // no record covers a glyph (low > high when none does). False for
+    // other formats, for a fault, or for more records.
+    bool recordRange(uint32_t maxRecords, uint32_t &low, uint32_t &high) const;
+
+private:
+    template <class Record>
+    LookupRecords<Record> records() const
+    {
+        LookupRecords<Record> records;
+        records.first = records_;
+        records.stride = stride_;
+        records.count = count_;
+        return records;
+    }
+
+    LookupValueRecord::Kind kind_ = LookupValueRecord::none;
+    LEErrorCode fault_ = LE_NO_ERROR;
+    const uint8_t *start_ = nullptr; // the lookup's first byte
+    int64_t limit_ = 0;              // format 4: entries lie in [0, limit_) of the lookup
+    const uint8_t *records_ = nullptr;
+    uint32_t stride_ = 0;
+    uint32_t count_ = 0;
+    LookupValueArray array_;
+};
+
 // The glyphs a lookup holds values for, record by record, for listing
 // them: each searchable segment (formats 2 and 4) or single (6), or each
 // glyph of the value array (0, 8, 10) up to glyph 0xFFFF; format 0, whose

@@ -4,6 +4,7 @@
 
 #include "tables/LookupRecordSearch.h"
 #include "tables/LookupTables.h"
+#include "tables/LookupValue.h"
 
 namespace zembri_48 {
 
@@ -31,18 +32,8 @@ const LookupSingle *BinarySearchLookupTable::lookupSingle(const LETableReference
                                                          const LookupSingle *entries, uint32_t glyph,
                                                          LEErrorCode &success) const
 {
-    const uint16_t key = static_cast<uint16_t>(glyph & 0xFFFFu);
-    const uint8_t *found =
-        lookup_search::lowerBound(resolveLookupRecords<LookupSingle>(base, *this, entries, success), key);
-    if (found == nullptr) {
-        return nullptr;
-    }
-    const auto *single = reinterpret_cast<const LookupSingle *>(found);
-    const uint16_t singleGlyph = single->glyph.get();
-    if (singleGlyph != key) {
-        return nullptr;
-    }
-    return single;
+    return lookup_search::singleHolding(resolveLookupRecords<LookupSingle>(base, *this, entries, success),
+                                        static_cast<uint16_t>(glyph & 0xFFFFu));
 }
 
 const uint8_t *SegmentSingleLookupTable::findValue(const LETableReference &base, uint32_t glyph,
@@ -139,6 +130,52 @@ const uint8_t *ExtendedTrimmedArrayLookupTable::findValue(const LETableReference
                                                           uint32_t fontGlyphCount, LEErrorCode &success) const
 {
     return valueArray(base, fontGlyphCount, success).find(glyph, success);
+}
+
+bool ResolvedLookup::value(uint32_t glyph, uint64_t &value, LEErrorCode &success) const
+{
+    if (U_FAILURE(fault_)) {
+        reportFault(success, fault_);
+    }
+    const uint16_t key = static_cast<uint16_t>(glyph & 0xFFFFu);
+    switch (kind_) {
+    case LookupValueRecord::arrayValue: {
+        const uint8_t *bytes = array_.find(glyph, success);
+        if (bytes == nullptr) {
+            return false;
+        }
+        value = readLookupValue(bytes, array_.size);
+        return true;
+    }
+    case LookupValueRecord::segmentValue:
+    case LookupValueRecord::segmentEntry: {
+        const LookupSegment *segment = lookup_search::segmentHolding(records<LookupSegment>(), key);
+        if (segment == nullptr) {
+            return false;
+        }
+        if (kind_ == LookupValueRecord::segmentValue) {
+            value = readBigEndianWord(segment->value.bytes);
+            return true;
+        }
+        int64_t entry;
+        if (!lookupSegmentEntry(lookupSegmentArrayStart(*segment), *segment, glyph, limit_, entry)) {
+            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+            return false;
+        }
+        value = readBigEndianWord(start_ + entry);
+        return true;
+    }
+    case LookupValueRecord::singleValue: {
+        const LookupSingle *single = lookup_search::singleHolding(records<LookupSingle>(), key);
+        if (single == nullptr) {
+            return false;
+        }
+        value = readBigEndianWord(single->value.bytes);
+        return true;
+    }
+    case LookupValueRecord::none: break;
+    }
+    return false;
 }
 
 } // namespace zembri_48

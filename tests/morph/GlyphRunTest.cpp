@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,102 @@ TEST(GlyphRun, RemoveDeletedKeepsEveryCluster)
         run.removeDeleted();
         EXPECT_EQ(glyphsOf(run), c.expectedGlyphs);
         EXPECT_EQ(clustersOf(run), c.expectedClusters);
+    }
+}
+
+// Read from the run's end, the removal gives the clusters of reversing
+// the run, removing and reversing it back: every run of up to six glyphs,
+// each kept or deleted, its clusters any that do not go down and some
+// that do, with and without clusters.
+TEST(GlyphRun, RemovingBackwardIsRemovingTheReversedRun)
+{
+    const std::vector<std::vector<uint32_t>> clusterings = {
+        {0, 1, 2, 3, 4, 5}, {0, 0, 1, 1, 2, 2}, {0, 1, 1, 1, 4, 4}, {3, 3, 0, 2, 2, 1}, {5, 4, 3, 2, 1, 0}};
+    for (uint32_t n = 0; n <= 6; n += 1) {
+        for (uint32_t mask = 0; mask < (1u << n); mask += 1) {
+            for (size_t k = 0; k < clusterings.size(); k += 1) {
+                const std::vector<uint32_t> &clustering = clusterings[k];
+                std::vector<uint32_t> glyphs, clusters(clustering.begin(), clustering.begin() + n);
+                for (uint32_t i = 0; i < n; i += 1) {
+                    glyphs.push_back((mask >> i) & 1u ? DEL : 100 + i);
+                }
+                SCOPED_TRACE(testing::Message() << "n " << n << " mask " << mask << " clustering " << k);
+                GlyphRun reversed, backward;
+                assign(reversed, glyphs, clusters);
+                assign(backward, glyphs, clusters);
+                reversed.reverse();
+                reversed.removeDeleted();
+                reversed.reverse();
+                backward.removeDeleted(true);
+                EXPECT_EQ(glyphsOf(backward), glyphsOf(reversed));
+                EXPECT_EQ(clustersOf(backward), clustersOf(reversed));
+                EXPECT_FALSE(backward.mayHoldDeleted());
+
+                uint32_t bare[6];
+                std::copy(glyphs.begin(), glyphs.end(), bare);
+                GlyphRun noClusters(bare, nullptr, n, 6);
+                noClusters.removeDeleted(true);
+                std::vector<uint32_t> kept;
+                for (const uint32_t g : glyphs) {
+                    if (g != DEL) {
+                        kept.push_back(g);
+                    }
+                }
+                EXPECT_EQ(glyphsOf(noClusters), kept);
+            }
+        }
+    }
+}
+
+// 36 glyphs, then `last`: past any block a scan takes at once.
+std::vector<uint32_t> lastOf37(uint32_t last)
+{
+    std::vector<uint32_t> glyphs(36, 7);
+    glyphs.push_back(last);
+    return glyphs;
+}
+
+// Whether the run may hold a deleted glyph, which lets the end of a pass
+// skip the removal: false only when it surely holds none.
+TEST(GlyphRun, KnowsWhetherItMayHoldADeletedGlyph)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> input;
+        void (*change)(GlyphRun &);
+        bool mayHold;
+    };
+    const Case cases[] = {
+        {"none given", {1, 2, 3}, [](GlyphRun &) {}, false},
+        {"one given", {1, DEL, 3}, [](GlyphRun &) {}, true},
+        {"one given in upper bits", {1, 0x30000u | DEL}, [](GlyphRun &) {}, true},
+        {"the last of 37 given", lastOf37(DEL), [](GlyphRun &) {}, true},
+        {"none of 37 given", lastOf37(7), [](GlyphRun &) {}, false},
+        {"set", {1, 2}, [](GlyphRun &r) { r.setGlyph(1, 0x20000u | DEL); }, true},
+        {"set to another glyph", {1, 2}, [](GlyphRun &r) { r.setGlyph(1, 0xFFFEu); }, false},
+        {"set, then set over", {1, 2}, [](GlyphRun &r) { r.setGlyph(1, DEL), r.setGlyph(1, 2); }, true},
+        {"removed", {DEL, 2}, [](GlyphRun &r) { r.removeDeleted(); }, false},
+        {"removed backward", {DEL, 2}, [](GlyphRun &r) { r.removeDeleted(true); }, false},
+        {"inserted (zeros)", {1}, [](GlyphRun &r) { LEErrorCode s = LE_NO_ERROR; r.insert(0, 3, 0, s); }, false},
+        {"a view that may write", {1}, [](GlyphRun &r) { r.storage(); }, true},
+        {"a view that writes none", {1}, [](GlyphRun &r) { r.storage(false); }, false},
+        {"a writable pointer", {1}, [](GlyphRun &r) { r.glyphs(); }, true},
+        {"assigned anew", {DEL}, [](GlyphRun &r) { assign(r, {4, 5}); }, false},
+        {"moved", {DEL}, [](GlyphRun &r) { GlyphRun moved(std::move(r)); r = std::move(moved); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphRun owned;
+        assign(owned, c.input);
+        c.change(owned);
+        EXPECT_EQ(owned.mayHoldDeleted(), c.mayHold);
+
+        std::vector<uint32_t> storage(c.input);
+        storage.resize(c.input.size() + 8);
+        GlyphRun lent(storage.data(), nullptr, static_cast<uint32_t>(c.input.size()),
+                      static_cast<uint32_t>(storage.size()));
+        c.change(lent);
+        EXPECT_EQ(lent.mayHoldDeleted(), c.mayHold);
     }
 }
 

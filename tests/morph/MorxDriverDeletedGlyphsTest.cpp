@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "morph/ContextualGlyphInsertionProcessor2.h"
+#include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "morph/LigatureSubstitutionProcessor2.h"
 #include "morph/MorxDriver.h"
+#include "morph/MorxPlan.h"
 #include "support/MorxBuilder.h"
 #include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
@@ -103,6 +106,117 @@ TEST(MorxDriverDeletedGlyphs, TheirClustersJoinTheNeighbourBeforeThemInTheTextsD
             }
             EXPECT_EQ(glyphs, kept);
             EXPECT_EQ(clusters, isBackward(direction) ? c.backward : c.forward);
+        }
+    }
+}
+
+// A contextual subtable that writes the deleted glyph over x (class 4).
+std::vector<uint8_t> xDeletingMachine()
+{
+    constexpr uint16_t N = kContextualNoLookup;
+    zembri_test::Bytes lookups;
+    lookups.u32(4).append(zembri_test::singleLookup({{x, DEL}}).bytes());
+    zembri_test::StateMachineFixture f;
+    f.type = 1;
+    f.nClasses = 5;
+    f.firstGlyph = x;
+    f.classes = {4};
+    f.states = {{0, 0, 0, 0, 1}};
+    f.entries = {{0, 0, N, N}, {0, 0, N, 0}};
+    f.tables = {lookups.bytes()};
+    return f.build();
+}
+
+// An insertion subtable that puts the deleted glyph after x (class 4).
+std::vector<uint8_t> deletedInsertingMachine()
+{
+    zembri_test::StateMachineFixture f;
+    f.type = 5;
+    f.nClasses = 5;
+    f.firstGlyph = x;
+    f.classes = {4};
+    f.states = {{0, 0, 0, 0, 1}};
+    f.entries = {{0, 0, kInsertionNoGlyphs, kInsertionNoGlyphs}, {0, 1 << 5, 0, kInsertionNoGlyphs}};
+    f.tables = {zembri_test::StateMachineFixture::words({DEL})};
+    return f.build();
+}
+
+// The end of a pass removes a deleted glyph wherever it came from (the
+// input, or a pass of each kind), through the one call and through a plan,
+// in both directions; the run says whether it may hold one, and where it
+// surely holds none the removal is skipped. The one call's non-contextual
+// pass is not watched (the run may hold one after it); a plan knows what
+// its composed passes write.
+TEST(MorxDriverDeletedGlyphs, RemovedWhereverTheyCameFrom)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> subtable;
+        std::vector<uint32_t> input;
+        TextDirection direction;
+        std::vector<uint32_t> glyphs, clusters; // deleted glyphs removed
+        bool oneCallMayHold, planMayHold;        // kept
+    };
+    const std::vector<uint8_t> ligature = zembri_test::aedLigatureMachine().build();
+    const std::vector<uint8_t> mapping = zembri_test::mappingSubtable({{x, DEL}}).bytes();
+    const std::vector<uint8_t> otherMapping = zembri_test::mappingSubtable({{x, A}}).bytes();
+    const Case cases[] = {
+        {"none, ligature", ligature, {1, x, 2}, TextDirection::ltr, {1, x, 2}, {0, 1, 2}, false, false},
+        {"none, rtl", ligature, {1, x, 2}, TextDirection::rtl, {1, x, 2}, {0, 1, 2}, false, false},
+        {"none, mapping", otherMapping, {1, x, 2}, TextDirection::ltr, {1, A, 2}, {0, 1, 2}, true, false},
+        {"in the input", otherMapping, {1, DEL, 2}, TextDirection::ltr, {1, 2}, {0, 2}, true, true},
+        {"in the input, rtl", ligature, {1, DEL, 2}, TextDirection::rtl, {1, 2}, {0, 1}, true, true},
+        {"ligature", ligature, {A, E, D, x}, TextDirection::ltr, {AED, x}, {0, 3}, true, true},
+        // Backward, the machine meets A E D in the run stored D E A.
+        {"ligature, rtl", ligature, {D, E, A, x}, TextDirection::rtl, {AED, x}, {0, 3}, true, true},
+        {"non-contextual", mapping, {1, x, 2}, TextDirection::ltr, {1, 2}, {0, 2}, true, true},
+        {"non-contextual, rtl", mapping, {1, x, 2}, TextDirection::rtl, {1, 2}, {0, 1}, true, true},
+        {"contextual", xDeletingMachine(), {1, x, 2}, TextDirection::ltr, {1, 2}, {0, 2}, true, true},
+        {"contextual, rtl", xDeletingMachine(), {1, x, 2}, TextDirection::rtl, {1, 2}, {0, 1}, true, true},
+        {"insertion", deletedInsertingMachine(), {1, x, 2}, TextDirection::ltr, {1, x, 2}, {0, 1, 2}, true, true},
+        {"insertion, rtl", deletedInsertingMachine(), {1, x, 2}, TextDirection::rtl, {1, x, 2}, {0, 1, 2}, true,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const zembri_test::PlacedBytes morx(zembri_test::morxOfOneChain({c.subtable}).bytes());
+        const LETableReference table(morx.data(), morx.size());
+        for (const bool keepDeleted : {false, true}) {
+            SCOPED_TRACE(keepDeleted ? "kept" : "removed");
+            MorxSettings settings;
+            settings.direction = c.direction;
+            settings.keepDeleted = keepDeleted;
+            LEErrorCode status = LE_NO_ERROR;
+            const MorxPlan plan(table, settings, status);
+            for (const bool planned : {false, true}) {
+                SCOPED_TRACE(planned ? "plan" : "one call");
+                GlyphRun run;
+                run.assign(c.input.data(), nullptr, static_cast<uint32_t>(c.input.size()), status);
+                if (planned) {
+                    plan.apply(run, status);
+                } else {
+                    applyMorx(table, settings, run, status);
+                }
+                EXPECT_EQ(status, LE_NO_ERROR);
+                std::vector<uint32_t> glyphs, clusters;
+                bool holds = false;
+                for (uint32_t i = 0; i < run.size(); i += 1) {
+                    holds |= run.isDeleted(i);
+                    if (!run.isDeleted(i)) {
+                        glyphs.push_back(run.glyph(i));
+                    }
+                    clusters.push_back(run.cluster(i));
+                }
+                EXPECT_EQ(glyphs, c.glyphs);
+                if (keepDeleted) {
+                    EXPECT_EQ(run.mayHoldDeleted(), planned ? c.planMayHold : c.oneCallMayHold);
+                    EXPECT_TRUE(run.mayHoldDeleted() || !holds);
+                } else {
+                    EXPECT_FALSE(holds);
+                    EXPECT_FALSE(run.mayHoldDeleted());
+                    EXPECT_EQ(clusters, c.clusters);
+                }
+            }
         }
     }
 }

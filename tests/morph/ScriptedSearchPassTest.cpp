@@ -15,8 +15,7 @@ namespace {
 
 struct Call {
     const BinarySearchLookupTable *table;
-    const LETableReference *base;
-    const LookupSegment *segments;
+    LookupRecords<LookupSegment> records; // as the pass resolved them for the run
     uint32_t glyph;
     int32_t statusSeen;
 };
@@ -34,12 +33,11 @@ Script *gScript = nullptr;
 
 } // namespace
 
-const LookupSegment *BinarySearchLookupTable::lookupSegment(const LETableReference &base,
-                                                           const LookupSegment *segments, uint32_t glyph,
-                                                           LEErrorCode &success) const
+const LookupSegment *BinarySearchLookupTable::lookupSegment(const LookupRecords<LookupSegment> &records,
+                                                           uint32_t glyph, LEErrorCode &success) const
 {
     const size_t index = gScript->calls.size();
-    gScript->calls.push_back({this, &base, segments, glyph, success});
+    gScript->calls.push_back({this, records, glyph, success});
     if (index == gScript->failAtCall) {
         success = static_cast<LEErrorCode>(gScript->failWith);
     }
@@ -101,9 +99,13 @@ TEST_F(ScriptedPass, HandsTheSearchEveryGlyphWhole)
     for (size_t i = 0; i < 3; i += 1) {
         EXPECT_EQ(script.calls[i].glyph, expectedGlyphs[i]);
         EXPECT_EQ(reinterpret_cast<const uint8_t *>(script.calls[i].table), bytes.data() + 12);
-        EXPECT_EQ(reinterpret_cast<const uint8_t *>(script.calls[i].segments), bytes.data() + 24);
-        EXPECT_EQ(script.calls[i].base->start, bytes.data() + 12);
-        EXPECT_EQ(script.calls[i].base->length, 88u);
+        // The records resolved inside the lookup, which runs from byte 12
+        // to the subtable's end: two of 6 bytes from byte 24.
+        EXPECT_EQ(script.calls[i].records.first, bytes.data() + 24);
+        EXPECT_EQ(script.calls[i].records.stride, 6u);
+        EXPECT_EQ(script.calls[i].records.count, 2u);
+        EXPECT_EQ(script.calls[i].records.room, 88u - 12u);
+        EXPECT_FALSE(script.calls[i].records.cut);
     }
 }
 

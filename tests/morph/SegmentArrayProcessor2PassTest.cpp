@@ -45,6 +45,9 @@ RunResult runPass(const Subtable &subtable, std::vector<uint32_t> glyphs, int32_
     return {glyphs, success};
 }
 
+// A lookup that claims two segments where one fits (33 bytes in all).
+Subtable cutSubtable() { return Subtable(33).header(33).lookupHead(6, 2).segments({{12, 10, 24}}); }
+
 TEST(SegmentArrayProcessor2Pass, SubstitutesFromTheSegmentsGlyphArray)
 {
     struct Case {
@@ -90,6 +93,9 @@ TEST(SegmentArrayProcessor2Pass, SubstitutesFromTheSegmentsGlyphArray)
         {"odd value straddles the last byte",
          Subtable(100).header(100).lookupHead(6, 1).segments({{11, 10, 97}}).word(97, 0x0123).word(98, 0x2345),
          {11, 10}, {11, 0x0123}, LE_OUT_OF_BOUNDS_ERROR},
+        // Two records claimed, one whole inside the 33 bytes: glyph 10's
+        // entry is the segment's own first word (12), 11's its second (10).
+        {"records claimed past the subtable", cutSubtable(), {10, 11, 13}, {12, 10, 13}, LE_OUT_OF_BOUNDS_ERROR},
         {"one lookup per glyph per call",
          Subtable(100).header(100).lookupHead(6, 1).segments({{11, 10, 40}}).glyphs(40, {11, 12}), {10},
          {11}, 0},
@@ -136,6 +142,19 @@ TEST(SegmentArrayProcessor2Pass, EmptyAndNegativeCounts)
         EXPECT_EQ(glyph, 10u);
         EXPECT_EQ(success, -3);
     }
+}
+
+// The records are resolved for the run, once: a table that claims more
+// than it holds is reported by a run that searches it, whatever it finds,
+// and by no empty run.
+TEST(SegmentArrayProcessor2Pass, ARunThatSearchesReportsRecordsPastTheTable)
+{
+    EXPECT_EQ(runPass(cutSubtable(), {}).success, LE_NO_ERROR);
+    const RunResult missed = runPass(cutSubtable(), {13, 0xFFFF});
+    EXPECT_EQ(missed.glyphs, (std::vector<uint32_t>{13, 0xFFFF}));
+    EXPECT_EQ(missed.success, LE_OUT_OF_BOUNDS_ERROR);
+    EXPECT_EQ(runPass(cutSubtable(), {13}, -2).success, LE_OUT_OF_BOUNDS_ERROR); // over a warning
+    EXPECT_EQ(runPass(cutSubtable(), {13}, 5).success, 5);                       // an earlier failure stays
 }
 
 TEST(SegmentArrayProcessor2Pass, ProcessorWithoutSubtableChangesNothing)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/LookupFixture.h"
+#include "support/MorxBuilder.h"
 #include "support/SubtableFixture.h"
 
 namespace zembri_48 {
@@ -342,6 +343,63 @@ TEST(FontFile, ResourceForks)
     const FontFile notAFork(LETableReference(shortBytes.data(), shortBytes.size()), 0, shortStatus, &shortFault);
     EXPECT_EQ(shortStatus, LE_OUT_OF_BOUNDS_ERROR);
     EXPECT_EQ(shortFault.kind, FontFileFault::notAFont);
+}
+
+// Tags asked for in one walk of the directory get what getTable gives each
+// alone, however many are asked for (the walk tests up to four quickly),
+// asked twice, missing, in a directory out of order, and where two records
+// share a tag (the first is the table).
+TEST(FontFile, TablesFoundInOneWalkAreThoseFoundOneByOne)
+{
+    const auto tag = [](const char *t) { return zembri_48::makeTag(t[0], t[1], t[2], t[3]); };
+    const std::vector<uint8_t> file = zembri_test::fontOf({{tag("post"), Bytes().u32(1)},
+                                                           {tag("cmap"), Bytes().u32(2).u32(2)},
+                                                           {tag("morx"), Bytes().u32(3).u32(3).u32(3)},
+                                                           {tag("feat"), Bytes().u32(4)},
+                                                           {tag("morx"), Bytes().u32(5)},
+                                                           {tag("maxp"), Bytes().u32(6).u16(6)}});
+    // Each table's length, 0 for one the font lacks; 'morx' is the first.
+    const auto lengthOf = [](const std::string &t) -> uint32_t {
+        return t == "post" ? 4 : t == "cmap" ? 8 : t == "morx" ? 12 : t == "feat" ? 4 : t == "maxp" ? 6 : 0;
+    };
+    const PlacedBytes bytes(file);
+    LEErrorCode status = LE_NO_ERROR;
+    const FontFile font(LETableReference(bytes.data(), bytes.size()), 0, status);
+    ASSERT_EQ(status, LE_NO_ERROR);
+    const std::vector<std::vector<const char *>> asks = {
+        {"morx"},
+        {"maxp", "morx"},
+        {"morx", "maxp", "feat"},
+        {"name", "morx", "cmap", "post"},
+        {"morx", "morx", "gasp"},
+        {"post", "cmap", "morx", "feat", "maxp"},
+        {"glyf", "loca", "head", "hhea", "hmtx", "maxp"},
+    };
+    for (const std::vector<const char *> &ask : asks) {
+        SCOPED_TRACE(testing::Message() << ask.size() << " tags, the first " << ask[0]);
+        std::vector<uint32_t> tags;
+        for (const char *t : ask) {
+            tags.push_back(tag(t));
+        }
+        std::vector<LETableReference> tables(tags.size(), LETableReference(nullptr, 0));
+        std::vector<LEErrorCode> statuses(tags.size(), LE_NO_ERROR);
+        std::vector<FontFileFault> faults(tags.size());
+        font.getTables(tags.data(), static_cast<uint32_t>(tags.size()), tables.data(), statuses.data(), faults.data());
+        for (size_t k = 0; k < tags.size(); k += 1) {
+            SCOPED_TRACE(ask[k]);
+            const uint32_t length = lengthOf(ask[k]);
+            LEErrorCode alone = LE_NO_ERROR;
+            FontFileFault fault;
+            const LETableReference table = font.getTable(tags[k], alone, &fault);
+            EXPECT_EQ(tables[k].start, table.start);
+            EXPECT_EQ(tables[k].isValid() ? tables[k].length : 0u, length);
+            EXPECT_EQ(table.isValid() ? table.length : 0u, length);
+            EXPECT_EQ(statuses[k], LE_NO_ERROR);
+            EXPECT_EQ(alone, LE_NO_ERROR);
+            EXPECT_EQ(faults[k].kind, length == 0 ? FontFileFault::tableMissing : FontFileFault::none);
+            EXPECT_EQ(fault.kind, faults[k].kind);
+        }
+    }
 }
 
 TEST(FontFile, AFontWithNoTables)

@@ -206,6 +206,128 @@ TEST(LookupGlyphValue, TheShortFormAgreesAndKeepsAnEarlierFailure)
     EXPECT_EQ(failed, 1);
 }
 
+// A lookup resolved once answers every glyph as the search that reads the
+// head for each glyph does: the same value and the same fault, for sound
+// tables and for every way a head or its records can lie, bounded or not,
+// each glyph with and without upper bits, after a successful status and
+// after a warning.
+TEST(ResolvedLookup, AnswersAsTheSearchThatReadsTheHeadEachTime)
+{
+    const Bytes format4 = Bytes(segmentLookup(4, {{12, 10, 24}, {0xFFFF, 0xFFFF, 0}})).u16(100).u16(101).u16(102);
+    struct Case {
+        std::string name;
+        Bytes table;
+        uint32_t glyphCount;
+        bool alsoUnbounded = false; // its searches stay inside it without bounds
+    };
+    const Case cases[] = {
+        {"0", simpleArrayLookup({5, 6, 7}), kUnknown},
+        {"0 with a glyph count", simpleArrayLookup({5, 6, 7}), 2},
+        {"0 with a glyph count past the table", simpleArrayLookup({5, 6, 7}), 9},
+        {"0, the format word alone", Bytes().u16(0), kUnknown},
+        {"0, an odd byte after the format", Bytes().u16(0).u8(1), kUnknown},
+        {"2", segmentLookup(2, {{12, 10, 40}, {20, 15, 41}, {0xFFFF, 0xFFFF, 0}}), kUnknown, true},
+        {"2 unsorted", segmentLookup(2, {{20, 15, 41}, {12, 10, 40}}), kUnknown, true},
+        {"2 overlapping", segmentLookup(2, {{12, 5, 40}, {14, 8, 41}}), kUnknown, true},
+        {"2 with padding", segmentLookup(2, {{12, 10, 40}, {20, 15, 41}}, 10), kUnknown, true},
+        {"2 cut", Bytes(segmentLookup(2, {{12, 10, 40}, {20, 15, 41}})).cut(12 + 6 + 3), kUnknown},
+        {"2 claiming 0xFFFF", segmentLookup(2, {{12, 10, 40}}, 6, 0xFFFF), kUnknown},
+        {"2 unitSize below the record", segmentLookup(2, {{12, 10, 40}}, 5), kUnknown},
+        {"2 nUnits 0", segmentLookup(2, {{12, 10, 40}}, 6, 0), kUnknown},
+        {"2 head cut", Bytes(segmentLookup(2, {{12, 10, 40}})).cut(11), kUnknown},
+        {"4", format4, kUnknown, true},
+        {"4, an entry past the table", Bytes(format4).cut(28), kUnknown},
+        {"4, arrays before and far past", segmentLookup(4, {{3, 1, 0}, {12, 10, 0xFFF0}}), kUnknown},
+        {"4 head cut", Bytes(format4).cut(6), kUnknown},
+        {"6", singleLookup({{5, 50}, {9, 90}, {0xFFFF, 0}}), kUnknown, true},
+        {"6 unsorted", singleLookup({{9, 90}, {5, 50}}), kUnknown, true},
+        {"6 cut", Bytes(singleLookup({{5, 50}, {9, 90}})).cut(12 + 4 + 2), kUnknown},
+        {"6 head cut", Bytes(singleLookup({{5, 50}})).cut(2), kUnknown},
+        {"8", trimmedArrayLookup(10, 2, {1, 2}), kUnknown, true},
+        {"8 claimed past the table", trimmedArrayLookup(10, 3, {1, 2}), kUnknown},
+        {"8 past glyph 0xFFFF", trimmedArrayLookup(0xFFFE, 3, {1, 2, 3}), kUnknown},
+        {"8 head cut", Bytes(trimmedArrayLookup(10, 2, {1, 2})).cut(5), kUnknown},
+        {"10 bytes", extendedTrimmedArrayLookup(1, 10, 3, {7, 8, 9}), kUnknown},
+        {"10 words", extendedTrimmedArrayLookup(4, 10, 2, {0x10002u, 0x30004u}), kUnknown},
+        {"10 eight bytes", extendedTrimmedArrayLookup(8, 10, 1, {0x0102030405060708u}), kUnknown},
+        {"10 unitSize 3", extendedTrimmedArrayLookup(2, 10, 1, {7}).cut(2).u16(3).u16(10).u16(1).u16(7), kUnknown},
+        {"10 head cut", Bytes(extendedTrimmedArrayLookup(2, 10, 1, {7})).cut(7), kUnknown},
+        {"an unknown format", Bytes().u16(5).u16(0), kUnknown},
+        {"no format word", Bytes().u8(0), kUnknown},
+        {"nothing", Bytes(), kUnknown},
+    };
+    std::vector<uint32_t> glyphs;
+    for (uint32_t g = 0; g <= 24; g += 1) {
+        glyphs.push_back(g);
+        glyphs.push_back(0x50000u | g);
+    }
+    for (const uint32_t g : {0xFFF0u, 0xFFFDu, 0xFFFEu, 0xFFFFu, 0x1FFFFu}) {
+        glyphs.push_back(g);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlacedBytes bytes(c.table.bytes());
+        const uint8_t *start = c.table.size() == 0 ? nullptr : bytes.data();
+        for (const bool bounded : {true, false}) {
+            SCOPED_TRACE(bounded ? "bounded" : "unbounded");
+            if (!bounded && !c.alsoUnbounded) {
+                continue; // unbounded, its searches would read past its block
+            }
+            const LETableReference lookup(start, bounded ? bytes.size() : LE_UNBOUNDED_LENGTH);
+            const ResolvedLookup resolved(lookup, c.glyphCount);
+            for (const uint32_t glyph : glyphs) {
+                for (const LEErrorCode before :
+                     {LE_NO_ERROR, static_cast<LEErrorCode>(-1), LE_ILLEGAL_ARGUMENT_ERROR}) {
+                    SCOPED_TRACE(testing::Message() << "glyph " << glyph << " status " << before);
+                    LEErrorCode once = before, each = before;
+                    uint64_t onceValue = 0, eachValue = 0;
+                    LookupValueRecord record;
+                    const bool onceHolds = resolved.value(glyph, onceValue, once);
+                    const bool eachHolds = lookupGlyphValue(lookup, glyph, c.glyphCount, eachValue, record, each);
+                    EXPECT_EQ(onceHolds, eachHolds);
+                    EXPECT_EQ(onceValue, eachValue);
+                    EXPECT_EQ(once, each);
+                }
+            }
+        }
+    }
+}
+
+// The range of covered glyphs, which lets a class search skip the glyphs
+// outside it: only for records all inside the table and few enough.
+TEST(ResolvedLookup, TheRangeOfItsRecords)
+{
+    struct Case {
+        std::string name;
+        Bytes table;
+        uint32_t maxRecords;
+        bool known;
+        uint32_t low, high;
+    };
+    const Case cases[] = {
+        {"2, unsorted", segmentLookup(2, {{30, 25, 1}, {12, 10, 1}, {0xFFFF, 0xFFFF, 0}}), 256, true, 10, 30},
+        {"4", segmentLookup(4, {{12, 10, 0}, {14, 13, 0}}), 256, true, 10, 14},
+        {"6", singleLookup({{9, 1}, {5, 1}, {0xFFFF, 0}}), 256, true, 5, 9},
+        {"none", segmentLookup(2, {{0xFFFF, 0xFFFF, 0}}), 256, true, 0xFFFFFFFFu, 0},
+        {"more records than asked", segmentLookup(2, {{12, 10, 1}, {22, 20, 1}}), 1, false, 0, 0},
+        {"cut", Bytes(segmentLookup(2, {{12, 10, 1}, {22, 20, 1}})).cut(12 + 6 + 3), 256, false, 0, 0},
+        {"head cut", Bytes(singleLookup({{5, 50}})).cut(8), 256, false, 0, 0},
+        {"an array", trimmedArrayLookup(10, 2, {1, 2}), 256, false, 0, 0},
+        {"an unknown format", Bytes().u16(5).u16(0), 256, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlacedBytes bytes(c.table.bytes());
+        const ResolvedLookup resolved(LETableReference(bytes.data(), bytes.size()), kUnknown);
+        uint32_t low = 7, high = 7;
+        EXPECT_EQ(resolved.recordRange(c.maxRecords, low, high), c.known);
+        if (c.known) {
+            EXPECT_EQ(low, c.low);
+            EXPECT_EQ(high, c.high);
+        }
+    }
+}
+
 // The listing's lines: first..last of each record, in table order.
 std::vector<std::string> covered(const Bytes &table, uint32_t glyphCount, LookupCoverage &coverage,
                                  LEErrorCode &status)
