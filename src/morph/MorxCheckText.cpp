@@ -201,8 +201,12 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
         if (f.kind == MorxFinding::reachedFault && f.count != 0) {
             sentence.add(" (it hangs on glyph values: found with one glyph of each class)");
         }
-        sentence.add("; the subtable's input: glyphs ");
-        sentence.addValues(f);
+        if (f.valueCount == 0) {
+            sentence.add("; the subtable's input: no glyphs, an empty run");
+        } else {
+            sentence.add("; the subtable's input: glyphs ");
+            sentence.addValues(f);
+        }
         return sentence.length();
     }
     case MorxFinding::unreachedStates:

@@ -258,10 +258,10 @@ private:
             if (nodes_[n].pending != kNone) {
                 step(n, nodes_[n].pending);
             } else {
+                step(n, kNone); // end of text first: the shortest input
                 for (uint32_t c = 0; c < classes_.size() && !cut_; c += 1) {
                     step(n, c);
                 }
-                step(n, kNone); // end of text
             }
         }
     }
@@ -399,7 +399,10 @@ private:
         }
         // The shortest input for each kind of fault and each thing it
         // names: the search meets the shortest first.
-        const uint64_t key = (uint64_t{fault.kind} << 56) ^ static_cast<uint64_t>(fault.index) ^
+        // A row outside the body is one fault, whichever class meets it.
+        const uint64_t named = fault.kind == StateTableFault::stateArray ? fault.state
+                                                                         : static_cast<uint64_t>(fault.index);
+        const uint64_t key = (uint64_t{fault.kind} << 56) ^ named ^
                              (loop ? (uint64_t{state} << 24) ^ glyphClass : 0);
         if (!reported_.insert(key).second || reportedCount_ >= limits_.faultsPerSubtable) {
             return;
@@ -444,8 +447,10 @@ private:
             f.valueCount = static_cast<uint32_t>(missed.size());
             out_.add(f);
         };
-        if (cut_) {
-            return; // what the search did not reach says nothing
+        if (cut_ || shape.fault.kind != StateTableFault::none) {
+            // What a cut search did not reach says nothing, nor do the
+            // rows and entries of a table that names some outside itself.
+            return;
         }
         note(MorxFinding::unreachedStates, shape.states, reachedStates_);
         note(MorxFinding::unreachedEntries, shape.entries, takenEntries_);
