@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,14 @@
 #include "morph/ContextualGlyphSubstitutionProcessor2.h"
 #include "morph/GlyphRun.h"
 #include "morph/LigatureSubstitutionProcessor2.h"
+#include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
+#include "sfnt/FontFile.h"
 #include "support/LookupFixture.h"
 #include "support/MorxBuilder.h"
 #include "support/SharedMachines.h"
 #include "support/StateMachineFixture.h"
+#include "support/SubtableFixture.h"
 
 namespace zembri_48 {
 namespace {
@@ -154,8 +160,8 @@ TEST(MorxDeepCheck, EachFaultFoundBehindItsInputAndMetAgainWhenTheInputRuns)
                    {StateMachineFixture::longs({ligatureAction(-B), ligatureAction(-B, true)}),
                     StateMachineFixture::words({0}), noLigatures}),
          MorxFinding::reachedFault, StateTableFault::stackUnderflow, {A, B}, 0},
-        {"a component index outside the body, from B's glyph value",
-         abMachine(2, {{0, 0, 0}, {1, push, 0}, {0, pushAndAct, 0}},
+        {"a component index outside the body, from A's glyph value: B pushes nothing, the list pops A",
+         abMachine(2, {{0, 0, 0}, {1, push, 0}, {0, kLigaturePerformAction, 0}},
                    {StateMachineFixture::longs({ligatureAction(1000, true)}), StateMachineFixture::words({0}),
                     noLigatures}),
          MorxFinding::reachedFault, StateTableFault::componentIndex, {A, B}, 1},
@@ -244,6 +250,96 @@ TEST(MorxDeepCheck, ABoundCutsTheSearchWithANote)
     ASSERT_EQ(observer.found.size(), 1u);
     EXPECT_EQ(observer.found[0].kind, MorxFinding::searchCut);
     EXPECT_EQ(observer.found[0].count, 1u);
+}
+
+uint32_t longAt(const LETableReference &table, uint64_t at)
+{
+    const uint8_t *b = table.start + at;
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+}
+
+// Subtable `s` of chain `c`, which the check's own walk has found whole
+// inside the table; empty where the walk here finds it is not.
+LETableReference subtableOf(const LETableReference &morx, uint32_t c, uint32_t s)
+{
+    uint64_t chain = 8;
+    for (uint32_t k = 0;; k += 1) {
+        if (chain + 16 > morx.length) {
+            return LETableReference(nullptr, 0);
+        }
+        if (k == c) {
+            break;
+        }
+        chain += longAt(morx, chain + 4);
+    }
+    uint64_t at = chain + 16 + 12 * uint64_t{longAt(morx, chain + 8)};
+    for (uint32_t k = 0;; k += 1) {
+        if (at + 12 > morx.length || at + longAt(morx, at) > morx.length) {
+            return LETableReference(nullptr, 0);
+        }
+        if (k == s) {
+            return LETableReference(morx.start + at, longAt(morx, at));
+        }
+        at += longAt(morx, at);
+    }
+}
+
+// Every fault the deep check finds with an input, in the fuzz corpus and
+// the state-machine fixtures, is met again when that input runs through
+// its subtable, as the driver takes a subtable.
+TEST(MorxDeepCheck, EveryInputItGivesMeetsItsFaultWhenItRuns)
+{
+    size_t found = 0;
+    for (const char *folder : {ZEMBRI_FUZZ_DIR "/corpus/font", ZEMBRI_FUZZ_DIR "/regressions/font",
+                               ZEMBRI_STATE_FIXTURES_DIR}) {
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".ttx") {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().string());
+            PlacedBytes bytes(data);
+            const LETableReference file(bytes.data(), bytes.size());
+            Findings observer;
+            MorxDeepCheckResult result;
+            LEErrorCode status = LE_NO_ERROR;
+            if (checkFontMorxDeep(file, 0, MorxSettings(), result, status, &observer) != FontMorx::applied) {
+                continue;
+            }
+            LEErrorCode fontStatus = LE_NO_ERROR;
+            const FontFile font(file, 0, fontStatus);
+            const LETableReference morx = font.getTable(makeTag('m', 'o', 'r', 'x'), fontStatus);
+            const uint32_t glyphCount = font.getGlyphCount();
+            for (size_t k = 0; k < observer.found.size(); k += 1) {
+                const MorxFinding &f = observer.found[k];
+                if (f.kind != MorxFinding::reachedFault && f.kind != MorxFinding::dontAdvanceLoop) {
+                    continue;
+                }
+                found += 1;
+                const LETableReference bytesOfSubtable = subtableOf(morx, f.chain, f.subtable);
+                ASSERT_FALSE(bytesOfSubtable.isEmpty());
+                LEErrorCode made = LE_NO_ERROR;
+                const LEReferenceTo<MorphSubtableHeader2> subtable(bytesOfSubtable, made);
+                MorxSubtableInfo info{f.chain, f.subtable, 0, bytesOfSubtable.length, longAt(bytesOfSubtable, 4),
+                                      longAt(bytesOfSubtable, 8), 0xFFFFFFFFu, bytesOfSubtable.start[7], -1,
+                                      SubtableOutcome::applied, false, StateTableShape()};
+                MorxSettings settings;
+                settings.glyphCount = glyphCount;
+                const std::vector<uint32_t> &input = observer.values[k];
+                GlyphRun run;
+                run.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), made);
+                Findings ran;
+                applyMorphSubtable(subtable, info, settings, run, made, &ran);
+                EXPECT_TRUE(holds(ran.runFaults, f.state.kind)) << "finding " << k << " of chain " << f.chain
+                                                                 << ", subtable " << f.subtable;
+            }
+            if (::testing::Test::HasFailure()) {
+                return; // one file's report is enough to go on
+            }
+        }
+    }
+    EXPECT_GT(found, 100u);
 }
 
 } // namespace
