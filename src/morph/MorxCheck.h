@@ -72,7 +72,8 @@ struct MorxFinding {
         // Notes.
         unreachedStates,  // `count` of the `size` states the table's cells name no input reaches: `values`
         unreachedEntries, // `count` of the `size` entries the reached states name no input reaches: `values`
-        searchCut         // the search stopped at its bound of `count` nodes (`size` steps run): past it, unchecked
+        searchCut         // the search stopped at a bound (MorxDeepCheckLimits) with `count` nodes and `size` units of
+                          // work: past it, unchecked
     };
     static constexpr Kind kFirstNote = searchFields;
     static constexpr Kind kFirstDeep = reachedFault;

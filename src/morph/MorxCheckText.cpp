@@ -16,25 +16,28 @@ long long sll(int64_t v) { return static_cast<long long>(v); }
 // fit, as snprintf counts it.
 class Sentence {
 public:
-    Sentence(char *text, size_t size, int written) : text_(text), size_(size), length_(written < 0 ? 0 : written) {}
-
-    template <class... Args>
-    void add(const char *pattern, Args... args)
+    Sentence(char *text, size_t size, int written)
+        : text_(text), size_(size), length_(written < 0 ? 0 : static_cast<size_t>(written))
     {
-        char *at = length_ < size_ ? text_ + length_ : nullptr;
-        const int n = std::snprintf(at, at == nullptr ? 0 : size_ - length_, pattern, args...);
-        length_ += n < 0 ? 0 : static_cast<size_t>(n);
     }
+
+    void add(const char *words) { counted(std::snprintf(room(), roomSize(), "%s", words)); }
+    void add(uint32_t number) { counted(std::snprintf(room(), roomSize(), "%u", number)); }
     // The deep check's values, a space between each.
     void addValues(const MorxFinding &f)
     {
         for (uint32_t i = 0; i < f.valueCount; i += 1) {
-            add(i == 0 ? "%u" : " %u", f.values[i]);
+            add(i == 0 ? "" : " ");
+            add(f.values[i]);
         }
     }
     size_t length() const { return length_; }
 
 private:
+    char *room() const { return length_ < size_ ? text_ + length_ : nullptr; }
+    size_t roomSize() const { return length_ < size_ ? size_ - length_ : 0; }
+    void counted(int n) { length_ += n < 0 ? 0 : static_cast<size_t>(n); }
+
     char *text_;
     size_t size_;
     size_t length_;
@@ -218,14 +221,16 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
         sentence.add(" ");
         sentence.addValues(f);
         if (f.valueCount < f.count) {
-            sentence.add(" and %u more", f.count - f.valueCount);
+            sentence.add(" and ");
+            sentence.add(f.count - f.valueCount);
+            sentence.add(" more");
         }
         return sentence.length();
     }
     case MorxFinding::searchCut:
         n = std::snprintf(text, size,
-                          "%s: the search of its states stopped at its bound (%u nodes, %llu steps run): what lies "
-                          "past it is unchecked",
+                          "%s: the search of its states stopped at its bound (%u nodes, %llu units of work): what "
+                          "lies past it is unchecked",
                           at, f.count, ull(f.size));
         break;
     }

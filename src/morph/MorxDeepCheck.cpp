@@ -152,10 +152,10 @@ constexpr uint32_t kListedValues = 64;
 class SubtableSearch {
 public:
     SubtableSearch(const StateMachineProcessor2 &processor, uint8_t type, const MorxSubtableInfo &info,
-                   uint32_t glyphCount, bool backward, const MorxDeepCheckLimits &limits, DeepFindings &out,
-                   MorxDeepCheckResult &result)
+                   uint32_t glyphCount, bool backward, const MorxDeepCheckLimits &limits, uint64_t &tableWork,
+                   DeepFindings &out, MorxDeepCheckResult &result)
         : processor_(processor), table_(processor.stateTable()), type_(type), info_(info), backward_(backward),
-          limits_(limits), out_(out), result_(result)
+          limits_(limits), tableWork_(tableWork), out_(out), result_(result)
     {
         glyphCount_ = glyphCount == kUnknownGlyphCount || glyphCount > 0xFFFFu ? 0xFFFFu : glyphCount;
         if (type == mstLigatureSubstitution) {
@@ -182,8 +182,8 @@ public:
         if (cut_) {
             result_.cut = true;
             MorxFinding note = finding(MorxFinding::searchCut);
-            note.count = limits_.nodes;
-            note.size = stepsRun_;
+            note.count = static_cast<uint32_t>(nodes_.size());
+            note.size = work_;
             out_.add(note);
         }
     }
@@ -200,6 +200,9 @@ private:
     {
         std::unordered_map<uint32_t, uint32_t> seen;
         for (uint32_t g = 0; g < glyphCount_; g += 1) {
+            if (!spend(1)) {
+                return;
+            }
             LEErrorCode status = LE_NO_ERROR;
             StateTableFault fault;
             const uint32_t c = table_.lookUpClass(g, status, fault);
@@ -216,6 +219,19 @@ private:
         if (seen.count(kClassDeletedGlyph) == 0) {
             classes_.push_back({kClassDeletedGlyph, GlyphRun::kDeletedGlyph});
         }
+    }
+
+    // Takes `units` of work from the subtable's and the table's budgets;
+    // false, the search cut, when either is spent.
+    bool spend(uint64_t units)
+    {
+        if (work_ >= limits_.work || tableWork_ >= limits_.tableWork) {
+            cut_ = true;
+            return false;
+        }
+        work_ += units;
+        tableWork_ += units;
+        return true;
     }
 
     void seed(uint32_t state, bool fromLineStart)
@@ -269,6 +285,9 @@ private:
     // The step from node `n` on class glyph `c` (kNone: end of text).
     void step(uint32_t n, uint32_t c)
     {
+        if (!spend(1)) {
+            return;
+        }
         const Node node = nodes_[n];
         const bool endOfText = c == kNone;
         const uint32_t glyphClass = endOfText ? kClassEndOfText : classes_[c].glyphClass;
@@ -314,7 +333,8 @@ private:
     }
 
     // Whether dontAdvance steps on class `glyphClass` from `state` come
-    // back to a state they passed: the machine then loops on that glyph.
+    // back to a state they passed: the machine then loops on that glyph,
+    // through loopLength_ states.
     bool loops(uint32_t state, uint32_t glyphClass)
     {
         std::vector<uint32_t> walked;
@@ -325,27 +345,28 @@ private:
             if (known != loopKnown_.end()) {
                 return settle(walked, glyphClass, known->second);
             }
-            if (std::find(walked.begin(), walked.end(), s) != walked.end()) {
-                loopLength_ = static_cast<uint32_t>(walked.end() - std::find(walked.begin(), walked.end(), s));
-                return settle(walked, glyphClass, true);
+            const auto again = std::find(walked.begin(), walked.end(), s);
+            if (again != walked.end()) {
+                return settle(walked, glyphClass, static_cast<uint32_t>(walked.end() - again));
             }
             walked.push_back(s);
             LEErrorCode status = LE_NO_ERROR;
             StateTableFault fault;
             const uint8_t *entry = table_.lookUpEntry(s, glyphClass, status, fault);
             if (entry == nullptr || (readBigEndianWord(entry + kEntryFlagsOffset) & kEntryDontAdvance) == 0) {
-                return settle(walked, glyphClass, false);
+                return settle(walked, glyphClass, 0);
             }
             s = readBigEndianWord(entry + kEntryNewStateOffset);
         }
     }
 
-    bool settle(const std::vector<uint32_t> &walked, uint32_t glyphClass, bool loops)
+    bool settle(const std::vector<uint32_t> &walked, uint32_t glyphClass, uint32_t loopLength)
     {
         for (uint32_t s : walked) {
-            loopKnown_[(uint64_t{glyphClass} << 32) | s] = loops;
+            loopKnown_[(uint64_t{glyphClass} << 32) | s] = loopLength;
         }
-        return loops;
+        loopLength_ = loopLength;
+        return loopLength != 0;
     }
 
     // Runs the subtable over the glyphs of the step from node `n` on
@@ -365,8 +386,7 @@ private:
 
     bool confirm(const std::vector<uint32_t> &input, uint32_t position, uint32_t state, uint32_t c, bool loop)
     {
-        if (stepsRun_ >= limits_.steps) {
-            cut_ = true;
+        if (!spend(input.size() + 1)) {
             return false;
         }
         GlyphRun run;
@@ -377,7 +397,7 @@ private:
         }
         StateMachineFaults faults;
         processor_.process(run, status, faults);
-        stepsRun_ += input.size() + 1 + (run.work().steps - run.work().stepsLeft);
+        spend(run.work().steps - run.work().stepsLeft); // its dontAdvance steps
         const uint32_t glyphClass = c == kNone ? kClassEndOfText : classes_[c].glyphClass;
         if (faults.stopped && faults.stop.position == position) {
             report(faults.stop, input, state, glyphClass, loop);
@@ -462,6 +482,7 @@ private:
     const MorxSubtableInfo &info_;
     bool backward_;
     const MorxDeepCheckLimits &limits_;
+    uint64_t &tableWork_; // shared by the table's subtables
     DeepFindings &out_;
     MorxDeepCheckResult &result_;
     uint32_t glyphCount_ = 0;
@@ -473,11 +494,11 @@ private:
     std::unordered_map<uint64_t, uint32_t> index_;
     std::unordered_set<uint32_t> reachedStates_;
     std::unordered_set<uint32_t> takenEntries_;
-    std::unordered_map<uint64_t, bool> loopKnown_;
+    std::unordered_map<uint64_t, uint32_t> loopKnown_; // 0: the steps end; else the loop's length
     uint32_t loopLength_ = 0;
     std::unordered_set<uint64_t> reported_;
     uint32_t reportedCount_ = 0;
-    uint64_t stepsRun_ = 0;
+    uint64_t work_ = 0;
     bool cut_ = false;
 };
 
@@ -492,6 +513,7 @@ MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettin
     LEErrorCode status = LE_NO_ERROR;
     Reporter reporter(status, nullptr);
     DeepFindings findings(observer, result);
+    uint64_t tableWork = 0;
     uint16_t version;
     uint32_t nChains;
     if (!readMorxHeader(morx, reporter, version, nChains)) {
@@ -520,7 +542,8 @@ MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettin
             }
             result.stateMachines += 1;
             SubtableSearch search(*processor, info.type, info, settings.glyphCount,
-                                  processesBackward(info.coverage, settings.direction), limits, findings, result);
+                                  processesBackward(info.coverage, settings.direction), limits, tableWork, findings,
+                                  result);
             search.run();
         });
     }

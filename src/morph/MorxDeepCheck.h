@@ -18,10 +18,14 @@
 
 namespace zembri_48 {
 
+// The bounds of the search. Its work counts each glyph whose class is
+// looked up, each step the search tries (a node and a class) and each
+// step a confirming run takes.
 struct MorxDeepCheckLimits {
-    uint32_t nodes = 1u << 18;      // search nodes a subtable may hold
-    uint64_t steps = uint64_t{1} << 25; // machine steps the confirming runs of a subtable may take
-    uint32_t faultsPerSubtable = 32;  // reported faults a subtable, the shortest first
+    uint32_t nodes = 1u << 18;           // search nodes a subtable may hold
+    uint64_t work = uint64_t{1} << 23;   // a subtable's work
+    uint64_t tableWork = uint64_t{1} << 26; // the whole table's: the subtables past it are not searched
+    uint32_t faultsPerSubtable = 32;     // reported faults a subtable, the shortest first
 };
 
 struct MorxDeepCheckResult {

@@ -236,20 +236,58 @@ TEST(MorxDeepCheck, NotesWhatNoGlyphOfTheFontReaches)
     EXPECT_EQ(observer.values[0], (std::vector<uint32_t>{3, 4, 5}));
 }
 
-TEST(MorxDeepCheck, ABoundCutsTheSearchWithANote)
+TEST(MorxDeepCheck, EachBoundCutsTheSearchWithANote)
 {
-    // The fault lies two glyphs deep; a search of one node never sees it.
-    const std::vector<uint8_t> morx = morxOf(abMachine(0, {{0, 0}, {1, 0}}, {}, 0x7FFF));
-    MorxDeepCheckLimits limits;
-    limits.nodes = 1;
+    // The fault lies two glyphs deep, in each of two subtables.
+    Bytes subtable;
+    subtable.append(abMachine(0, {{0, 0}, {1, 0}}, {}, 0x7FFF).build());
+    const std::vector<uint8_t> morx = morxOfOneChain({subtable, subtable}).bytes();
+    struct Case {
+        const char *name;
+        MorxDeepCheckLimits limits;
+        uint32_t faults; // of the two
+    };
+    const auto limited = [](uint32_t nodes, uint64_t work, uint64_t tableWork) {
+        MorxDeepCheckLimits limits;
+        limits.nodes = nodes;
+        limits.work = work;
+        limits.tableWork = tableWork;
+        return limits;
+    };
+    const Case cases[] = {
+        {"one node a subtable", limited(1, 1u << 23, 1u << 26), 0},
+        {"the 14 class lookups alone a subtable", limited(1u << 18, 14, 1u << 26), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Findings observer;
+        const MorxDeepCheckResult result = checkMorxDeep(tableOf(morx), withGlyphs(), &observer, c.limits);
+        EXPECT_TRUE(result.cut);
+        EXPECT_EQ(result.faults, c.faults);
+        ASSERT_EQ(observer.found.size(), 2u);
+        EXPECT_EQ(observer.found[0].kind, MorxFinding::searchCut);
+        EXPECT_EQ(observer.found[1].kind, MorxFinding::searchCut);
+        EXPECT_EQ(observer.found[1].subtable, 1u);
+    }
+    // The table's budget: the least that finds the first subtable's fault
+    // leaves the second unsearched, and says so.
+    uint64_t least = 1;
+    MorxDeepCheckResult result;
     Findings observer;
-    const MorxDeepCheckResult result =
-        checkMorxDeep(tableOf(morx), withGlyphs(), &observer, limits);
+    for (; least < 10000 && result.faults == 0; least += 1) {
+        observer = Findings();
+        result = checkMorxDeep(tableOf(morx), withGlyphs(), &observer, limited(1u << 18, 1u << 23, least));
+    }
     EXPECT_TRUE(result.cut);
-    EXPECT_EQ(result.faults, 0u);
-    ASSERT_EQ(observer.found.size(), 1u);
-    EXPECT_EQ(observer.found[0].kind, MorxFinding::searchCut);
-    EXPECT_EQ(observer.found[0].count, 1u);
+    EXPECT_EQ(result.faults, 1u);
+    ASSERT_FALSE(observer.found.empty());
+    EXPECT_EQ(observer.found.back().kind, MorxFinding::searchCut);
+    EXPECT_EQ(observer.found.back().subtable, 1u);
+    // Unbounded, both are found and nothing is cut.
+    observer = Findings();
+    result = checkMorxDeep(tableOf(morx), withGlyphs(), &observer);
+    EXPECT_FALSE(result.cut);
+    EXPECT_EQ(result.faults, 2u);
 }
 
 uint32_t longAt(const LETableReference &table, uint64_t at)
