@@ -236,6 +236,30 @@ TEST(MorxDeepCheck, NotesWhatNoGlyphOfTheFontReaches)
     EXPECT_EQ(observer.values[0], (std::vector<uint32_t>{3, 4, 5}));
 }
 
+TEST(MorxDeepCheck, StateOneIsAStartOfLineNoRunTakes)
+{
+    // A font of 11 glyphs has A (10) but no E, D or x. State 1, which A
+    // reaches, and state 2, which only E reaches, both count; with no A,
+    // state 1 is still the format's start of a line (reached, never run),
+    // and state 2 is the one no input reaches.
+    const std::vector<uint8_t> morx = morxOf(aedLigatureMachine());
+    const struct {
+        uint32_t glyphCount;
+        uint64_t states;
+    } cases[] = {{11, 2}, {10, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.glyphCount);
+        Findings observer;
+        const MorxDeepCheckResult result = checkMorxDeep(tableOf(morx), withGlyphs(c.glyphCount), &observer);
+        EXPECT_EQ(result.faults, 0u);
+        EXPECT_EQ(result.states, c.states);
+        ASSERT_EQ(observer.found.size(), 2u);
+        EXPECT_EQ(observer.found[0].kind, MorxFinding::unreachedStates);
+        EXPECT_EQ(observer.values[0], std::vector<uint32_t>{2});
+        EXPECT_EQ(observer.found[1].kind, MorxFinding::unreachedEntries);
+    }
+}
+
 TEST(MorxDeepCheck, EachBoundCutsTheSearchWithANote)
 {
     // The fault lies two glyphs deep, in each of two subtables.
