@@ -63,9 +63,21 @@ struct MorxFinding {
         searchFields,     // searchRange `value`, entrySelector, rangeShift disagree with unitSize `size`, nUnits `count`
         reservedCoverage, // coverage bits `value` are reserved
         unknownType,      // subtable type `value` is none that 'morx' defines
-        offsetBase        // format 4: every glyph array lies clear under the other reading of segment values
+        offsetBase,       // format 4: every glyph array lies clear under the other reading of segment values
+        // What checkMorxDeep finds by running a state machine; `values` holds the glyphs (`valueCount` of them)
+        // that, given to the subtable on their own, reach it from state 0.
+        reachedFault,     // faults: `state` is the fault the run meets at state `record`, class `value`; `count` 1
+                          // when it hangs on glyph values (found with one glyph of each class)
+        dontAdvanceLoop,  // state `record`, class `value` loops through `count` states without advancing
+        // Notes.
+        unreachedStates,  // `count` of the `size` states the table's cells name no input reaches: `values`
+        unreachedEntries, // `count` of the `size` entries the reached states name no input reaches: `values`
+        searchCut         // the search stopped at a bound (MorxDeepCheckLimits) with `count` nodes and `size` units of
+                          // work: past it, unchecked
     };
     static constexpr Kind kFirstNote = searchFields;
+    static constexpr Kind kFirstDeep = reachedFault;
+    static constexpr Kind kFirstDeepNote = unreachedStates;
 
     Kind kind;
     uint32_t chain;
@@ -82,8 +94,10 @@ struct MorxFinding {
     uint32_t count;
     uint32_t value;
     StateTableFault state;
+    const uint32_t *values = nullptr; // the deep check's glyphs, states or entries; valid during the call
+    uint32_t valueCount = 0;
 
-    bool isNote() const { return kind >= kFirstNote; }
+    bool isNote() const { return (kind >= kFirstNote && kind < kFirstDeep) || kind >= kFirstDeepNote; }
 };
 
 // The offsets of a state table that stateOffset names by `record`.

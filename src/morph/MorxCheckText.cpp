@@ -12,6 +12,37 @@ namespace {
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 long long sll(int64_t v) { return static_cast<long long>(v); }
 
+// Appends to a sentence of `size` bytes at most, counting what would not
+// fit, as snprintf counts it.
+class Sentence {
+public:
+    Sentence(char *text, size_t size, int written)
+        : text_(text), size_(size), length_(written < 0 ? 0 : static_cast<size_t>(written))
+    {
+    }
+
+    void add(const char *words) { counted(std::snprintf(room(), roomSize(), "%s", words)); }
+    void add(uint32_t number) { counted(std::snprintf(room(), roomSize(), "%u", number)); }
+    // The deep check's values, a space between each.
+    void addValues(const MorxFinding &f)
+    {
+        for (uint32_t i = 0; i < f.valueCount; i += 1) {
+            add(i == 0 ? "" : " ");
+            add(f.values[i]);
+        }
+    }
+    size_t length() const { return length_; }
+
+private:
+    char *room() const { return length_ < size_ ? text_ + length_ : nullptr; }
+    size_t roomSize() const { return length_ < size_ ? size_ - length_ : 0; }
+    void counted(int n) { length_ += n < 0 ? 0 : static_cast<size_t>(n); }
+
+    char *text_;
+    size_t size_;
+    size_t length_;
+};
+
 } // namespace
 
 size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
@@ -157,6 +188,50 @@ size_t describeMorxFinding(const MorxFinding &f, char *text, size_t size)
                           "%s: segment %u..%u's glyph array (bytes %lld to %lld) is misplaced, and every glyph array "
                           "lies clear under the other reading of segment values",
                           at, f.value, f.count, first, last);
+        break;
+    case MorxFinding::reachedFault:
+    case MorxFinding::dontAdvanceLoop: {
+        char why[200];
+        describeStateTableFault(f.state, why, sizeof why);
+        if (f.kind == MorxFinding::reachedFault) {
+            n = std::snprintf(text, size, "%s: a run meets, in state %u on class %u: %s", at, f.record, f.value, why);
+        } else {
+            n = std::snprintf(text, size,
+                              "%s: state %u on class %u loops through %u states without advancing: %s", at, f.record,
+                              f.value, f.count, why);
+        }
+        Sentence sentence(text, size, n);
+        if (f.kind == MorxFinding::reachedFault && f.count != 0) {
+            sentence.add(" (it hangs on glyph values: found with one glyph of each class)");
+        }
+        if (f.valueCount == 0) {
+            sentence.add("; the subtable's input: no glyphs, an empty run");
+        } else {
+            sentence.add("; the subtable's input: glyphs ");
+            sentence.addValues(f);
+        }
+        return sentence.length();
+    }
+    case MorxFinding::unreachedStates:
+    case MorxFinding::unreachedEntries: {
+        const bool states = f.kind == MorxFinding::unreachedStates;
+        n = std::snprintf(text, size, "%s: %u of the %llu %s no input reaches:", at, f.count, ull(f.size),
+                          states ? "states its cells name" : "entries its reached states name");
+        Sentence sentence(text, size, n);
+        sentence.add(" ");
+        sentence.addValues(f);
+        if (f.valueCount < f.count) {
+            sentence.add(" and ");
+            sentence.add(f.count - f.valueCount);
+            sentence.add(" more");
+        }
+        return sentence.length();
+    }
+    case MorxFinding::searchCut:
+        n = std::snprintf(text, size,
+                          "%s: the search of its states stopped at its bound (%u nodes, %llu units of work): what "
+                          "lies past it is unchecked",
+                          at, f.count, ull(f.size));
         break;
     }
     return n < 0 ? 0 : static_cast<size_t>(n);

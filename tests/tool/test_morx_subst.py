@@ -9,6 +9,7 @@ goes to unittest, to pick cases: `-- Font.test_list` or `-- -k clusters`.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -947,6 +948,79 @@ class Check(Case):
                      ["--font", fixture("two-chains.ttf"), "--check", "--list"]):
             with self.subTest(args=args):
                 self.expect(args, 2, "", stderr_has=["--check needs --font and takes no glyphs"])
+
+
+class DeepCheck(Case):
+    """--check=deep: the faults a run of the state machines can meet, each
+    with the glyphs (and text) that meet it."""
+    FINDING = re.compile(r"^(?P<font>.*?): chain \d+, subtable \d+: (a run meets, in state \d+ on class \d+|"
+                         r"state \d+ on class \d+ loops through \d+ states without advancing): (?P<why>.*?)"
+                         r"( \(it hangs on glyph values: found with one glyph of each class\))?; the subtable's input: "
+                         r"glyphs (?P<glyphs>[\d ]+?)( \(.*?\))?(, as text: --text '(?P<text>.*)')?$")
+    # (fixture, what the findings name): each planted fault, found with an input.
+    HOSTILE = [
+        ("check-state-array-short.ttf", ["the cell of state 0, class 4 (body byte 48) lies outside the body's 44 "
+                                         "bytes"]),
+        ("check-entry-new-state.ttf", ["the cell of state 7, class 0 (body byte 110) lies outside the body's 68 "
+                                       "bytes"]),
+        ("check-state-over-header.ttf", ["entry 2 (4 bytes at body byte 58) lies outside the body's 54 bytes"]),
+        ("check-insertion-glyphs.ttf", ["insertion glyphs 3 to 4 (body byte 86) lie outside the body's 84 bytes"]),
+        ("check-per-glyph-lookup.ttf", ["per-glyph lookup 3 (2 bytes at body byte 80) lies outside the body's 102 "
+                                        "bytes"]),
+        ("state/ligature-stack.ttf", ["an action list wants a component the stack does not hold",
+                                      "component -10 (body byte 0) lies outside the body's 226 bytes",
+                                      "ligature 72 (body byte 362) lies outside the body's 226 bytes"]),
+        ("state/contextual.ttf", ["it took more than 4096 dontAdvance steps"]),
+        ("state/rearrangement-dont-advance.ttf", ["it took more than 4096 dontAdvance steps"]),
+        ("state/insertion.ttf", ["an insertion would grow the run past its bound"]),
+    ]
+    WELL_FORMED = ["two-chains.ttf", "text-aat.ttf", "morx-v3.ttf", "state/every-type.ttf", "state/ligature-three.ttf",
+                   "state/order-layout.ttf", "state/order-logical.ttf", "state/order-reversed-layout.ttf",
+                   "state/order-reversed-logical.ttf", "state/rearrangement-end-of-text.ttf",
+                   "state/rearrangement-verbs.ttf", "state/insertion-billion-laughs.ttf"]
+
+    def findings(self, name):
+        code, out, err = run("--font", fixture(name), "--check=deep")
+        self.assertEqual(err, "")
+        return code, out, [m for m in map(self.FINDING.match, out.splitlines()) if m]
+
+    def test_each_planted_fault_is_found(self):
+        for name, expected in self.HOSTILE:
+            with self.subTest(fixture=name):
+                code, out, found = self.findings(name)
+                self.assertEqual(code, 1, out)
+                for why in expected:
+                    self.assertTrue(any(why in m.group("why") for m in found), out)
+                self.assertTrue(out.splitlines()[-1].startswith("deep check: 1 chain, "), out)
+
+    def test_each_input_given_meets_its_fault_when_it_runs(self):
+        names = [n for n in os.listdir(FIXTURES) if n.endswith(".ttf")]
+        names += [os.path.join("state", n) for n in os.listdir(fixture("state")) if n.endswith(".ttf")]
+        met = 0
+        for name in sorted(names):
+            for m in self.findings(name)[2]:
+                with self.subTest(fixture=name, glyphs=m.group("glyphs")):
+                    _, _, err = run("--font", fixture(name), *m.group("glyphs").split())
+                    self.assertIn(m.group("why"), err)
+                    if m.group("text") is not None:
+                        _, _, err = run("--font", fixture(name), "--text", m.group("text"))
+                        self.assertIn(m.group("why"), err)
+                    met += 1
+        self.assertGreaterEqual(met, 14)
+
+    def test_well_formed_fonts_give_only_the_summary(self):
+        for name in self.WELL_FORMED:
+            with self.subTest(fixture=name):
+                out, _ = self.expect(["--font", fixture(name), "--check=deep"], 0)
+                self.assertRegex(out, r"^deep check: \d+ chains?, \d+ subtables? \(\d+ state machines?\), \d+ "
+                                      r"states? reached, \d+ entr(y|ies) taken\n$")
+        self.expect(["--font", fixture("state/ligature-three.ttf"), "--check=deep"], 0,
+                    "deep check: 1 chain, 1 subtable (1 state machine), 4 states reached, 6 entries taken\n")
+
+    def test_the_plain_check_is_unchanged_and_other_values_are_refused(self):
+        self.expect(["--font", fixture("state/ligature-stack.ttf"), "--check"], 0, "")
+        self.expect(["--font", fixture("two-chains.ttf"), "--check=all"], 2, "",
+                    stderr_has=["--check takes no value, or 'deep' (--check=deep), not 'all'"])
 
 
 class Conventions(Case):

@@ -168,6 +168,17 @@ def tool_or_skip():
     return command
 
 
+@pytest.mark.parametrize("font", sorted({f for f, _ in FONT_LANGUAGES}))
+def test_deep_check_of_each_converted_font_gives_only_its_summary(fonts, font):
+    command = tool_or_skip()
+    done = subprocess.run([*command, "--font", fonts[font], "--offsets", "lookup", "--check=deep"],
+                          capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stderr) == (0, ""), done.stdout
+    lines = done.stdout.splitlines()
+    assert len(lines) == 1 and re.match(r"deep check: 1 chain, \d+ subtables \(\d+ state machines\), \d+ states "
+                                        r"reached, \d+ entries taken$", lines[0]), done.stdout
+
+
 @pytest.mark.parametrize("case", CASES, ids=case_id)
 def test_morx_subst_gives_hb_shape_glyphs_and_clusters(fonts, case):
     command = tool_or_skip()

@@ -4,6 +4,7 @@
 
 #include "common/ZembriVersion.h"
 #include "morph/FeatureTags.h"
+#include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
 
@@ -12,7 +13,7 @@ const char kVersion[] = "morx-subst " ZEMBRI_MORX_VERSION_STRING;
 const char kUsage[] =
     "usage: morx-subst [--font FILE [--index N] | --subtable FILE] [OPTION...] [GLYPH...]\n"
     "       morx-subst --font FILE [--index N] --list\n"
-    "       morx-subst --font FILE [--index N] --check [--offsets BASE] [--json]\n"
+    "       morx-subst --font FILE [--index N] --check[=deep] [--offsets BASE] [--json]\n"
     "\n"
     "Applies a font's 'morx' table (every subtable type: rearrangement,\n"
     "contextual, ligature, non-contextual, insertion) to a run of glyphs and\n"
@@ -64,6 +65,11 @@ const char kUsage[] =
     "  --check            check the whole 'morx' table, applying nothing: every\n"
     "                     fault a line, then notes of harmless oddities; exit 1\n"
     "                     if there is a fault\n"
+    "  --check=deep       the same, then every state machine run from state 0 over\n"
+    "                     the classes the font's glyphs take: each fault a run can\n"
+    "                     meet with the shortest glyphs (and text) that meet it,\n"
+    "                     dontAdvance loops, states and entries no input reaches\n"
+    "                     (notes), and a summary line\n"
     "  --hex              print glyph values in hexadecimal\n"
     "  -h, --help, --version\n"
     "\n"
@@ -115,21 +121,7 @@ bool parseUnicodes(const std::string &text, std::string &utf8)
             return false;
         }
         // Encoded as UTF-8, so that every text option takes one path.
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(utf8, c);
         any = true;
         at = end;
     }
@@ -222,6 +214,14 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
             value = argv[++i];
+        } else if (arg == "--check" && hasValue) {
+            // --check=deep runs the state machines besides; the plain
+            // check takes no value.
+            if (value != "deep") {
+                usage = "--check takes no value, or 'deep' (--check=deep), not '" + value + "'";
+                return false;
+            }
+            options.report.deepCheck = true;
         } else if (needs == nullptr && hasValue) {
             // Only an option the tool has can take no value: any other is
             // unknown, with a value or without.

@@ -12,6 +12,7 @@
 #include "morph/StateMachineProcessor2.h"
 #include "sfnt/FontFileFaultText.h"
 #include "tools/morx-subst/ReportText.h"
+#include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
 
@@ -371,9 +372,57 @@ void TextReport::featureNotFound(const MorxFeature &feature)
                        feature.setting));
 }
 
+std::string TextReport::inputText(const MorxFinding &finding)
+{
+    std::string names;
+    bool named = false;
+    for (uint32_t i = 0; i < finding.valueCount; i += 1) {
+        LEErrorCode status = LE_NO_ERROR;
+        GlyphName name;
+        names += i == 0 ? "" : " ";
+        if (names_ != nullptr && names_->getName(finding.values[i], name, status)) {
+            names.append(name.text, name.length);
+            named = true;
+        } else {
+            names += formatText("gid%u", finding.values[i]);
+        }
+    }
+    std::string out = named ? " (" + names + ")" : "";
+    if (cmap_ == nullptr || !cmap_->isValid() || finding.valueCount == 0) {
+        return out;
+    }
+    if (reverseCmap_.empty()) {
+        // Every code point but the controls and surrogates, the lowest
+        // first, so that plain letters are chosen over their variants.
+        reverseCmap_.assign(0x10000, 0);
+        for (uint32_t cp = 0x21; cp <= 0x10FFFF; cp += 1) {
+            if (cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || (cp >= 0xD800 && cp < 0xE000)) {
+                continue;
+            }
+            LEErrorCode status = LE_NO_ERROR;
+            const uint32_t glyph = cmap_->glyphFor(cp, status);
+            if (U_SUCCESS(status) && glyph != 0 && glyph < reverseCmap_.size() && reverseCmap_[glyph] == 0) {
+                reverseCmap_[glyph] = cp;
+            }
+        }
+    }
+    std::string text;
+    for (uint32_t i = 0; i < finding.valueCount; i += 1) {
+        const uint32_t glyph = finding.values[i];
+        const uint32_t cp = glyph < reverseCmap_.size() ? reverseCmap_[glyph] : 0;
+        if (cp == 0 || cp == '\'' ) {
+            return out; // a glyph no text maps to: the glyphs alone
+        }
+        appendUtf8(text, cp);
+    }
+    return out + ", as text: --text '" + text + "'";
+}
+
 void TextReport::checkFinding(const MorxFinding &finding)
 {
-    if (!finding.isNote()) {
+    if (finding.kind == MorxFinding::reachedFault || finding.kind == MorxFinding::dontAdvanceLoop) {
+        addFault(findingText(finding) + inputText(finding));
+    } else if (!finding.isNote()) {
         addFault(findingText(finding));
     } else if (finding.kind == MorxFinding::offsetBase) {
         addNote(findingText(finding) + (settings_.offsets == SegmentOffsetBase::lookupTable ? ": try --offsets subtable"

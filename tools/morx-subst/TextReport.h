@@ -16,6 +16,7 @@
 #include "morph/MorxDriver.h"
 #include "morph/FontFeatures.h"
 #include "morph/MorxFeatures.h"
+#include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
 #include "tables/LookupValue.h"
@@ -40,6 +41,7 @@ struct ReportSettings {
     bool dump = false;    // each applied lookup's mapping
     bool json = false;    // one JSON document instead of text
     bool check = false;   // check the whole 'morx' table, apply nothing
+    bool deepCheck = false; // and run its state machines (--check=deep)
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
@@ -50,6 +52,9 @@ public:
 
     void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
     void setGlyphNames(const GlyphNames *names) { names_ = names; }
+    // The font's 'cmap', from which --check=deep finds text for the glyphs
+    // that reach a fault.
+    void setCharacterMap(const CharacterMap *cmap) { cmap_ = cmap; }
     // A raw subtable's coverage and sub-feature flags as its header holds
     // them: the tool may run it with others, and its record shows these.
     void setRawHeader(uint32_t coverage, uint32_t subFeatureFlags)
@@ -135,6 +140,12 @@ private:
     std::vector<SubtableRecord> subtableRecords_;
     std::vector<std::vector<Change>> changes_; // by glyph index
     const GlyphNames *names_ = nullptr;
+    const CharacterMap *cmap_ = nullptr;
+    // --check=deep: the first code point the cmap maps to each glyph, made
+    // once, when a finding first wants text.
+    std::vector<uint32_t> reverseCmap_;
+    // The names and the text of a deep finding's glyphs, where the font has them.
+    std::string inputText(const MorxFinding &finding);
     std::vector<MorxFeatureEntry> featureEntries_;
     std::vector<FontFeatureSetting> fontFeatures_;
     NameTable nameTable_;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "morph/MorxCheck.h"
+#include "morph/MorxDeepCheck.h"
 #include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
 #include "sfnt/FontFile.h"
@@ -149,6 +150,7 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
         listFontFeaturesOf(tables.font, report);
     }
     report.setGlyphNames(&tables.names);
+    report.setCharacterMap(&tables.characters);
 }
 
 // The glyphs given as values or names, in `glyphs`; false with `usage` set.
@@ -278,12 +280,29 @@ int checkTable(const LETableReference &file, const Options &options, const std::
     MorxCheckResult result;
     LEErrorCode checkStatus = LE_NO_ERROR;
     FontFileFault checkFault;
-    checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
+    const FontMorx found = checkFontMorx(file, options.index, checkSettings, result, checkStatus, &report, &checkFault);
     report.fontFault(checkFault);
+    if (options.report.deepCheck && found == FontMorx::applied) {
+        // The structure's faults are said above; the deep check adds what
+        // a run of the state machines can meet, then one summary line.
+        MorxDeepCheckResult deep;
+        LEErrorCode deepStatus = LE_NO_ERROR;
+        checkFontMorxDeep(file, options.index, checkSettings, deep, deepStatus, &report);
+        report.lines.push_back(formatText(
+            "deep check: %u %s, %u %s (%u state %s), %llu %s reached, %llu %s taken%s", deep.chains,
+            deep.chains == 1 ? "chain" : "chains", deep.subtables, deep.subtables == 1 ? "subtable" : "subtables",
+            deep.stateMachines, deep.stateMachines == 1 ? "machine" : "machines",
+            static_cast<unsigned long long>(deep.states), deep.states == 1 ? "state" : "states",
+            static_cast<unsigned long long>(deep.entries), deep.entries == 1 ? "entry" : "entries",
+            deep.cut ? "; a search stopped at its bound" : ""));
+    }
     if (options.report.json) {
         report.writeJson(std::cout, input);
     } else {
         std::cout << report.checkText();
+        for (const std::string &line : report.lines) {
+            std::cout << line << "\n";
+        }
     }
     std::cout.flush();
     return report.usageFault ? 2 : report.faults.empty() ? 0 : 1;
