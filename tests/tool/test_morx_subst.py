@@ -43,7 +43,7 @@ class Case(unittest.TestCase):
             self.assertEqual(got_out, stdout, "stdout of %r" % (args,))
         for text in stderr_has:
             self.assertIn(text, got_err, "stderr of %r" % (args,))
-        if code == 0:
+        if code == 0 and not stderr_has:
             self.assertEqual(got_err, "", "stderr of %r" % (args,))
         return got_out, got_err
 
@@ -53,7 +53,10 @@ class EmbeddedExample(Case):
         self.expect(["10", "11", "12", "13"], 0, "100 101 102 13\n")
 
     def test_hex_input_and_output_keep_upper_bits(self):
-        self.expect(["--hex", "0x1000A", "0xb", "9"], 0, "0x10064 0x0065 0x0009\n")
+        _, err = self.expect(["--hex", "0x1000A", "0xb", "9"], 0, "0x10064 0x0065 0x0009\n",
+                             stderr_has=["input glyph wider than 16 bits: 0x0001000A: the subtables see the low 16 "
+                                         "bits, and the upper ones stay on the substitutes"])
+        self.assertEqual(len(err.splitlines()), 1, err)
 
     def test_reads_standard_input_when_no_glyph_is_given(self):
         self.expect([], 0, "100 101 102 13 102\n", stdin="10 11\n12\t13\n  0xC\n")
@@ -345,9 +348,12 @@ class UsageErrors(Case):
         # Split at '=' the name is checked first: only an option the tool
         # has can take no value; any other is unknown, value or not.
         cases = [
-            (["--cluster-level=1", "10"], "unknown option '--cluster-level' (see --help)"),
-            (["--script=arab", "10"], "unknown option '--script' (see --help)"),
-            (["--output-format=json", "10"], "unknown option '--output-format' (see --help)"),
+            (["--cluster-levels=1", "10"], "unknown option '--cluster-levels' (see --help)"),
+            (["--scripts=arab", "10"], "unknown option '--scripts' (see --help)"),
+            (["--output-formats=json", "10"], "unknown option '--output-formats' (see --help)"),
+            (["--show-text=1", "10"], "unknown option '--show-text' (see --help)"),
+            (["--hb=1", "10"], "--hb takes no value"),
+            (["--no-positions=1", "10"], "--no-positions takes no value"),
             (["--bogus=", "10"], "unknown option '--bogus' (see --help)"),
             (["--json=1", "10"], "--json takes no value"),
             (["--clusters=yes", "10"], "--clusters takes no value"),
@@ -463,7 +469,6 @@ class TextNamesJson(Case):
             (["--text=abf"], "20 21 15\n"),
             (["--names", "a", "d", "gid15", "11"], "a.sc X f b.sc\n"),
             (["--names", "--", "e.sc", "X"], "e.sc X\n"),
-            (["--names", "0x00010000"], "65536\n"),  # upper bits set: no name
             (["--text", "", "--names"], "\n"),
         ]
         for args, out in cases:
@@ -471,10 +476,20 @@ class TextNamesJson(Case):
                 self.expect(["--font", self.AAT, "--offsets", "lookup", *args], 0, out)
 
     def test_code_points_without_glyphs_are_glyph_0(self):
-        code, out, err = run("--font", self.AAT, "--offsets", "lookup", "--text", "a\u00e9z", "--names")
-        self.assertEqual((code, out), (0, "a.sc .notdef .notdef\n"))
-        self.assertIn("U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it", err)
-        self.assertIn("U+007A has no glyph", err)
+        code, out, err = run("--font", self.AAT, "--offsets", "lookup", "--text", "a\u00e9zz", "--names")
+        self.assertEqual((code, out), (0, "a.sc .notdef .notdef .notdef\n"))
+        self.assertEqual(err, "morx-subst: %s: 2 code points have no glyph in the font's 'cmap', glyph 0 stands for "
+                              "them: U+00E9 (1 time), U+007A (2 times)\n" % self.AAT)
+        code, out, err = run("--font", self.AAT, "--text", "\u00e9", "--names")
+        self.assertEqual(err, "morx-subst: %s: 1 code point has no glyph in the font's 'cmap', glyph 0 stands for "
+                              "it: U+00E9 (1 time)\n" % self.AAT)
+        # Past 32 code points the note counts the rest.
+        code, out, err = run("--font", self.AAT, "--text", "".join(chr(0x100 + i) for i in range(40)) + "\u0100")
+        self.assertEqual(code, 0)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("40 code points have no glyph", err)
+        self.assertIn("U+0100 (2 times), U+0101 (1 time)", err)
+        self.assertTrue(err.endswith(", U+011F (1 time) and 8 more (8 times)\n"), err)
 
     def test_name_and_text_errors(self):
         for args, message in [
@@ -759,7 +774,9 @@ class TextPreparation(Case):
         self.assertEqual(code, 0)
         report = json.loads(out)
         self.assertEqual(report["input"], [0] * len(points))
-        self.assertEqual([n.split(": ")[1].split(" ")[0] for n in report["notes"]], ["U+%04X" % c for c in points])
+        self.assertEqual(len(report["notes"]), 1, report["notes"])
+        listed = report["notes"][0].split("glyph 0 stands for them: ")[1].split(", ")
+        self.assertEqual([item.split(" ")[0] for item in listed], ["U+%04X" % c for c in points])
         # And as the same text given as UTF-8.
         text = "".join(chr(c) for c in points)
         self.assertEqual(run("--font", fixture("text-aat.ttf"), "--text", text, "--json"), (0, out, _))
@@ -1001,7 +1018,7 @@ class Conventions(Case):
 class RoughEdges(Case):
     AAT = fixture("text-aat.ttf")
 
-    def test_long_text_from_a_file_or_standard_input_with_one_note_per_code_point(self):
+    def test_long_text_from_a_file_or_standard_input_with_one_note_for_the_code_points(self):
         text = ("abc\u00e9z" * 220000).encode("utf-8")  # 1.3 MB, past what an argument may hold
         with tempfile.NamedTemporaryFile(suffix=".txt") as f:
             f.write(text)
@@ -1015,10 +1032,8 @@ class RoughEdges(Case):
             # c becomes the deleted glyph, which leaves the run at the end.
             self.assertEqual(done.stdout, b"20 21 0 0 " * 219999 + b"20 21 0 0\n")
             self.assertEqual(done.stderr.decode().splitlines(), [
-                "morx-subst: %s: U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
-                % self.AAT,
-                "morx-subst: %s: U+007A has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
-                % self.AAT,
+                "morx-subst: %s: 2 code points have no glyph in the font's 'cmap', glyph 0 stands for them: "
+                "U+00E9 (220000 times), U+007A (220000 times)" % self.AAT,
             ])
 
     def test_per_glyph_records_only_when_asked_for(self):

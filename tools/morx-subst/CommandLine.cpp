@@ -4,6 +4,7 @@
 
 #include "common/ZembriVersion.h"
 #include "morph/FeatureTags.h"
+#include "text/TextRun.h"
 
 namespace zembri_48 {
 
@@ -81,7 +82,8 @@ namespace {
 bool isFlag(const std::string &arg)
 {
     for (const char *flag : {"--help", "-h", "--version", "--clusters", "--utf8-clusters", "--keep-deleted", "--names", "--json", "--dump",
-                             "--explain", "--hex", "--list", "--check"}) {
+                             "--explain", "--hex", "--list", "--check", "--hb", "--no-glyph-names", "--no-clusters", "--ned",
+                             "--show-flags", "--no-positions", "--no-advances"}) {
         if (arg == flag) {
             return true;
         }
@@ -180,6 +182,41 @@ bool parseFeatures(const std::string &text, Options &options, std::string &bad)
     return true;
 }
 
+// hb-shape's spellings of the tool's own options, and its short options.
+std::string canonicalName(const std::string &arg)
+{
+    const struct {
+        const char *alias, *name;
+    } aliases[] = {{"--font-file", "--font"}, {"--face-index", "--index"}, {"-u", "--unicodes"},
+                   {"-o", "--output-file"},   {"-O", "--output-format"}};
+    for (const auto &alias : aliases) {
+        if (arg == alias.alias) {
+            return alias.name;
+        }
+    }
+    return arg;
+}
+
+// An ISO 15924 tag of four letters, in any case, as the title-case tag.
+bool parseScript(const std::string &text, uint32_t &script)
+{
+    if (text.size() != 4) {
+        return false;
+    }
+    char letters[4];
+    for (size_t i = 0; i < 4; i += 1) {
+        const char c = text[i];
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!upper && !(c >= 'a' && c <= 'z')) {
+            return false;
+        }
+        const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+        letters[i] = i == 0 ? static_cast<char>(lower - 'a' + 'A') : lower;
+    }
+    script = scriptTag(letters[0], letters[1], letters[2], letters[3]);
+    return true;
+}
+
 } // namespace
 
 // False with `usage` set on a usage error; `done` after --help or --version.
@@ -207,6 +244,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             arg = arg.substr(0, equals);
             hasValue = true;
         }
+        const std::string spelled = arg; // as given, for the messages
+        arg = canonicalName(arg);
         const char *needs = arg == "--font" || arg == "--subtable"                     ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
@@ -215,17 +254,22 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--text"                      ? "a STRING"
                             : arg == "--unicodes"                  ? "code points such as U+0041,U+0042"
                             : arg == "--text-file"                 ? "a FILE"
+                            : arg == "--output-file"               ? "a FILE"
+                            : arg == "--output-format"             ? "'text' or 'json'"
+                            : arg == "--script"                    ? "an ISO 15924 tag such as Arab"
+                            : arg == "--language"                  ? "a BCP 47 tag"
+                            : arg == "--cluster-level"             ? "a level (0)"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
             if (i + 1 >= argc) {
-                usage = arg + " needs " + needs;
+                usage = spelled + " needs " + needs;
                 return false;
             }
             value = argv[++i];
         } else if (needs == nullptr && hasValue) {
             // Only an option the tool has can take no value: any other is
             // unknown, with a value or without.
-            usage = isFlag(arg) ? arg + " takes no value" : "unknown option '" + arg + "' (see --help)";
+            usage = isFlag(arg) ? spelled + " takes no value" : "unknown option '" + spelled + "' (see --help)";
             return false;
         }
         if (arg == "--help" || arg == "-h") {
@@ -308,10 +352,60 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.list = true;
         } else if (arg == "--check") {
             options.report.check = true;
+        } else if (arg == "--hb" || arg == "--output-format") {
+            if (arg == "--output-format" && value != "text" && value != "json") {
+                usage = spelled + " '" + value + "' is neither 'text' nor 'json' (hb-shape's formats)";
+                return false;
+            }
+            options.output = value == "json" ? Options::Output::hbJson : Options::Output::hbText;
+            options.ignoredByList.push_back(spelled);
+        } else if (arg == "--no-glyph-names" || arg == "--no-clusters" || arg == "--ned" || arg == "--show-flags") {
+            // They shape hb-shape's format; the tool's own has options of its own.
+            options.hbOnly = arg;
+            if (arg == "--no-glyph-names") {
+                options.hbNames = false;
+            } else if (arg == "--show-flags") {
+                options.noEffect.push_back("--show-flags: 'morx' gives a glyph no flags, so none are printed");
+            } else {
+                options.hbClusters = false;
+            }
+        } else if (arg == "--no-positions" || arg == "--no-advances") {
+            // Nothing to leave out: the tool makes no positions.
+        } else if (arg == "--output-file") {
+            options.outputFile = value;
+        } else if (arg == "--script") {
+            if (!parseScript(value, options.script)) {
+                usage = "--script '" + value + "' is not an ISO 15924 tag of four letters (such as Arab, latn)";
+                return false;
+            }
+        } else if (arg == "--language") {
+            options.noEffect.push_back("--language " + value + ": 'morx' chains have no language; it changes nothing");
+        } else if (arg == "--cluster-level") {
+            if (value == "1" || value == "2") {
+                usage = "--cluster-level " + value + ": only level 0, HarfBuzz's default, is built (clusters of "
+                        "marks merged with their base)";
+                return false;
+            }
+            if (value != "0") {
+                usage = "--cluster-level '" + value + "' is not a level (0; 1 and 2 are not built)";
+                return false;
+            }
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
         }
+    }
+    if (!options.hbOnly.empty() && options.output == Options::Output::own) {
+        usage = options.hbOnly + " is for hb-shape's output format: give --hb or --output-format text|json";
+        return false;
+    }
+    if (options.output != Options::Output::own && options.report.json) {
+        usage = "--json is the tool's own document; hb-shape's JSON is --output-format json, without --json";
+        return false;
+    }
+    if (options.output != Options::Output::own) {
+        // hb-shape names glyphs unless told not to.
+        options.report.names = options.hbNames;
     }
     if (!options.font.empty() && !options.subtable.empty()) {
         usage = "--subtable cannot be used with --font";

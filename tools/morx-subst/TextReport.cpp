@@ -417,7 +417,8 @@ void TextReport::fontFault(const FontFileFault &f)
     }
     const std::string text = faultText(f);
     if (f.kind == FontFileFault::tableMissing) {
-        addNote(text + ": the run is unchanged");
+        addNote(text + (settings_.list ? ": there is nothing to list" : settings_.check ? ": there is nothing to check"
+                                                                                      : ": the run is unchanged"));
     } else if (f.kind == FontFileFault::fontIndex) {
         usageFault = true;
         addFault("--index: " + text);

@@ -50,6 +50,8 @@ public:
 
     void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
     void setGlyphNames(const GlyphNames *names) { names_ = names; }
+    // --dump's lookups are printed before the first run only.
+    void stopDumping() { settings_.dump = false; }
     // A raw subtable's coverage and sub-feature flags as its header holds
     // them: the tool may run it with others, and its record shows these.
     void setRawHeader(uint32_t coverage, uint32_t subFeatureFlags)
