@@ -171,8 +171,8 @@ void noteUnusualGlyphs(const std::vector<uint32_t> &glyphs, uint32_t glyphCount,
     if (!deleted.empty()) {
         report.addNote(std::string(deleted.size() == 1 ? "input glyph " : "input glyphs ") + listed(deleted, "%s0x%X") +
                        (deleted.size() == 1 ? " ends" : " end") +
-                       " in 0xFFFF, the deleted-glyph marker: the pass takes it for a deleted glyph and removes it "
-                       "at its end (--keep-deleted keeps it)");
+                       " in 0xFFFF, the deleted-glyph marker: the pass takes each for a deleted glyph and removes "
+                       "it at its end (--keep-deleted keeps it)");
     }
 }
 
