@@ -1181,6 +1181,10 @@ class HbShapeConventions(Case):
                     self.expect(["--font", self.LIGATURES, "--names", "--clusters", "--text-file", path], 0, own)
                     self.expect(["--font", self.LIGATURES, "--hb", "--text-file", path], 0, hb)
                     self.expect(["--font", self.LIGATURES, "--hb", "--text-file", "-"], 0, hb, stdin=text)
+            with open(os.path.join(work, "bad.txt"), "wb") as f:
+                f.write(b"AxEyD\n\nab\xffc\n")
+            self.expect(["--font", self.LIGATURES, "--text-file", os.path.join(work, "bad.txt")], 2, "",
+                        stderr_has=["bad.txt: the text is not UTF-8: line 3, byte 9\n"])
             path = self.text_file(work, "AxEyD\r\ny\r\n")
             self.expect(["--font", self.LIGATURES, "--hb", "--text-file", path], 0, "[A_E_D=0|x=0|y=0|.notdef=5]\n"
                         "[y=0|.notdef=1]\n", stderr_has=["1 code point has no glyph in the font's 'cmap', glyph 0 "

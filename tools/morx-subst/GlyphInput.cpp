@@ -176,6 +176,20 @@ void noteUnusualGlyphs(const std::vector<uint32_t> &glyphs, uint32_t glyphCount,
     }
 }
 
+bool isUtf8(const std::string &text, size_t &badAt)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
+        if (length == 0) {
+            badAt = i;
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints)
 {
     for (size_t i = 0; i < text.size();) {

@@ -58,6 +58,10 @@ void noteUnusualGlyphs(const std::vector<uint32_t> &glyphs, uint32_t glyphCount,
 // The code points of UTF-8 text; false for bytes that are no UTF-8.
 bool decodeUtf8(const std::string &text, std::vector<uint32_t> &codePoints);
 
+// Whether `text` is UTF-8 throughout; where not, the offset of the first
+// byte that is not in `badAt`. Holds nothing of the text.
+bool isUtf8(const std::string &text, size_t &badAt);
+
 // The glyphs of the UTF-8 `text` through the font's `cmap`, made ready by
 // the text layer as hb-shape makes text before 'morx', appended to
 // `glyphs` with each one's cluster in `clusters`: code point indices, or

@@ -2,6 +2,7 @@
 // glyphs, and shows what each subtable did. run() takes it step by step:
 // the command line, the file, the font's own tables, the glyphs or the
 // text, then the check or the pass, and the report.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -517,10 +518,14 @@ int run(int argc, char **argv)
             }
             lines = textLines(options.text);
         }
-        std::vector<uint32_t> codePoints;
-        if (!decodeUtf8(options.text, codePoints)) {
-            return usageError(options.textFile.empty() ? options.textOption + ": the string is not UTF-8"
-                                                       : "--text-file " + options.textFile + ": the text is not UTF-8");
+        size_t badAt = 0;
+        if (!isUtf8(options.text, badAt)) {
+            if (options.textFile.empty()) {
+                return usageError(options.textOption + ": the string is not UTF-8");
+            }
+            const auto line = std::count(options.text.begin(), options.text.begin() + static_cast<long>(badAt), '\n');
+            return usageError(formatText("--text-file %s: the text is not UTF-8: line %zu, byte %zu",
+                                         options.textFile.c_str(), static_cast<size_t>(line) + 1, badAt));
         }
     }
     if (options.report.check) {
