@@ -290,6 +290,9 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
 
 void TextReport::subtable(const MorxSubtableInfo &given)
 {
+    if (!settings_.explain && !settings_.json && !settings_.list) {
+        return; // nothing of a subtable is reported: a text file's every line would pay for it
+    }
     MorxSubtableInfo info = given;
     if (rawHeader_ && info.chain == kNoChain) {
         info.coverage = rawCoverage_;

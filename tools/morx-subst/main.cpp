@@ -546,7 +546,10 @@ int run(int argc, char **argv)
         TextDirection direction = options.direction;
         MissingCodePoints lineMissing;
         if (options.hasText) {
-            mapText(options.text.substr(line.first, line.second - line.first), tables.characters, tables.cmapStatus,
+            // The whole text, when it is one line, is not copied again.
+            const bool whole = line.first == 0 && line.second == options.text.size();
+            const std::string piece = whole ? std::string() : options.text.substr(line.first, line.second - line.first);
+            mapText(whole ? options.text : piece, tables.characters, tables.cmapStatus,
                     options.utf8Clusters, !options.directionGiven.empty(), options.script, direction, runGlyphs,
                     textClusters, lineMissing, lineReport);
         } else {
