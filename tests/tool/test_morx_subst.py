@@ -1255,11 +1255,20 @@ class HbShapeConventions(Case):
                     self.expect([*base, *args], 0, out)
         self.expect([*base, "--hb", "--utf8-clusters", "--text", "a\u00e9b"], 0, "[a.sc=0|.notdef=1|b.sc=3]\n",
                     stderr_has=["U+00E9 (1 time)"])
-        # --explain's lines come before the run, in either format.
-        out, _ = self.expect([*base, "--hb", "--explain", "--text", "a"], 0)
-        self.assertEqual(out.splitlines()[0], "glyph 0: a -> a.sc (chain 0, subtable 0: segment 10..14, value 24, "
-                                               "entry at byte 36)")
-        self.assertEqual(out.splitlines()[-1], "[a.sc=0]")
+        # --explain's lines come before the run, in either format, and once
+        # however many times --num-iterations runs the pass.
+        for extra in ([], ["-n", "3"], ["--num-iterations=2"]):
+            with self.subTest(extra=extra):
+                out, _ = self.expect([*base, "--hb", "--explain", *extra, "--text", "a"], 0)
+                self.assertEqual(out.splitlines(), [
+                    "glyph 0: a -> a.sc (chain 0, subtable 0: segment 10..14, value 24, entry at byte 36)",
+                    "glyph 0: a.sc unchanged (chain 0, subtable 1: not covered)",
+                    "glyph 0: a.sc unchanged (chain 0, subtable 2: no segment)",
+                    "[a.sc=0]"])
+        with tempfile.TemporaryDirectory() as work:
+            path = self.text_file(work, "abcf\n\nfed\n")
+            once = self.expect([*base, "--hb", "--text-file", path], 0, "[a.sc=0|b.sc=1|f=3]\n\n[f=0|e.sc=1|X=2]\n")[0]
+            self.expect([*base, "--hb", "-n", "5", "--text-file", path], 0, once)
 
     def test_output_file(self):
         with tempfile.TemporaryDirectory() as work:
@@ -1299,6 +1308,8 @@ class HbShapeConventions(Case):
             (["-u"], "-u needs code points such as U+0041,U+0042"),
             (["--language"], "--language needs a BCP 47 tag"),
             (["--show-extents"], "unknown option '--show-extents' (see --help)"),
+            (["-n", "0"], "-n '0' is not a count of 1 or more"),
+            (["--num-iterations=x"], "--num-iterations 'x' is not a count of 1 or more"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

@@ -86,6 +86,8 @@ const char kUsage[] =
     "  --language TAG     accepted; 'morx' has no language, so it changes nothing\n"
     "  --cluster-level 0  the level built (HarfBuzz's default); 1 and 2 are not\n"
     "  --show-flags       accepted with --hb; 'morx' gives glyphs no flags\n"
+    "  -n, --num-iterations N\n"
+    "                     each run's pass N times (for timing), printed once\n"
     "  -h, --help, --version\n"
     "\n"
     "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
@@ -208,7 +210,7 @@ std::string canonicalName(const std::string &arg)
     const struct {
         const char *alias, *name;
     } aliases[] = {{"--font-file", "--font"}, {"--face-index", "--index"}, {"-u", "--unicodes"},
-                   {"-o", "--output-file"},   {"-O", "--output-format"}};
+                   {"-o", "--output-file"},   {"-O", "--output-format"},  {"-n", "--num-iterations"}};
     for (const auto &alias : aliases) {
         if (arg == alias.alias) {
             return alias.name;
@@ -279,6 +281,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--script"                    ? "an ISO 15924 tag such as Arab"
                             : arg == "--language"                  ? "a BCP 47 tag"
                             : arg == "--cluster-level"             ? "a level (0)"
+                            : arg == "--num-iterations"            ? "a count N"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
             if (i + 1 >= argc) {
@@ -396,6 +399,11 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         } else if (arg == "--script") {
             if (!parseScript(value, options.script)) {
                 usage = "--script '" + value + "' is not an ISO 15924 tag of four letters (such as Arab, latn)";
+                return false;
+            }
+        } else if (arg == "--num-iterations") {
+            if (!parseNumber(value.data(), value.size(), 0xFFFFFFFFu, options.iterations) || options.iterations == 0) {
+                usage = spelled + " '" + value + "' is not a count of 1 or more";
                 return false;
             }
         } else if (arg == "--language") {

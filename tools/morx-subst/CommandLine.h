@@ -45,6 +45,7 @@ struct Options {
     std::string outputFile;     // --output-file: standard output goes there
     uint32_t script = 0;        // --script's tag; 0: guessed from the text
     std::vector<std::string> noEffect; // accepted options that change nothing here, each a note
+    uint32_t iterations = 1;    // --num-iterations: each run's pass this many times, for timing
 };
 
 // False with `usage` set on a usage error; `done` after --help or --version.

@@ -570,6 +570,15 @@ int run(int argc, char **argv)
         if (U_FAILURE(success)) {
             lineReport.addFault(formatText("a run of %zu glyphs cannot be held", runGlyphs.size()));
         } else {
+            // --num-iterations: the passes before the one reported, each on
+            // a copy of the run, with a report that keeps nothing.
+            for (uint32_t k = 1; k < options.iterations && !options.report.list && !dumpOnly; k += 1) {
+                GlyphRun again;
+                again.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+                             static_cast<uint32_t>(runGlyphs.size()), success);
+                TextReport quiet(source.name, ReportSettings());
+                applyPass(file, settings, tables.given, dumpOnly, options, textMap, again, quiet);
+            }
             std::vector<uint32_t>().swap(runGlyphs); // the run holds them now
             printRun = applyPass(file, settings, tables.given, dumpOnly, options, textMap, run, lineReport);
         }
