@@ -1213,6 +1213,29 @@ class HbShapeConventions(Case):
             self.assertEqual([len(d["notes"]) for d in documents], [1, 1])
             self.assertIn("U+007A (1 time), U+00E9 (1 time)", documents[1]["notes"][0])
 
+    def test_a_fault_names_its_line_once_with_how_many_more_gave_it(self):
+        laughs = fixture(os.path.join("state", "insertion-billion-laughs.ttf"))  # 2,000 a pass the run's bound
+        grows = "a" * 2000
+        with tempfile.TemporaryDirectory() as work:
+            for text, more in [("b\n%s\nb\n%s\n" % (grows, grows), "1 more line"),
+                               ("b\n%s\n%s\n%s\nb" % (grows, grows, grows), "2 more lines")]:
+                with self.subTest(more=more):
+                    code, out, err = run("--font", laughs, "--names", "--text-file", self.text_file(work, text))
+                    self.assertEqual(code, 1)
+                    self.assertEqual([line.split()[:1] for line in out.splitlines()],
+                                     [[n] for n in text.replace(grows, "a").splitlines()])
+                    lines = err.splitlines()
+                    self.assertEqual(len(lines), 9, err)  # nine subtables, each stopped at the bound
+                    for subtable, line in enumerate(lines, 1):
+                        self.assertTrue(line.startswith("morx-subst: %s: line 2: chain 0, subtable %d: the state "
+                                                        "machine stopped at glyph " % (laughs, subtable)), line)
+                        self.assertTrue(line.endswith("an insertion would grow the run past its bound (and on %s)"
+                                                      % more), line)
+        # One line, or --text, names none.
+        code, _, err = run("--font", laughs, "--text", grows)
+        self.assertEqual(code, 1)
+        self.assertNotIn("line", err)
+
     def test_dump_comes_once_before_the_first_line(self):
         with tempfile.TemporaryDirectory() as work:
             out, _ = self.expect(["--font", self.AAT, "--names", "--dump", "--text-file",

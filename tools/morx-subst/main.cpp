@@ -10,7 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -407,31 +407,59 @@ bool applyPass(const LETableReference &file, const MorxSettings &settings, bool 
 }
 
 // The messages of many runs' reports, each once, in the order first said.
+// A fault or warning that names its run's line (setRunLabel) is the same
+// message on another line: it is said once, for the first line, with how
+// many more lines gave it.
 class Messages {
 public:
     explicit Messages(TextReport &into) : into_(into)
     {
         for (const auto *list : {&into.notes, &into.warnings, &into.faults}) {
-            seen_.insert(list->begin(), list->end());
+            for (const std::string &message : *list) {
+                repeats_.emplace(message, Repeat());
+            }
         }
     }
-    void add(const TextReport &from)
+    void add(const TextReport &from, const std::string &label)
     {
+        const std::string labelled = from.source() + ": " + label;
         const std::pair<const std::vector<std::string> *, std::vector<std::string> *> lists[] = {
             {&from.notes, &into_.notes}, {&from.warnings, &into_.warnings}, {&from.faults, &into_.faults}};
         for (const auto &list : lists) {
             for (const std::string &message : *list.first) {
-                if (seen_.insert(message).second) {
+                std::string key = message;
+                if (!label.empty() && message.compare(0, labelled.size(), labelled) == 0) {
+                    key = from.source() + ": " + message.substr(labelled.size());
+                }
+                const auto found = repeats_.emplace(key, Repeat{list.second, list.second->size(), 0});
+                if (found.second) {
                     list.second->push_back(message);
+                } else if (found.first->second.list == list.second && key != message) {
+                    found.first->second.more += 1;
                 }
             }
         }
         into_.usageFault = into_.usageFault || from.usageFault;
     }
+    // The counts, once every run has been added.
+    void finish()
+    {
+        for (const auto &repeat : repeats_) {
+            const Repeat &r = repeat.second;
+            if (r.more != 0) {
+                (*r.list)[r.at] += formatText(" (and on %zu more %s)", r.more, r.more == 1 ? "line" : "lines");
+            }
+        }
+    }
 
 private:
+    struct Repeat {
+        std::vector<std::string> *list = nullptr; // where it was said first
+        size_t at = 0;
+        size_t more = 0; // other lines that gave it
+    };
     TextReport &into_;
-    std::unordered_set<std::string> seen_;
+    std::unordered_map<std::string, Repeat> repeats_;
 };
 
 // Standard output to --output-file's file; false with the fault in `error`.
@@ -537,11 +565,17 @@ int run(int argc, char **argv)
         // its own, a line at a time, where no script is given).
         options.direction = scriptDirection(options.script);
     }
+    // What is said of the font before any run, which each run's report
+    // starts from; `report` gathers the messages of every run.
+    TextReport fontReport = report;
     Messages messages(report);
     MissingCodePoints missing;
     for (const auto &line : lines) {
         // Each run its own report, which starts with what is said of the font.
-        TextReport lineReport(report);
+        TextReport lineReport(fontReport);
+        const std::string label = lines.size() > 1 ? formatText("line %zu: ", static_cast<size_t>(&line - &lines[0]) + 1)
+                                                   : std::string();
+        lineReport.setRunLabel(label);
         std::vector<uint32_t> runGlyphs, textClusters;
         TextDirection direction = options.direction;
         MissingCodePoints lineMissing;
@@ -582,14 +616,15 @@ int run(int argc, char **argv)
             std::vector<uint32_t>().swap(runGlyphs); // the run holds them now
             printRun = applyPass(file, settings, tables.given, dumpOnly, options, textMap, run, lineReport);
         }
-        messages.add(lineReport);
+        messages.add(lineReport, label);
         missing.add(lineMissing);
         if (!lineMissing.empty()) {
             lineReport.addNote(lineMissing.note()); // the run's own, in its document
         }
         writeOutput(lineReport, input, options, &run, printRun, isBackward(direction));
-        report.stopDumping(); // the lookups once, before the first run
+        fontReport.stopDumping(); // the lookups once, before the first run
     }
+    messages.finish();
     if (!missing.empty()) {
         report.addNote(missing.note());
     }
