@@ -44,7 +44,7 @@ class Case(unittest.TestCase):
             self.assertEqual(got_out, stdout, "stdout of %r" % (args,))
         for text in stderr_has:
             self.assertIn(text, got_err, "stderr of %r" % (args,))
-        if code == 0:
+        if code == 0 and not stderr_has:
             self.assertEqual(got_err, "", "stderr of %r" % (args,))
         return got_out, got_err
 
@@ -54,7 +54,10 @@ class EmbeddedExample(Case):
         self.expect(["10", "11", "12", "13"], 0, "100 101 102 13\n")
 
     def test_hex_input_and_output_keep_upper_bits(self):
-        self.expect(["--hex", "0x1000A", "0xb", "9"], 0, "0x10064 0x0065 0x0009\n")
+        _, err = self.expect(["--hex", "0x1000A", "0xb", "9"], 0, "0x10064 0x0065 0x0009\n",
+                             stderr_has=["input glyph wider than 16 bits: 0x0001000A: the subtables see the low 16 "
+                                         "bits, and the upper ones stay on the substitutes"])
+        self.assertEqual(len(err.splitlines()), 1, err)
 
     def test_reads_standard_input_when_no_glyph_is_given(self):
         self.expect([], 0, "100 101 102 13 102\n", stdin="10 11\n12\t13\n  0xC\n")
@@ -346,9 +349,12 @@ class UsageErrors(Case):
         # Split at '=' the name is checked first: only an option the tool
         # has can take no value; any other is unknown, value or not.
         cases = [
-            (["--cluster-level=1", "10"], "unknown option '--cluster-level' (see --help)"),
-            (["--script=arab", "10"], "unknown option '--script' (see --help)"),
-            (["--output-format=json", "10"], "unknown option '--output-format' (see --help)"),
+            (["--cluster-levels=1", "10"], "unknown option '--cluster-levels' (see --help)"),
+            (["--scripts=arab", "10"], "unknown option '--scripts' (see --help)"),
+            (["--output-formats=json", "10"], "unknown option '--output-formats' (see --help)"),
+            (["--show-text=1", "10"], "unknown option '--show-text' (see --help)"),
+            (["--hb=1", "10"], "--hb takes no value"),
+            (["--no-positions=1", "10"], "--no-positions takes no value"),
             (["--bogus=", "10"], "unknown option '--bogus' (see --help)"),
             (["--json=1", "10"], "--json takes no value"),
             (["--clusters=yes", "10"], "--clusters takes no value"),
@@ -464,7 +470,6 @@ class TextNamesJson(Case):
             (["--text=abf"], "20 21 15\n"),
             (["--names", "a", "d", "gid15", "11"], "a.sc X f b.sc\n"),
             (["--names", "--", "e.sc", "X"], "e.sc X\n"),
-            (["--names", "0x00010000"], "65536\n"),  # upper bits set: no name
             (["--text", "", "--names"], "\n"),
         ]
         for args, out in cases:
@@ -472,10 +477,20 @@ class TextNamesJson(Case):
                 self.expect(["--font", self.AAT, "--offsets", "lookup", *args], 0, out)
 
     def test_code_points_without_glyphs_are_glyph_0(self):
-        code, out, err = run("--font", self.AAT, "--offsets", "lookup", "--text", "a\u00e9z", "--names")
-        self.assertEqual((code, out), (0, "a.sc .notdef .notdef\n"))
-        self.assertIn("U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it", err)
-        self.assertIn("U+007A has no glyph", err)
+        code, out, err = run("--font", self.AAT, "--offsets", "lookup", "--text", "a\u00e9zz", "--names")
+        self.assertEqual((code, out), (0, "a.sc .notdef .notdef .notdef\n"))
+        self.assertEqual(err, "morx-subst: %s: 2 code points have no glyph in the font's 'cmap', glyph 0 stands for "
+                              "them: U+00E9 (1 time), U+007A (2 times)\n" % self.AAT)
+        code, out, err = run("--font", self.AAT, "--text", "\u00e9", "--names")
+        self.assertEqual(err, "morx-subst: %s: 1 code point has no glyph in the font's 'cmap', glyph 0 stands for "
+                              "it: U+00E9 (1 time)\n" % self.AAT)
+        # Past 32 code points the note counts the rest.
+        code, out, err = run("--font", self.AAT, "--text", "".join(chr(0x100 + i) for i in range(40)) + "\u0100")
+        self.assertEqual(code, 0)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("40 code points have no glyph", err)
+        self.assertIn("U+0100 (2 times), U+0101 (1 time)", err)
+        self.assertTrue(err.endswith(", U+011F (1 time) and 8 more (8 times)\n"), err)
 
     def test_name_and_text_errors(self):
         for args, message in [
@@ -760,7 +775,9 @@ class TextPreparation(Case):
         self.assertEqual(code, 0)
         report = json.loads(out)
         self.assertEqual(report["input"], [0] * len(points))
-        self.assertEqual([n.split(": ")[1].split(" ")[0] for n in report["notes"]], ["U+%04X" % c for c in points])
+        self.assertEqual(len(report["notes"]), 1, report["notes"])
+        listed = report["notes"][0].split("glyph 0 stands for them: ")[1].split(", ")
+        self.assertEqual([item.split(" ")[0] for item in listed], ["U+%04X" % c for c in points])
         # And as the same text given as UTF-8.
         text = "".join(chr(c) for c in points)
         self.assertEqual(run("--font", fixture("text-aat.ttf"), "--text", text, "--json"), (0, out, _))
@@ -1075,7 +1092,7 @@ class Conventions(Case):
 class RoughEdges(Case):
     AAT = fixture("text-aat.ttf")
 
-    def test_long_text_from_a_file_or_standard_input_with_one_note_per_code_point(self):
+    def test_long_text_from_a_file_or_standard_input_with_one_note_for_the_code_points(self):
         text = ("abc\u00e9z" * 220000).encode("utf-8")  # 1.3 MB, past what an argument may hold
         with tempfile.NamedTemporaryFile(suffix=".txt") as f:
             f.write(text)
@@ -1089,10 +1106,8 @@ class RoughEdges(Case):
             # c becomes the deleted glyph, which leaves the run at the end.
             self.assertEqual(done.stdout, b"20 21 0 0 " * 219999 + b"20 21 0 0\n")
             self.assertEqual(done.stderr.decode().splitlines(), [
-                "morx-subst: %s: U+00E9 has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
-                % self.AAT,
-                "morx-subst: %s: U+007A has no glyph in the font's 'cmap': glyph 0 stands for it (220000 times)"
-                % self.AAT,
+                "morx-subst: %s: 2 code points have no glyph in the font's 'cmap', glyph 0 stands for them: "
+                "U+00E9 (220000 times), U+007A (220000 times)" % self.AAT,
             ])
 
     def test_per_glyph_records_only_when_asked_for(self):
@@ -1204,6 +1219,241 @@ class RoughEdges(Case):
         out, err = self.expect(["--font", fixture("collection.ttc"), "--index", "7", "--text", "ab"], 2, "")
         self.assertEqual(err.splitlines(), ["morx-subst: %s: --index: font index 7 is past the collection, which "
                                             "holds 2 fonts" % fixture("collection.ttc")])
+
+
+class HbShapeConventions(Case):
+    """hb-shape's ways: a text file a line at a time, its output format and
+    option names (the format against hb-shape itself is
+    test_text_comparison.py's and test_state_machines.py's)."""
+    LIGATURES = fixture(os.path.join("state", "ligature-three.ttf"))  # A..E..D -> A_E_D
+    AAT = fixture("text-aat.ttf")
+
+    def text_file(self, work, text):
+        path = os.path.join(work, "text.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("utf-8"))
+        return path
+
+    def test_a_text_file_is_shaped_a_line_at_a_time(self):
+        # (file's text, --text-file's output, --hb's): each line its own
+        # run, clusters from 0; an empty line an empty output line; a last
+        # line break starts no line; a carriage return is a character of
+        # its line, as hb-shape reads a file.
+        cases = [
+            ("AxEyD\n", "A_E_D=0 x=0 y=0\n", "[A_E_D=0|x=0|y=0]\n"),
+            ("AxEyD\n\nAxEyDyy", "A_E_D=0 x=0 y=0\n\nA_E_D=0 x=0 y=0 y=5 y=6\n",
+             "[A_E_D=0|x=0|y=0]\n\n[A_E_D=0|x=0|y=0|y=5|y=6]\n"),
+            ("y\nAxEyD\n", "y=0\nA_E_D=0 x=0 y=0\n", "[y=0]\n[A_E_D=0|x=0|y=0]\n"),
+            ("\n", "\n", "\n"),
+            ("\n\n", "\n\n", "\n\n"),
+            ("", "", ""),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            for text, own, hb in cases:
+                path = self.text_file(work, text)
+                with self.subTest(text=text):
+                    self.expect(["--font", self.LIGATURES, "--names", "--clusters", "--text-file", path], 0, own)
+                    self.expect(["--font", self.LIGATURES, "--hb", "--text-file", path], 0, hb)
+                    self.expect(["--font", self.LIGATURES, "--hb", "--text-file", "-"], 0, hb, stdin=text)
+            with open(os.path.join(work, "bad.txt"), "wb") as f:
+                f.write(b"AxEyD\n\nab\xffc\n")
+            self.expect(["--font", self.LIGATURES, "--text-file", os.path.join(work, "bad.txt")], 2, "",
+                        stderr_has=["bad.txt: the text is not UTF-8: line 3, byte 9\n"])
+            path = self.text_file(work, "AxEyD\r\ny\r\n")
+            self.expect(["--font", self.LIGATURES, "--hb", "--text-file", path], 0, "[A_E_D=0|x=0|y=0|.notdef=5]\n"
+                        "[y=0|.notdef=1]\n", stderr_has=["1 code point has no glyph in the font's 'cmap', glyph 0 "
+                                                         "stands for it: U+000D (2 times)"])
+        # --text is one run, whatever line breaks it holds.
+        self.expect(["--font", self.LIGATURES, "--hb", "--text", "AxEyD\ny"], 0, "[A_E_D=0|x=0|y=0|.notdef=5|y=6]\n",
+                    stderr_has=["U+000A (1 time)"])
+
+    def test_the_lines_of_a_file_share_one_note_and_each_has_a_document(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = self.text_file(work, "a\u00e9\nz\u00e9\n")
+            code, out, err = run("--font", self.AAT, "--names", "--text-file", path)
+            self.assertEqual((code, out), (0, "a.sc .notdef\n.notdef .notdef\n"))
+            self.assertEqual(err, "morx-subst: %s: 2 code points have no glyph in the font's 'cmap', glyph 0 stands "
+                                  "for them: U+00E9 (2 times), U+007A (1 time)\n" % self.AAT)
+            # --json: a document a line, each with its own run and notes.
+            code, out, _ = run("--font", self.AAT, "--names", "--json", "--text-file", path)
+            self.assertEqual(code, 0)
+            decoder, documents, at = json.JSONDecoder(), [], 0
+            while out[at:].strip():
+                document, at = decoder.raw_decode(out, at)
+                documents.append(document)
+                at += 1
+            self.assertEqual([d["outputNames"] for d in documents], [["a.sc", ".notdef"], [".notdef", ".notdef"]])
+            self.assertEqual([d["clusters"] for d in documents], [[0, 1], [0, 1]])
+            self.assertEqual([len(d["notes"]) for d in documents], [1, 1])
+            self.assertIn("U+007A (1 time), U+00E9 (1 time)", documents[1]["notes"][0])
+
+    def test_a_fault_names_its_line_once_with_how_many_more_gave_it(self):
+        laughs = fixture(os.path.join("state", "insertion-billion-laughs.ttf"))  # 2,000 a pass the run's bound
+        grows = "a" * 2000
+        with tempfile.TemporaryDirectory() as work:
+            for text, more in [("b\n%s\nb\n%s\n" % (grows, grows), "1 more line"),
+                               ("b\n%s\n%s\n%s\nb" % (grows, grows, grows), "2 more lines")]:
+                with self.subTest(more=more):
+                    code, out, err = run("--font", laughs, "--names", "--text-file", self.text_file(work, text))
+                    self.assertEqual(code, 1)
+                    self.assertEqual([line.split()[:1] for line in out.splitlines()],
+                                     [[n] for n in text.replace(grows, "a").splitlines()])
+                    lines = err.splitlines()
+                    self.assertEqual(len(lines), 9, err)  # nine subtables, each stopped at the bound
+                    for subtable, line in enumerate(lines, 1):
+                        self.assertTrue(line.startswith("morx-subst: %s: line 2: chain 0, subtable %d: the state "
+                                                        "machine stopped at glyph " % (laughs, subtable)), line)
+                        self.assertTrue(line.endswith("an insertion would grow the run past its bound (and on %s)"
+                                                      % more), line)
+        # One line, or --text, names none.
+        code, _, err = run("--font", laughs, "--text", grows)
+        self.assertEqual(code, 1)
+        self.assertNotIn("line", err)
+
+    def test_dump_comes_once_before_the_first_line(self):
+        with tempfile.TemporaryDirectory() as work:
+            out, _ = self.expect(["--font", self.AAT, "--names", "--dump", "--text-file",
+                                  self.text_file(work, "a\nb\n")], 0)
+        self.assertEqual(out.splitlines()[-2:], ["a.sc", "b.sc"])
+        self.assertEqual(len(out.splitlines()), 8)  # three lookups, two lines each, and the runs
+
+    def test_hb_shape_output_format(self):
+        # text-aat.ttf: a..e -> a.sc..e.sc, c.sc deleted; glyphs a..f are 10..15.
+        base = ["--font", self.AAT]
+        cases = [
+            (["--hb", "--text", "abcf"], "[a.sc=0|b.sc=1|f=3]\n"),
+            (["--output-format=text", "--text", "abcf"], "[a.sc=0|b.sc=1|f=3]\n"),
+            (["-O", "text", "--no-clusters", "--text", "abf"], "[a.sc|b.sc|f]\n"),
+            (["--hb", "--ned", "--text", "abf"], "[a.sc|b.sc|f]\n"),
+            (["--hb", "--no-glyph-names", "--text", "abf"], "[20=0|21=1|15=2]\n"),
+            (["--hb", "--no-glyph-names", "--hex", "--text", "abf"], "[0x0014=0|0x0015=1|0x000F=2]\n"),
+            (["--output-format", "json", "--text", "abf"], '[{"g":"a.sc","cl":0},{"g":"b.sc","cl":1},{"g":"f","cl":2}]\n'),
+            (["--output-format=json", "--no-glyph-names", "--no-clusters", "--text", "ab"], '[{"g":20},{"g":21}]\n'),
+            # Visual order: a backward run printed reversed.
+            (["--hb", "--direction", "rtl", "--text", "abf"], "[f=2|b.sc=1|a.sc=0]\n"),
+            (["--hb", "--direction", "btt", "10", "11"], "[b.sc=1|a.sc=0]\n"),
+            (["--hb", "--direction", "ttb", "10", "11"], "[a.sc=0|b.sc=1]\n"),
+            (["--hb", "--script", "arab", "--text", "abf"], "[f=2|b.sc=1|a.sc=0]\n"),
+            (["--hb", "--script", "Hebr", "10", "11"], "[b.sc=1|a.sc=0]\n"),
+            (["--hb", "--script", "Hebr", "--direction", "ltr", "10", "11"], "[a.sc=0|b.sc=1]\n"),
+            (["--hb", "--script", "Latn", "--text", "abf"], "[a.sc=0|b.sc=1|f=2]\n"),
+            (["--hb", "--text", "c"], "\n"),  # all deleted: an empty run, as hb-shape prints one
+            (["--hb", "--no-positions", "--no-advances", "--cluster-level", "0", "10"], "[a.sc=0]\n"),
+            # The tool's own format is the default; --no-positions asks nothing of it.
+            (["--no-positions", "--text", "abf"], "20 21 15\n"),
+            # hb-shape's names of the tool's options.
+            (["--font-file", self.AAT, "--face-index", "0", "--hb", "-u", "U+61,U+62"], "[a.sc=0|b.sc=1]\n"),
+        ]
+        for args, out in cases:
+            with self.subTest(args=args):
+                if args[0] == "--font-file":
+                    self.expect(args, 0, out)
+                else:
+                    self.expect([*base, *args], 0, out)
+        self.expect([*base, "--hb", "--utf8-clusters", "--text", "a\u00e9b"], 0, "[a.sc=0|.notdef=1|b.sc=3]\n",
+                    stderr_has=["U+00E9 (1 time)"])
+        # --explain's lines come before the run, in either format, and once
+        # however many times --num-iterations runs the pass.
+        for extra in ([], ["-n", "3"], ["--num-iterations=2"]):
+            with self.subTest(extra=extra):
+                out, _ = self.expect([*base, "--hb", "--explain", *extra, "--text", "a"], 0)
+                self.assertEqual(out.splitlines(), [
+                    "glyph 0: a -> a.sc (chain 0, subtable 0: segment 10..14, value 24, entry at byte 36)",
+                    "glyph 0: a.sc unchanged (chain 0, subtable 1: not covered)",
+                    "glyph 0: a.sc unchanged (chain 0, subtable 2: no segment)",
+                    "[a.sc=0]"])
+        with tempfile.TemporaryDirectory() as work:
+            path = self.text_file(work, "abcf\n\nfed\n")
+            once = self.expect([*base, "--hb", "--text-file", path], 0, "[a.sc=0|b.sc=1|f=3]\n\n[f=0|e.sc=1|X=2]\n")[0]
+            self.expect([*base, "--hb", "-n", "5", "--text-file", path], 0, once)
+
+    def test_output_file(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "out.txt")
+            for args, written in [(["--hb", "--text", "ab"], "[a.sc=0|b.sc=1]\n"), (["10", "11"], "20 21\n"),
+                                  (["--check"], "")]:
+                with self.subTest(args=args):
+                    self.expect(["--font", self.AAT, "-o", path, *args], 0, "")
+                    with open(path) as f:
+                        self.assertEqual(f.read(), written)
+            self.expect(["--font", self.AAT, "--output-file", os.path.join(work, "no", "out.txt"), "10"], 1, "",
+                        stderr_has=["--output-file %s: cannot open: " % os.path.join(work, "no", "out.txt")])
+
+    def test_options_with_no_effect_on_morx_say_so(self):
+        for args, note in [
+            (["--language", "fa"], "--language fa: 'morx' chains have no language; it changes nothing"),
+            (["--hb", "--show-flags"], "--show-flags: 'morx' gives a glyph no flags, so none are printed"),
+        ]:
+            with self.subTest(args=args):
+                _, err = self.expect(["--font", self.AAT, *args, "10"], 0, stderr_has=[note])
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+    def test_usage_errors(self):
+        cases = [
+            (["--no-clusters"], "--no-clusters is for hb-shape's output format: give --hb or --output-format text|json"),
+            (["--no-glyph-names"], "--no-glyph-names is for hb-shape's output format"),
+            (["--ned"], "--ned is for hb-shape's output format"),
+            (["--hb", "--json"], "--json is the tool's own document; hb-shape's JSON is --output-format json"),
+            (["--output-format=xml"], "--output-format 'xml' is neither 'text' nor 'json' (hb-shape's formats)"),
+            (["-O", "xml"], "-O 'xml' is neither 'text' nor 'json'"),
+            (["--cluster-level=1"], "--cluster-level 1: only level 0, HarfBuzz's default, is built"),
+            (["--cluster-level", "2"], "--cluster-level 2: only level 0, HarfBuzz's default, is built"),
+            (["--cluster-level=3"], "--cluster-level '3' is not a level (0; 1 and 2 are not built)"),
+            (["--script=ar"], "--script 'ar' is not an ISO 15924 tag of four letters"),
+            (["--script=ar1b"], "--script 'ar1b' is not an ISO 15924 tag"),
+            (["--font-file"], "--font-file needs a FILE"),
+            (["-u"], "-u needs code points such as U+0041,U+0042"),
+            (["--language"], "--language needs a BCP 47 tag"),
+            (["--show-extents"], "unknown option '--show-extents' (see --help)"),
+            (["-n", "0"], "-n '0' is not a count of 1 or more"),
+            (["--num-iterations=x"], "--num-iterations 'x' is not a count of 1 or more"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                out, err = self.expect(["--font", self.AAT, "10", *args], 2, "", stderr_has=[message])
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+
+class InputGlyphNotes(Case):
+    """Input glyph values the font cannot hold as they are: one note for
+    each kind, each value once."""
+    AAT = fixture("text-aat.ttf")  # 100 glyphs
+
+    def test_each_kind_has_one_note(self):
+        past = ("input glyph lies past the font's 100 glyphs (0 to 99): 300: the font has no such glyph, though "
+                "its lookups may map it")
+        wide = ("input glyphs wider than 16 bits: 0x0001000A, 0x00010000: the subtables see the low 16 bits, and "
+                "the upper ones stay on the substitutes")
+        deleted = ("input glyphs 0x1FFFF, 0xFFFF end in 0xFFFF, the deleted-glyph marker: the pass takes each for a "
+                   "deleted glyph and removes it at its end (--keep-deleted keeps it)")
+        cases = [
+            (["10", "300", "0x1FFFF", "0x1000A", "65535", "300", "0x10000"], "a.sc gid300 65556 gid300 65536\n",
+             [past, wide, deleted]),
+            (["--keep-deleted", "0x1FFFF", "10"], "131071 a.sc\n", ["input glyph 0x1FFFF ends in 0xFFFF"]),
+            (["0x00010000"], "65536\n", ["input glyph wider than 16 bits: 0x00010000"]),  # upper bits set: no name
+            (["99", "a", "f"], "g99 a.sc f\n", []),
+        ]
+        for args, out, notes in cases:
+            with self.subTest(args=args):
+                code, got, err = run("--font", self.AAT, "--names", *args)
+                self.assertEqual((code, got), (0, out), err)
+                for note in notes:
+                    self.assertIn(note, err)
+                self.assertEqual(len(err.splitlines()), len(notes), err)
+        # Without a font the glyph count is unknown: only the width counts.
+        _, err = self.expect(["300", "0x1000A"], 0, "300 65636\n", stderr_has=["input glyph wider than 16 bits"])
+        self.assertEqual(len(err.splitlines()), 1, err)
+
+
+class WithoutMorx(Case):
+    def test_list_and_check_say_there_is_nothing_to_do(self):
+        font = fixture("no-morx.ttf")
+        code, out, err = run("--font", font, "--list")
+        self.assertEqual((code, out, err), (0, "", "morx-subst: %s: no 'morx' table (the font has 1 table): there "
+                                                   "is nothing to list\n" % font))
+        code, out, err = run("--font", font, "--check")
+        self.assertEqual((code, out, err), (0, "%s: no 'morx' table (the font has 1 table): there is nothing to "
+                                               "check (note)\n" % font, ""))
 
 
 class Fixtures(unittest.TestCase):

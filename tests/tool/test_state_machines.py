@@ -348,3 +348,46 @@ def test_morx_subst_gives_hb_shape_glyphs_and_clusters(c):
         return
     theirs = hb_shape(c)
     assert ours == theirs, "morx-subst %s, hb-shape %s" % (show(ours), show(theirs))
+
+
+# --- hb-shape's output format, a batch file a fixture ------------------------------------
+
+def batches():
+    """{(font, direction): the texts of its cases where morx-subst gives
+    hb-shape's run}, with no features asked for: one batch file each."""
+    found = {}
+    for c in CASES:
+        if c.expected is None or c.hb is not None or c.fault is not None or c.hb_features or c.ours_features:
+            continue
+        assert "\n" not in c.text
+        found.setdefault((c.font, c.direction), []).append(c.text)
+    return found
+
+
+BATCHES = batches()
+
+
+def test_the_batches_cover_every_kind_of_machine():
+    kinds = {font.split("-")[0] for font, _ in BATCHES}
+    assert {"rearrangement", "contextual", "ligature", "insertion"} <= kinds, kinds
+    assert any(direction == "rtl" for _, direction in BATCHES)
+
+
+@pytest.mark.parametrize("key", sorted(BATCHES), ids=lambda k: "%s-%s" % k)
+def test_a_batch_file_in_hb_shape_format_is_hb_shape_output(key, tmp_path):
+    command = tool_or_skip()
+    font, direction = key
+    path = tmp_path / "batch.txt"
+    # Each text twice, with an empty line between: clusters start anew on each line.
+    texts = BATCHES[key]
+    path.write_text("\n".join(texts + [""] + texts) + "\n", encoding="utf-8")
+    theirs = subprocess.run(["hb-shape", "--no-positions", "--direction=" + direction, "--text-file=" + str(path),
+                             font_path(font)], capture_output=True, text=True, timeout=120)
+    assert theirs.returncode == 0, theirs.stderr
+    ours = subprocess.run([*command, "--font", font_path(font), "--hb", "--direction", direction, "--text-file",
+                           str(path)], capture_output=True, text=True, timeout=120)
+    assert ours.returncode == 0, ours.stderr
+    assert len(ours.stdout.split("\n")) == 2 * len(texts) + 2
+    for n, (a, b) in enumerate(zip(ours.stdout.split("\n"), theirs.stdout.split("\n"))):
+        assert a == b, "line %d:\n  morx-subst %s\n  hb-shape   %s" % (n + 1, a, b)
+    assert ours.stdout == theirs.stdout

@@ -295,3 +295,115 @@ def test_morx_subst_text_gives_hb_shape_glyphs_and_clusters(tool, fonts, case):
     theirs = hb_shape(fonts[font], text, direction, hb_features(font, label, features))
     assert ours == theirs, "%s, text %r, direction %s, features %s:\n  morx-subst %s\n  hb-shape   %s" % (
         font, text, direction or "not given", features or "default", ours, theirs)
+
+
+# ---------------------------------------------------------------------------
+# hb-shape's output format, line for line: a batch file of every text above
+# (Latin, Greek, Cyrillic, Hebrew, Arabic, mixed), empty lines among them,
+# and the GPL's lines as a font engineer's batch would hold them, shaped a
+# line at a time with no direction given (each line takes its own) by
+# hb-shape --no-positions and by morx-subst --hb, whose standard outputs
+# must be the same bytes.
+GPL = "/usr/share/common-licenses/GPL-3"
+BATCH_FONTS = sorted(set(LATIN_FONTS + HEBREW_FONTS + ARABIC_FONTS + [KACST_CURSIVE]))
+# (morx-subst's options, hb-shape's): each output option of hb-shape's. A
+# direction given is given to lines of its own direction only: hb-shape
+# shapes a line against its script's direction reversed (see --direction
+# in docs/morx-subst.md), which is the text layer's matter, not the format's.
+BATCH_FORMATS = [
+    (["--hb"], []),
+    (["--hb", "--no-glyph-names"], ["--no-glyph-names"]),
+    (["--hb", "--no-clusters"], ["--no-clusters"]),
+    (["--hb", "--ned"], ["--ned"]),
+    (["--hb", "--utf8-clusters"], ["--utf8-clusters"]),
+    (["--output-format=json"], ["--output-format=json"]),
+    (["--output-format", "json", "--no-glyph-names", "--utf8-clusters"],
+     ["--output-format=json", "--no-glyph-names", "--utf8-clusters"]),
+    (["--hb", "--direction=rtl"], ["--direction=rtl"]),
+    (["--hb", "--direction=ltr"], ["--direction=ltr"]),
+    (["--hb", "--script=Arab"], ["--script=Arab"]),
+    (["--hb", "--features=-liga,smcp"], ["--features=-liga,smcp"]),
+]
+
+
+def batch_text(direction=None):
+    """Many lines: every table text, an empty line after each script, the
+    GPL's first 200 lines (blank ones among them) and an empty last line;
+    for a `direction`, the texts of that direction only."""
+    lines = []
+    scripts = {None: (LATIN, GREEK, CYRILLIC, HEBREW, ARABIC, MIXED), "ltr": (LATIN, GREEK, CYRILLIC),
+               "rtl": (HEBREW, ARABIC)}[direction]
+    for texts in scripts:
+        lines.extend(text for _, text in texts)
+        lines.append("")
+    if os.path.exists(GPL) and direction != "rtl":
+        with open(GPL, encoding="utf-8") as f:
+            lines.extend(f.read().splitlines()[:200])
+    lines.append("")
+    return "\n".join(lines) + "\n"
+
+
+@pytest.fixture(scope="module")
+def batch_files(tmp_path_factory):
+    """{direction or None: the batch file}."""
+    folder = tmp_path_factory.mktemp("batch")
+    files = {}
+    for direction in (None, "ltr", "rtl"):
+        path = folder / ("batch-%s.txt" % (direction or "all"))
+        path.write_text(batch_text(direction), encoding="utf-8")
+        files[direction] = str(path)
+    return files
+
+
+@pytest.fixture(scope="module")
+def batch_file(batch_files):
+    return batch_files[None]
+
+
+def test_the_batch_has_many_lines_of_each_direction(batch_file):
+    """A batch that lost its right-to-left or empty lines would compare less."""
+    with open(batch_file, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    assert len(lines) > 100
+    assert sum(guessed_direction(line) == "rtl" for line in lines) >= len(HEBREW) + len(ARABIC)
+    assert lines.count("") >= 6
+
+
+@pytest.mark.parametrize("font", BATCH_FONTS)
+@pytest.mark.parametrize("formats", BATCH_FORMATS, ids=lambda f: " ".join(f[0]))
+def test_a_batch_file_in_hb_shape_format_is_hb_shape_output_line_for_line(tool, fonts, batch_files, font, formats):
+    if font not in fonts:
+        pytest.skip("%s is not installed, so not converted" % font)
+    ours_options, theirs_options = formats
+    given = [o.split("=")[1] for o in theirs_options if o.startswith("--direction=")]
+    batch_file = batch_files[given[0] if given else None]
+    theirs = subprocess.run(["hb-shape", "--no-positions", *theirs_options, "--text-file=" + batch_file, fonts[font]],
+                            capture_output=True, text=True, timeout=300)
+    assert theirs.returncode == 0, theirs.stderr
+    ours = subprocess.run([*tool, "--font", fonts[font], *ours_options, "--text-file", batch_file],
+                          capture_output=True, text=True, timeout=300)
+    assert ours.returncode == 0, ours.stderr
+    ours_lines, theirs_lines = ours.stdout.split("\n"), theirs.stdout.split("\n")
+    assert len(ours_lines) == len(theirs_lines)
+    for n, (a, b) in enumerate(zip(ours_lines, theirs_lines)):
+        assert a == b, "%s, line %d:\n  morx-subst %s\n  hb-shape   %s" % (font, n + 1, a, b)
+
+
+@pytest.mark.parametrize("font", ["FreeSerif", KACST_CURSIVE])
+def test_standard_input_and_output_file_in_hb_shape_format(tool, fonts, batch_file, font, tmp_path):
+    """Text on standard input is a batch too, and --output-file holds what
+    standard output would."""
+    if font not in fonts:
+        pytest.skip("%s is not installed, so not converted" % font)
+    with open(batch_file, "rb") as f:
+        text = f.read()
+    theirs = subprocess.run(["hb-shape", "--no-positions", fonts[font]], input=text, capture_output=True, timeout=300)
+    assert theirs.returncode == 0, theirs.stderr
+    ours = subprocess.run([*tool, "--font-file", fonts[font], "--hb", "--text-file", "-"], input=text,
+                          capture_output=True, timeout=300)
+    assert (ours.returncode, ours.stdout) == (0, theirs.stdout), ours.stderr
+    out = tmp_path / "out.txt"
+    written = subprocess.run([*tool, "--font", fonts[font], "-O", "text", "-o", str(out), "--text-file", batch_file],
+                             capture_output=True, timeout=300)
+    assert (written.returncode, written.stdout) == (0, b""), written.stderr
+    assert out.read_bytes() == theirs.stdout

@@ -4,6 +4,7 @@
 
 #include "common/ZembriVersion.h"
 #include "morph/FeatureTags.h"
+#include "text/TextRun.h"
 #include "tools/morx-subst/Utf8.h"
 
 namespace zembri_48 {
@@ -17,7 +18,8 @@ const char kUsage[] =
     "\n"
     "Applies a font's 'morx' table (every subtable type: rearrangement,\n"
     "contextual, ligature, non-contextual, insertion) to a run of glyphs and\n"
-    "prints the run on one line.\n"
+    "prints the run on one line (a text file: a run and a line for each of its\n"
+    "lines).\n"
     "\n"
     "  --font FILE        a TrueType/OpenType font or collection (- for standard\n"
     "                     input): every enabled subtable, in chain and\n"
@@ -44,8 +46,8 @@ const char kUsage[] =
     "  --unicodes LIST    the same for code points in hb-shape's notation:\n"
     "                     U+0041,U+0042 (or 0x41 41, commas or spaces)\n"
     "  --text-file FILE   the same for the UTF-8 text of a file (- for standard\n"
-    "                     input), for texts too long for an argument; its last\n"
-    "                     line break is not part of the text\n"
+    "                     input), shaped a line at a time as hb-shape shapes it:\n"
+    "                     a run and an output line for each line\n"
     "  --clusters         print each glyph as GLYPH=CLUSTER: the index of the\n"
     "                     code point (or input glyph) it came from, merged as\n"
     "                     hb-shape merges them\n"
@@ -71,6 +73,27 @@ const char kUsage[] =
     "                     dontAdvance loops, states and entries no input reaches\n"
     "                     (notes), and a summary line\n"
     "  --hex              print glyph values in hexadecimal\n"
+    "\n"
+    "hb-shape's conventions (the tool's own format above is the default):\n"
+    "  --hb               print runs as hb-shape does: [name=cluster|...], in\n"
+    "                     visual order (a rtl or btt run reversed)\n"
+    "  -O, --output-format text|json\n"
+    "                     hb-shape's text format (as --hb) or its JSON lines\n"
+    "  --no-glyph-names, --no-clusters, --ned\n"
+    "                     glyph ids for names; no clusters (with --hb or -O)\n"
+    "  --no-positions, --no-advances\n"
+    "                     accepted: the tool makes no positions\n"
+    "  -o, --output-file FILE\n"
+    "                     standard output to FILE\n"
+    "  --font-file, --face-index, -u\n"
+    "                     --font, --index and --unicodes\n"
+    "  --script TAG       the script (ISO 15924): for 'morx' it chooses only the\n"
+    "                     direction where --direction is not given\n"
+    "  --language TAG     accepted; 'morx' has no language, so it changes nothing\n"
+    "  --cluster-level 0  the level built (HarfBuzz's default); 1 and 2 are not\n"
+    "  --show-flags       accepted with --hb; 'morx' gives glyphs no flags\n"
+    "  -n, --num-iterations N\n"
+    "                     each run's pass N times (for timing), printed once\n"
     "  -h, --help, --version\n"
     "\n"
     "Options take their value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
@@ -87,7 +110,8 @@ namespace {
 bool isFlag(const std::string &arg)
 {
     for (const char *flag : {"--help", "-h", "--version", "--clusters", "--utf8-clusters", "--keep-deleted", "--names", "--json", "--dump",
-                             "--explain", "--hex", "--list", "--check"}) {
+                             "--explain", "--hex", "--list", "--check", "--hb", "--no-glyph-names", "--no-clusters", "--ned",
+                             "--show-flags", "--no-positions", "--no-advances"}) {
         if (arg == flag) {
             return true;
         }
@@ -172,6 +196,41 @@ bool parseFeatures(const std::string &text, Options &options, std::string &bad)
     return true;
 }
 
+// hb-shape's spellings of the tool's own options, and its short options.
+std::string canonicalName(const std::string &arg)
+{
+    const struct {
+        const char *alias, *name;
+    } aliases[] = {{"--font-file", "--font"}, {"--face-index", "--index"}, {"-u", "--unicodes"},
+                   {"-o", "--output-file"},   {"-O", "--output-format"},  {"-n", "--num-iterations"}};
+    for (const auto &alias : aliases) {
+        if (arg == alias.alias) {
+            return alias.name;
+        }
+    }
+    return arg;
+}
+
+// An ISO 15924 tag of four letters, in any case, as the title-case tag.
+bool parseScript(const std::string &text, uint32_t &script)
+{
+    if (text.size() != 4) {
+        return false;
+    }
+    char letters[4];
+    for (size_t i = 0; i < 4; i += 1) {
+        const char c = text[i];
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!upper && !(c >= 'a' && c <= 'z')) {
+            return false;
+        }
+        const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+        letters[i] = i == 0 ? static_cast<char>(lower - 'a' + 'A') : lower;
+    }
+    script = scriptTag(letters[0], letters[1], letters[2], letters[3]);
+    return true;
+}
+
 } // namespace
 
 // False with `usage` set on a usage error; `done` after --help or --version.
@@ -199,6 +258,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             arg = arg.substr(0, equals);
             hasValue = true;
         }
+        const std::string spelled = arg; // as given, for the messages
+        arg = canonicalName(arg);
         const char *needs = arg == "--font" || arg == "--subtable"                     ? "a FILE"
                             : arg == "--index"                     ? "a font index N"
                             : arg == "--offsets"                   ? "'subtable' or 'lookup'"
@@ -207,10 +268,16 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--text"                      ? "a STRING"
                             : arg == "--unicodes"                  ? "code points such as U+0041,U+0042"
                             : arg == "--text-file"                 ? "a FILE"
+                            : arg == "--output-file"               ? "a FILE"
+                            : arg == "--output-format"             ? "'text' or 'json'"
+                            : arg == "--script"                    ? "an ISO 15924 tag such as Arab"
+                            : arg == "--language"                  ? "a BCP 47 tag"
+                            : arg == "--cluster-level"             ? "a level (0)"
+                            : arg == "--num-iterations"            ? "a count N"
                                                                    : nullptr;
         if (needs != nullptr && !hasValue) {
             if (i + 1 >= argc) {
-                usage = arg + " needs " + needs;
+                usage = spelled + " needs " + needs;
                 return false;
             }
             value = argv[++i];
@@ -225,7 +292,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         } else if (needs == nullptr && hasValue) {
             // Only an option the tool has can take no value: any other is
             // unknown, with a value or without.
-            usage = isFlag(arg) ? arg + " takes no value" : "unknown option '" + arg + "' (see --help)";
+            usage = isFlag(arg) ? spelled + " takes no value" : "unknown option '" + spelled + "' (see --help)";
             return false;
         }
         if (arg == "--help" || arg == "-h") {
@@ -308,10 +375,65 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.report.list = true;
         } else if (arg == "--check") {
             options.report.check = true;
+        } else if (arg == "--hb" || arg == "--output-format") {
+            if (arg == "--output-format" && value != "text" && value != "json") {
+                usage = spelled + " '" + value + "' is neither 'text' nor 'json' (hb-shape's formats)";
+                return false;
+            }
+            options.output = value == "json" ? Options::Output::hbJson : Options::Output::hbText;
+            options.ignoredByList.push_back(spelled);
+        } else if (arg == "--no-glyph-names" || arg == "--no-clusters" || arg == "--ned" || arg == "--show-flags") {
+            // They shape hb-shape's format; the tool's own has options of its own.
+            options.hbOnly = arg;
+            if (arg == "--no-glyph-names") {
+                options.hbNames = false;
+            } else if (arg == "--show-flags") {
+                options.noEffect.push_back("--show-flags: 'morx' gives a glyph no flags, so none are printed");
+            } else {
+                options.hbClusters = false;
+            }
+        } else if (arg == "--no-positions" || arg == "--no-advances") {
+            // Nothing to leave out: the tool makes no positions.
+        } else if (arg == "--output-file") {
+            options.outputFile = value;
+        } else if (arg == "--script") {
+            if (!parseScript(value, options.script)) {
+                usage = "--script '" + value + "' is not an ISO 15924 tag of four letters (such as Arab, latn)";
+                return false;
+            }
+        } else if (arg == "--num-iterations") {
+            if (!parseNumber(value.data(), value.size(), 0xFFFFFFFFu, options.iterations) || options.iterations == 0) {
+                usage = spelled + " '" + value + "' is not a count of 1 or more";
+                return false;
+            }
+        } else if (arg == "--language") {
+            options.noEffect.push_back("--language " + value + ": 'morx' chains have no language; it changes nothing");
+        } else if (arg == "--cluster-level") {
+            if (value == "1" || value == "2") {
+                usage = "--cluster-level " + value + ": only level 0, HarfBuzz's default, is built (clusters of "
+                        "marks merged with their base)";
+                return false;
+            }
+            if (value != "0") {
+                usage = "--cluster-level '" + value + "' is not a level (0; 1 and 2 are not built)";
+                return false;
+            }
         } else {
             usage = "unknown option '" + arg + "' (see --help)";
             return false;
         }
+    }
+    if (!options.hbOnly.empty() && options.output == Options::Output::own) {
+        usage = options.hbOnly + " is for hb-shape's output format: give --hb or --output-format text|json";
+        return false;
+    }
+    if (options.output != Options::Output::own && options.report.json) {
+        usage = "--json is the tool's own document; hb-shape's JSON is --output-format json, without --json";
+        return false;
+    }
+    if (options.output != Options::Output::own) {
+        // hb-shape names glyphs unless told not to.
+        options.report.names = options.hbNames;
     }
     if (!options.font.empty() && !options.subtable.empty()) {
         usage = "--subtable cannot be used with --font";

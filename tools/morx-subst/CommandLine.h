@@ -36,6 +36,16 @@ struct Options {
     bool clusters = false;    // print GLYPH=CLUSTER
     bool utf8Clusters = false; // text clusters as UTF-8 byte offsets, not code point indices
     bool keepDeleted = false; // keep deleted glyphs (0xFFFF) in the run
+    // hb-shape's conventions: its output format, and the options that shape it.
+    enum class Output : uint8_t { own, hbText, hbJson };
+    Output output = Output::own;
+    bool hbNames = true;        // --no-glyph-names clears it
+    bool hbClusters = true;     // --no-clusters and --ned clear it
+    std::string hbOnly;         // an option that only hb-shape's format takes, for the usage error
+    std::string outputFile;     // --output-file: standard output goes there
+    uint32_t script = 0;        // --script's tag; 0: guessed from the text
+    std::vector<std::string> noEffect; // accepted options that change nothing here, each a note
+    uint32_t iterations = 1;    // --num-iterations: each run's pass this many times, for timing
 };
 
 // False with `usage` set on a usage error; `done` after --help or --version.

@@ -12,8 +12,6 @@
 
 namespace zembri_48 {
 
-namespace {
-
 std::string jsonString(const std::string &text)
 {
     std::string out = "\"";
@@ -36,6 +34,8 @@ std::string jsonString(const std::string &text)
     }
     return out + "\"";
 }
+
+namespace {
 
 const char *outcomeName(SubtableOutcome outcome)
 {

@@ -14,6 +14,9 @@ namespace zembri_48 {
 
 inline unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 
+// `text` as a JSON string, quoted; a byte that is no UTF-8 is read as Latin-1.
+std::string jsonString(const std::string &text);
+
 // "rearrangement", "contextual", "ligature", "non-contextual", "insertion".
 const char *subtableTypeName(uint8_t type);
 

@@ -291,6 +291,9 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
 
 void TextReport::subtable(const MorxSubtableInfo &given)
 {
+    if (!settings_.explain && !settings_.json && !settings_.list) {
+        return; // nothing of a subtable is reported: a text file's every line would pay for it
+    }
     MorxSubtableInfo info = given;
     if (rawHeader_ && info.chain == kNoChain) {
         info.coverage = rawCoverage_;
@@ -466,7 +469,8 @@ void TextReport::fontFault(const FontFileFault &f)
     }
     const std::string text = faultText(f);
     if (f.kind == FontFileFault::tableMissing) {
-        addNote(text + ": the run is unchanged");
+        addNote(text + (settings_.list ? ": there is nothing to list" : settings_.check ? ": there is nothing to check"
+                                                                                      : ": the run is unchanged"));
     } else if (f.kind == FontFileFault::fontIndex) {
         usageFault = true;
         addFault("--index: " + text);

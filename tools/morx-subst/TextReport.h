@@ -55,6 +55,8 @@ public:
     // The font's 'cmap', from which --check=deep finds text for the glyphs
     // that reach a fault.
     void setCharacterMap(const CharacterMap *cmap) { cmap_ = cmap; }
+    // --dump's lookups are printed before the first run only.
+    void stopDumping() { settings_.dump = false; }
     // A raw subtable's coverage and sub-feature flags as its header holds
     // them: the tool may run it with others, and its record shows these.
     void setRawHeader(uint32_t coverage, uint32_t subFeatureFlags)
@@ -92,9 +94,13 @@ public:
     // A fault of the font file; a missing 'morx' table is only a note.
     void fontFault(const FontFileFault &fault);
     // A fault or note of the tool's own, prefixed with the source.
-    void addFault(const std::string &message) { faults.push_back(source_ + ": " + message); }
+    // Faults and warnings also name the run's label (`line N: ` of a text
+    // file), where one is set.
+    void addFault(const std::string &message) { faults.push_back(source_ + ": " + runLabel_ + message); }
     void addNote(const std::string &message) { notes.push_back(source_ + ": " + message); }
-    void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + message); }
+    void addWarning(const std::string &message) { warnings.push_back(source_ + ": " + runLabel_ + message); }
+    void setRunLabel(std::string label) { runLabel_ = std::move(label); }
+    const std::string &source() const { return source_; }
 
     // Writes the whole report to `stream` as one JSON document (see the
     // README for its fields; written in JsonReport.cpp). `run`, where given,
@@ -151,6 +157,7 @@ private:
     NameTable nameTable_;
 
     std::string source_;
+    std::string runLabel_;
     ReportSettings settings_;
     // The subtable being applied: each glyph before the pass, and what its
     // lookup says of it.

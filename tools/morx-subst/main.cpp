@@ -2,6 +2,7 @@
 // glyphs, and shows what each subtable did. run() takes it step by step:
 // the command line, the file, the font's own tables, the glyphs or the
 // text, then the check or the pass, and the report.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +10,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "morph/MorxCheck.h"
@@ -24,6 +28,7 @@
 #include "tools/morx-subst/CommandLine.h"
 #include "tools/morx-subst/FileBytes.h"
 #include "tools/morx-subst/GlyphInput.h"
+#include "tools/morx-subst/ReportText.h"
 #include "tools/morx-subst/StatusName.h"
 #include "tools/morx-subst/TextReport.h"
 
@@ -191,21 +196,76 @@ void writeRun(const TextReport &report, const GlyphRun &run, bool showClusters)
     std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
-// `run`, where given, is printed when `printRun` says so; the JSON
-// document has its clusters, and with `showClusters` so has the text.
-int finish(const TextReport &report, const std::vector<uint32_t> &input, bool json, const GlyphRun *run = nullptr,
-           bool printRun = false, bool showClusters = false)
+// The run in hb-shape's text or JSON format: `[name=cluster|...]` or
+// `[{"g":name,"cl":cluster},...]`, in visual order (a backward run
+// reversed), and an empty line for an empty run, as hb-shape prints them.
+void writeHbRun(const TextReport &report, const GlyphRun &run, const Options &options, bool backward)
 {
-    if (json) {
-        report.writeJson(std::cout, input, run, printRun);
-    } else {
-        for (const std::string &line : report.lines) {
-            std::cout << line << "\n";
+    const bool json = options.output == Options::Output::hbJson;
+    const uint32_t size = run.size();
+    std::string piece;
+    if (size != 0) {
+        piece += '[';
+    }
+    for (uint32_t k = 0; k < size; k += 1) {
+        const uint32_t i = backward ? size - 1 - k : k;
+        if (k != 0) {
+            piece += json ? ',' : '|';
         }
-        if (run != nullptr && printRun) {
-            writeRun(report, *run, showClusters);
+        if (json) {
+            piece += "{\"g\":";
+            if (options.hbNames) {
+                piece += jsonString(report.formatGlyph(run.glyph(i)));
+            } else {
+                report.appendGlyph(piece, run.glyph(i));
+            }
+        } else {
+            report.appendGlyph(piece, run.glyph(i));
+        }
+        if (options.hbClusters) {
+            piece += json ? ",\"cl\":" : "=";
+            appendNumber(piece, run.cluster(i));
+        }
+        if (json) {
+            piece += '}';
+        }
+        if (piece.size() >= kOutputPiece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
         }
     }
+    if (size != 0) {
+        piece += ']';
+    }
+    piece += '\n';
+    std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+// What a run's report puts on standard output: the JSON document, or the
+// listing and explanation lines, then the run (when `run` is given and
+// `printRun` says so) in the format asked for.
+void writeOutput(const TextReport &report, const std::vector<uint32_t> &input, const Options &options,
+                 const GlyphRun *run = nullptr, bool printRun = false, bool backward = false)
+{
+    if (options.report.json) {
+        report.writeJson(std::cout, input, run, printRun);
+        return;
+    }
+    for (const std::string &line : report.lines) {
+        std::cout << line << "\n";
+    }
+    if (run != nullptr && printRun) {
+        if (options.output == Options::Output::own) {
+            writeRun(report, *run, options.clusters);
+        } else {
+            writeHbRun(report, *run, options, backward);
+        }
+    }
+}
+
+// The report's messages on standard error, and the exit status they make.
+int finishMessages(const TextReport &report)
+{
     std::cout.flush();
     for (const auto *list : {&report.notes, &report.warnings, &report.faults}) {
         for (const std::string &message : *list) {
@@ -216,6 +276,12 @@ int finish(const TextReport &report, const std::vector<uint32_t> &input, bool js
         return 2;
     }
     return report.faults.empty() ? 0 : 1;
+}
+
+int finish(const TextReport &report, const std::vector<uint32_t> &input, const Options &options)
+{
+    writeOutput(report, input, options);
+    return finishMessages(report);
 }
 
 // One raw subtable, outside any chain, through the driver's own step;
@@ -310,64 +376,127 @@ int checkTable(const LETableReference &file, const Options &options, const std::
 
 // The driver's settings as the options give them; they point into
 // `options`, which must outlive them.
-MorxSettings driverSettings(const Options &options)
+MorxSettings driverSettings(const Options &options, TextDirection direction)
 {
     MorxSettings settings;
     settings.features = options.features.data();
     settings.featureCount = static_cast<uint32_t>(options.features.size());
     settings.openTypeFeatures = options.openTypeFeatures.data();
     settings.openTypeFeatureCount = static_cast<uint32_t>(options.openTypeFeatures.size());
-    settings.direction = options.direction;
+    settings.direction = direction;
     settings.offsets = options.report.offsets;
     settings.keepDeleted = options.keepDeleted;
     return settings;
 }
 
-// The run after the pass, its glyphs printed when `print` says so.
-int finishRun(const TextReport &report, const std::vector<uint32_t> &input, GlyphRun &run, bool print,
-              const Options &options, const CharacterMap *textMap)
+// The pass over one run: every chain of the font's 'morx' table (--font),
+// or the one subtable of --subtable or the built-in example, its deleted
+// glyphs then removed unless kept; then the characters hb-shape hides,
+// hidden (`textMap`, for text). Says whether the run is to be printed:
+// unless the font itself could not be read, or only a listing or the
+// lookups were asked for.
+bool applyPass(const LETableReference &file, const MorxSettings &settings, bool fontGiven, bool dumpOnly,
+               const Options &options, const CharacterMap *textMap, GlyphRun &run, TextReport &report)
 {
+    bool printRun = !dumpOnly;
+    if (fontGiven) {
+        LEErrorCode success = LE_NO_ERROR;
+        FontFileFault fontFault;
+        const bool hasMorx =
+            applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
+        report.fontFault(fontFault);
+        if (options.report.list) {
+            report.listFontFeatures();
+        }
+        printRun = !options.report.list && !dumpOnly && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
+        if (U_FAILURE(success) && report.faults.empty()) {
+            report.addFault(unreportedStatusFault(success));
+        }
+    } else {
+        applyRawSubtable(file, settings, options.directionGiven, run, report);
+        if (!options.keepDeleted) {
+            removeDeletedGlyphs(run, settings.direction); // the end of this one-subtable pass
+        }
+    }
     if (textMap != nullptr) {
-        // The characters hb-shape hides, hidden once the table has run.
         LEErrorCode hidden = LE_NO_ERROR;
         finishText(run, *textMap, hidden);
     }
-    return finish(report, input, options.report.json, &run, print, options.clusters);
+    return printRun;
 }
 
-// The pass of --subtable or the built-in example: one subtable, outside
-// any chain, then the deleted glyphs removed unless kept.
-int applySubtableFile(const LETableReference &file, const MorxSettings &settings, GlyphRun &run, bool dumpOnly,
-                      const std::vector<uint32_t> &input, const Options &options, TextReport &report,
-                      const CharacterMap *textMap)
-{
-    applyRawSubtable(file, settings, options.directionGiven, run, report);
-    if (!options.keepDeleted) {
-        removeDeletedGlyphs(run, settings.direction); // the end of this one-subtable pass
+// The messages of many runs' reports, each once, in the order first said.
+// A fault or warning that names its run's line (setRunLabel) is the same
+// message on another line: it is said once, for the first line, with how
+// many more lines gave it.
+class Messages {
+public:
+    explicit Messages(TextReport &into) : into_(into)
+    {
+        for (const auto *list : {&into.notes, &into.warnings, &into.faults}) {
+            for (const std::string &message : *list) {
+                repeats_.emplace(message, Repeat());
+            }
+        }
     }
-    return finishRun(report, input, run, !dumpOnly, options, textMap);
-}
+    void add(const TextReport &from, const std::string &label)
+    {
+        const std::string labelled = from.source() + ": " + label;
+        const std::pair<const std::vector<std::string> *, std::vector<std::string> *> lists[] = {
+            {&from.notes, &into_.notes}, {&from.warnings, &into_.warnings}, {&from.faults, &into_.faults}};
+        for (const auto &list : lists) {
+            for (const std::string &message : *list.first) {
+                std::string key = message;
+                if (!label.empty() && message.compare(0, labelled.size(), labelled) == 0) {
+                    key = from.source() + ": " + message.substr(labelled.size());
+                }
+                const auto found = repeats_.emplace(key, Repeat{list.second, list.second->size(), 0});
+                if (found.second) {
+                    list.second->push_back(message);
+                } else if (found.first->second.list == list.second && key != message) {
+                    found.first->second.more += 1;
+                }
+            }
+        }
+        into_.usageFault = into_.usageFault || from.usageFault;
+    }
+    // The counts, once every run has been added.
+    void finish()
+    {
+        for (const auto &repeat : repeats_) {
+            const Repeat &r = repeat.second;
+            if (r.more != 0) {
+                (*r.list)[r.at] += formatText(" (and on %zu more %s)", r.more, r.more == 1 ? "line" : "lines");
+            }
+        }
+    }
 
-// The pass of --font: every chain of its 'morx' table.
-int applyFont(const LETableReference &file, const MorxSettings &settings, GlyphRun &run, bool dumpOnly,
-              const std::vector<uint32_t> &input, const Options &options, TextReport &report,
-              const CharacterMap *textMap)
+private:
+    struct Repeat {
+        std::vector<std::string> *list = nullptr; // where it was said first
+        size_t at = 0;
+        size_t more = 0; // other lines that gave it
+    };
+    TextReport &into_;
+    std::unordered_map<std::string, Repeat> repeats_;
+};
+
+// Standard output to --output-file's file; false with the fault in `error`.
+bool redirectOutput(const std::string &path, std::string &error)
 {
-    LEErrorCode success = LE_NO_ERROR;
-    FontFileFault fontFault;
-    const bool hasMorx =
-        applyFontMorx(file, options.index, settings, run, success, &report, &fontFault) == FontMorx::applied;
-    report.fontFault(fontFault);
-    if (options.report.list) {
-        report.listFontFeatures();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        error = "--output-file " + path + ": cannot open: " + std::strerror(errno);
+        return false;
     }
-    // A run is printed unless the font itself could not be read.
-    const bool printRun =
-        !options.report.list && !dumpOnly && (hasMorx || fontFault.kind == FontFileFault::tableMissing);
-    if (U_FAILURE(success) && report.faults.empty()) {
-        report.addFault(unreportedStatusFault(success));
+    std::cout.flush();
+    std::fflush(stdout);
+    const bool moved = dup2(fd, STDOUT_FILENO) >= 0;
+    if (!moved) {
+        error = "--output-file " + path + ": " + std::strerror(errno);
     }
-    return finishRun(report, input, run, printRun, options, textMap);
+    close(fd);
+    return moved;
 }
 
 int run(int argc, char **argv)
@@ -380,6 +509,13 @@ int run(int argc, char **argv)
     }
     if (done) {
         return 0;
+    }
+    if (!options.outputFile.empty()) {
+        std::string error;
+        if (!redirectOutput(options.outputFile, error)) {
+            std::cerr << "morx-subst: " << error << "\n";
+            return 1;
+        }
     }
     // --dump alone prints the lookups and no run.
     const bool dumpOnly = options.report.dump && !options.glyphsGiven && !options.hasText;
@@ -398,7 +534,7 @@ int run(int argc, char **argv)
         // Still one JSON document with --json, holding the fault.
         TextReport unread(source.name, options.report);
         unread.addFault(error);
-        return finish(unread, {}, options.report.json);
+        return finish(unread, {}, options);
     }
     const LETableReference file(source.data, source.size);
     TextReport report(source.name, options.report);
@@ -406,53 +542,112 @@ int run(int argc, char **argv)
     if (tables.given && tables.openFault.kind == FontFileFault::fontIndex) {
         // A bad --index first, before anything is said of the font's tables.
         report.fontFault(tables.openFault);
-        return finish(report, {}, options.report.json);
+        return finish(report, {}, options);
     }
     describeFont(options, tables, report);
 
     std::vector<uint32_t> glyphs;
-    std::vector<uint32_t> textClusters; // for text: each glyph's code point cluster
     if (!resolveTokens(options, tables, glyphs, usage)) {
         return usageError(usage);
     }
     std::vector<std::string>().swap(options.tokens); // resolved into `glyphs`
-    if (options.hasText) {
-        if (!options.textFile.empty() && !readTextFile(options.textFile, options.text, report)) {
-            return finish(report, {}, options.report.json);
-        }
-        std::vector<uint32_t> codePoints;
-        if (!decodeUtf8(options.text, codePoints)) {
-            return usageError(options.textFile.empty() ? options.textOption + ": the string is not UTF-8"
-                                                       : "--text-file " + options.textFile + ": the text is not UTF-8");
-        }
-        std::vector<uint32_t>().swap(codePoints);
-        mapText(options.text, tables.characters, tables.cmapStatus, options.utf8Clusters,
-                !options.directionGiven.empty(), options.direction, glyphs, textClusters, report);
-        std::string().swap(options.text);
+    noteUnusualGlyphs(glyphs, tables.glyphCount, report);
+    for (const std::string &note : options.noEffect) {
+        report.addNote(note);
     }
-    // The run as given, which only --json prints beside the result, with
-    // no marks of the text layer's.
-    std::vector<uint32_t> input = options.report.json ? glyphs : std::vector<uint32_t>();
-    for (uint32_t &glyph : input) {
-        glyph &= ~kHiddenGlyphBit;
+    // The text's lines: --text and --unicodes are one run, a file's text a
+    // run a line, as hb-shape shapes them.
+    std::vector<std::pair<size_t, size_t>> lines{{0, options.text.size()}};
+    if (options.hasText) {
+        if (!options.textFile.empty()) {
+            if (!readTextFile(options.textFile, options.text, report)) {
+                return finish(report, {}, options);
+            }
+            lines = textLines(options.text);
+        }
+        size_t badAt = 0;
+        if (!isUtf8(options.text, badAt)) {
+            if (options.textFile.empty()) {
+                return usageError(options.textOption + ": the string is not UTF-8");
+            }
+            const auto line = std::count(options.text.begin(), options.text.begin() + static_cast<long>(badAt), '\n');
+            return usageError(formatText("--text-file %s: the text is not UTF-8: line %zu, byte %zu",
+                                         options.textFile.c_str(), static_cast<size_t>(line) + 1, badAt));
+        }
     }
     if (options.report.check) {
-        return checkTable(file, options, input, report);
+        return checkTable(file, options, {}, report);
     }
-
-    const MorxSettings settings = driverSettings(options);
-    GlyphRun run;
-    LEErrorCode success = LE_NO_ERROR;
-    run.assign(glyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
-               static_cast<uint32_t>(glyphs.size()), success);
-    if (U_FAILURE(success)) {
-        report.addFault(formatText("a run of %zu glyphs cannot be held", glyphs.size()));
-        return finish(report, input, options.report.json);
-    }
-    std::vector<uint32_t>().swap(glyphs); // the run holds them now
     const CharacterMap *textMap = options.hasText ? &tables.characters : nullptr;
-    return tables.given ? applyFont(file, settings, run, dumpOnly, input, options, report, textMap)
-                        : applySubtableFile(file, settings, run, dumpOnly, input, options, report, textMap);
+    if (!options.hasText && options.directionGiven.empty() && options.script != 0) {
+        // Glyphs take the script's direction, as text does (text guesses
+        // its own, a line at a time, where no script is given).
+        options.direction = scriptDirection(options.script);
+    }
+    // What is said of the font before any run, which each run's report
+    // starts from; `report` gathers the messages of every run.
+    TextReport fontReport = report;
+    Messages messages(report);
+    MissingCodePoints missing;
+    for (const auto &line : lines) {
+        // Each run its own report, which starts with what is said of the font.
+        TextReport lineReport(fontReport);
+        const std::string label = lines.size() > 1 ? formatText("line %zu: ", static_cast<size_t>(&line - &lines[0]) + 1)
+                                                   : std::string();
+        lineReport.setRunLabel(label);
+        std::vector<uint32_t> runGlyphs, textClusters;
+        TextDirection direction = options.direction;
+        MissingCodePoints lineMissing;
+        if (options.hasText) {
+            // The whole text, when it is one line, is not copied again.
+            const bool whole = line.first == 0 && line.second == options.text.size();
+            const std::string piece = whole ? std::string() : options.text.substr(line.first, line.second - line.first);
+            mapText(whole ? options.text : piece, tables.characters, tables.cmapStatus,
+                    options.utf8Clusters, !options.directionGiven.empty(), options.script, direction, runGlyphs,
+                    textClusters, lineMissing, lineReport);
+        } else {
+            runGlyphs.swap(glyphs); // the one run
+        }
+        // The run as given, which only --json prints beside the result, with
+        // no marks of the text layer's.
+        std::vector<uint32_t> input = options.report.json ? runGlyphs : std::vector<uint32_t>();
+        for (uint32_t &glyph : input) {
+            glyph &= ~kHiddenGlyphBit;
+        }
+        const MorxSettings settings = driverSettings(options, direction);
+        GlyphRun run;
+        LEErrorCode success = LE_NO_ERROR;
+        run.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+                   static_cast<uint32_t>(runGlyphs.size()), success);
+        bool printRun = false;
+        if (U_FAILURE(success)) {
+            lineReport.addFault(formatText("a run of %zu glyphs cannot be held", runGlyphs.size()));
+        } else {
+            // --num-iterations: the passes before the one reported, each on
+            // a copy of the run, with a report that keeps nothing.
+            for (uint32_t k = 1; k < options.iterations && !options.report.list && !dumpOnly; k += 1) {
+                GlyphRun again;
+                again.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+                             static_cast<uint32_t>(runGlyphs.size()), success);
+                TextReport quiet(source.name, ReportSettings());
+                applyPass(file, settings, tables.given, dumpOnly, options, textMap, again, quiet);
+            }
+            std::vector<uint32_t>().swap(runGlyphs); // the run holds them now
+            printRun = applyPass(file, settings, tables.given, dumpOnly, options, textMap, run, lineReport);
+        }
+        messages.add(lineReport, label);
+        missing.add(lineMissing);
+        if (!lineMissing.empty()) {
+            lineReport.addNote(lineMissing.note()); // the run's own, in its document
+        }
+        writeOutput(lineReport, input, options, &run, printRun, isBackward(direction));
+        fontReport.stopDumping(); // the lookups once, before the first run
+    }
+    messages.finish();
+    if (!missing.empty()) {
+        report.addNote(missing.note());
+    }
+    return finishMessages(report);
 }
 
 } // namespace
