@@ -6,14 +6,13 @@
 #   bash scripts/large-text-vs-hb.sh [--font FILE] [--megabytes N] [--runs N]
 # The texts: the GPL-3 prose from base-files (/usr/share/common-licenses/GPL-3)
 # repeated to N megabytes (default 10), written once into $BUILD_DIR, once
-# with its lines (hb-shape shapes the file a line at a time, morx-subst as
-# one run, its line breaks glyph 0 where the font maps none) and once as
+# with its lines (both tools shape the file a line at a time) and once as
 # its words on one line (one run of about N million glyphs for both). The
 # font: by default Linux Libertine converted to AAT (scripts/make-aat-fonts.py,
 # FontForge). Both tools print glyph ids only (hb-shape --no-glyph-names
 # --no-positions --no-clusters; morx-subst's plain output, --text-file); on
-# the one-line text their glyphs are compared first, and a difference ends
-# the script with status 1.
+# both texts their glyphs are compared first, and a difference ends the
+# script with status 1.
 # Builds morx-subst Release with g++ in $BUILD_DIR (default build/large-text);
 # TASKSET (e.g. "taskset -c 14") pins both tools to a core.
 set -euo pipefail
@@ -82,16 +81,14 @@ echo "font: $font; fastest wall time and largest peak RSS of $runs runs${TASKSET
 printf '%-10s %-12s %10s %14s %12s\n' text tool "wall (s)" "peak RSS (MB)" glyphs
 for name in one-line lines; do
   text="$work/gpl3-${megabytes}mb-$name.txt"
-  # How many glyphs each gives, said beside the times: where the text has
-  # line breaks, they are glyphs of morx-subst's one run and of no line of
-  # hb-shape's.
+  # How many glyphs each gives, said beside the times.
   "$morx_subst" --font "$font" --text-file "$text" 2>/dev/null | tr ' ' '\n' | grep . >"$work/ours.txt" || true
   hb-shape --no-glyph-names --no-positions --no-clusters --text-file="$text" "$font" |
     tr -d '[]' | tr '|' '\n' | grep . >"$work/theirs.txt" || true
   ours=$(wc -l <"$work/ours.txt")
   theirs=$(wc -l <"$work/theirs.txt")
-  # On one line both shape one run: the glyphs must be the same.
-  if [ "$name" = one-line ] && ! cmp -s "$work/ours.txt" "$work/theirs.txt"; then
+  # Both shape the same runs (a line at a time): the glyphs must be the same.
+  if ! cmp -s "$work/ours.txt" "$work/theirs.txt"; then
     echo "large-text-vs-hb.sh: morx-subst and hb-shape give different glyphs for $text" >&2
     exit 1
   fi

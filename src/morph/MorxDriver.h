@@ -57,7 +57,7 @@ ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &s
 // has read the header into `info` (chain, subtable, offset, length,
 // coverage, flags, type); `subtable` views its `info.length` bytes.
 // `info.outcome`, `info.lookupFormat` (`info.stateTable` with an
-// observer) and `info.backward` come out set. Does nothing when `success`
+// observer that wants it) and `info.backward` come out set. Does nothing when `success`
 // holds a failure on entry.
 ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                                       const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,

@@ -97,6 +97,10 @@ public:
                                   const GlyphRun &run);
     // Every subtable, once the driver is done with it.
     virtual void subtable(const MorxSubtableInfo &info);
+    // Whether `subtable` reads a state machine's `info.stateTable`, which
+    // costs a walk of the whole state table for every run: an observer
+    // that reports only faults says no.
+    virtual bool wantsStateTableShapes() const;
     virtual void fault(const MorxFault &fault);
     // A format-4 subtable that looks written for the other reading of its
     // segment values, just before its pass: not a fault, the pass still runs.

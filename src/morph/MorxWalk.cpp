@@ -41,7 +41,7 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
         info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
     } else if (processorFamilyOf(info.type) != ProcessorFamily::stateMachine) {
         info.outcome = SubtableOutcome::unsupportedType;
-    } else if (reporter.observer() != nullptr) {
+    } else if (reporter.observer() != nullptr && reporter.observer()->wantsStateTableShapes()) {
         info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
     }
 }

@@ -71,6 +71,8 @@ public:
     void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
                           const GlyphRun &run) override;
     void subtable(const MorxSubtableInfo &info) override;
+    // Only a listing or a JSON document says what a state table holds.
+    bool wantsStateTableShapes() const override { return settings_.list || settings_.json; }
     void fault(const MorxFault &fault) override;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
