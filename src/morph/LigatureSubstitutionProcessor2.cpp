@@ -43,6 +43,12 @@ class LigatureAction {
 public:
     explicit LigatureAction(const LigatureSubstitutionProcessor2 &processor) : processor_(processor) {}
 
+    // An entry that neither pushes nor acts: perform does nothing.
+    static bool actionFree(const uint8_t *entry)
+    {
+        return (readBigEndianWord(entry + kEntryFlagsOffset) & (kLigatureSetComponent | kLigaturePerformAction)) == 0;
+    }
+
     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
     {
         if (step.endOfText) {
@@ -161,6 +167,8 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
 }
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
+
+StateTableCache::EntryTest LigatureSubstitutionProcessor2::actionFreeTest() const { return &LigatureAction::actionFree; }
 
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {

@@ -122,11 +122,16 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
+    // The type's test of an entry on which its action does nothing, kept
+    // beside the action's perform.
+    virtual StateTableCache::EntryTest actionFreeTest() const = 0;
+
     // Caches the table's classes and cells for a processor that will see
-    // many runs (a plan's): StateTableCache. False when memory runs out:
-    // the processor then reads the tables as it did. Call it before the
+    // many runs (a plan's): StateTableCache, the entries on which the
+    // type's action does nothing marked. False when memory runs out: the
+    // processor then reads the tables as it did. Call it before the
     // processor is shared.
-    bool cacheForRuns() { return cache_.make(table_); }
+    bool cacheForRuns() { return cache_.make(table_, actionFreeTest()); }
     // The bytes cacheForRuns holds.
     size_t cacheBytes() const { return cache_.bytes(); }
 
@@ -213,6 +218,7 @@ inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 // to the current one under dontAdvance and to the one after it otherwise.
 // dontAdvance steps draw on the run's budget, shared with the run's other
 // subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+// perform is not called for an entry that the cache marks action-free.
 template <class Action, class Run>
 void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
                        StateMachineFaults &faults)
@@ -228,21 +234,43 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     const ExtendedStateTable::Steps steps(table);
     StateTableFault &fault = faults.stop;
     uint32_t state = 0;
+    uint32_t row = steps.rowOf(0); // the state's row in the cached cells, or kUncachedRow
     uint32_t position = 0;
+    // The fault is the step's, where it stopped.
+    const auto stop = [&](uint32_t at, uint32_t in) {
+        fault.position = at;
+        fault.state = in;
+        faults.stopped = true;
+        work.stepsLeft = stepsLeft;
+    };
     for (;;) {
         const bool endOfText = position >= run.size();
-        const uint32_t glyphClass = endOfText ? kClassEndOfText : steps.classOf(run.glyph(position), success, fault);
-        const uint8_t *entry = U_SUCCESS(success) ? steps.entry(state, glyphClass, success, fault) : nullptr;
-        if (entry == nullptr) {
-            fault.position = position;
-            fault.state = state;
-            faults.stopped = true;
-            work.stepsLeft = stepsLeft;
-            return;
+        uint32_t glyphClass = kClassEndOfText;
+        if (!endOfText) {
+            const uint32_t glyph = run.glyph(position);
+            glyphClass = steps.cachedClassOf(glyph);
+            if (glyphClass == kClassNotCached) {
+                glyphClass = steps.lookUpClass(glyph, success, fault);
+                if (U_FAILURE(success)) {
+                    return stop(position, state);
+                }
+            }
         }
-        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
-                              state, &faults};
-        step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
+        const StateEntryCell *cell = steps.cell(row, glyphClass);
+        if (cell != nullptr && (cell->next & kCellPlain) != 0 && !endOfText) {
+            // The common step: nothing to do but move on.
+            state = cell->next & kCellStateMask;
+            row = cell->nextRow;
+            position += 1;
+            continue;
+        }
+        const uint8_t *entry =
+            cell != nullptr ? steps.entryOf(*cell) : steps.lookUpEntry(state, glyphClass, success, fault);
+        if (entry == nullptr) {
+            return stop(position, state);
+        }
+        const uint16_t flags = cell != nullptr ? cell->flags : readBigEndianWord(entry + kEntryFlagsOffset);
+        StateMachineStep step{entry, flags, position, endOfText, (flags & kEntryDontAdvance) != 0, 0, state, &faults};
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
                 // The font loops: from here on dontAdvance is ignored, as
@@ -258,12 +286,9 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             step.next = position;
             keepAsBranch(step.next);
         }
-        if (!action.perform(step, run, success, fault)) {
-            fault.position = position;
-            fault.state = state;
-            faults.stopped = true;
-            work.stepsLeft = stepsLeft;
-            return;
+        const bool actionFree = cell != nullptr && (cell->next & kCellActionFree) != 0;
+        if (!actionFree && !action.perform(step, run, success, fault)) {
+            return stop(position, state);
         }
         if (endOfText) {
             // End of text is processed once, whatever its entry says.
@@ -273,7 +298,13 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             work.stepsLeft = stepsLeft;
             return;
         }
-        state = readBigEndianWord(entry + kEntryNewStateOffset);
+        if (cell != nullptr) {
+            state = cell->next & kCellStateMask;
+            row = cell->nextRow;
+        } else {
+            state = readBigEndianWord(entry + kEntryNewStateOffset);
+            row = steps.rowOf(state);
+        }
         position = step.next;
     }
 }

@@ -24,13 +24,13 @@ constexpr OutOfBoundsPage kOutOfBoundsPage;
 
 StateTableCache::~StateTableCache() { free(); }
 
-bool StateTableCache::make(ExtendedStateTable &table)
+bool StateTableCache::make(ExtendedStateTable &table, EntryTest actionFree)
 {
     release(table);
     if (!table.isValid()) {
         return true;
     }
-    if (!makeClassPages(table) || !makeEntryCells(table)) {
+    if (!makeClassPages(table) || !makeEntryCells(table, actionFree)) {
         free();
         return false;
     }
@@ -83,26 +83,40 @@ bool StateTableCache::makeClassPages(const ExtendedStateTable &table)
     return true;
 }
 
-bool StateTableCache::makeEntryCells(const ExtendedStateTable &table)
+bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, EntryTest actionFree)
 {
     // The states a run can reach; past the shape's fault (an entry or cell
     // outside the body) the walk stopped, and the rows it did not reach
     // are read as before.
     const StateTableShape shape = table.shape();
     const uint32_t classes = table.classCount();
-    const uint64_t fit = kCachedCells / classes;
+    const uint64_t fit = kCachedCells / classes < kCachedStates ? kCachedCells / classes : kCachedStates;
     const uint32_t states = shape.states < fit ? shape.states : static_cast<uint32_t>(fit);
     if (states == 0) {
         return true;
     }
-    entryCells_ = static_cast<uint32_t *>(std::malloc(size_t{states} * classes * sizeof(uint32_t)));
+    entryCells_ = static_cast<StateEntryCell *>(std::malloc(size_t{states} * classes * sizeof(StateEntryCell)));
     if (entryCells_ == nullptr) {
         return false;
     }
     for (uint32_t state = 0; state < states; state += 1) {
         for (uint32_t c = 0; c < classes; c += 1) {
+            StateEntryCell &cell = entryCells_[size_t{state} * classes + c];
+            cell = StateEntryCell{0, 0, 0, 0};
             uint32_t index = 0;
-            entryCells_[size_t{state} * classes + c] = table.entryIndex(state, c, index) ? index + 1 : 0;
+            const uint8_t *entry = table.entryIndex(state, c, index);
+            const uint32_t next = entry != nullptr ? readBigEndianWord(entry + kEntryNewStateOffset) : states;
+            // Past the cached rows the step reads the state array, and so
+            // does the one before it: the next row must be one the cells hold.
+            if (next >= states) {
+                continue;
+            }
+            cell.nextRow = static_cast<uint16_t>(next * classes);
+            cell.flags = readBigEndianWord(entry + kEntryFlagsOffset);
+            cell.entry = static_cast<uint16_t>(index);
+            const bool free = actionFree != nullptr && actionFree(entry);
+            cell.next = static_cast<uint16_t>(next | kCellCached | (free ? kCellActionFree : 0) |
+                                              (free && (cell.flags & kEntryDontAdvance) == 0 ? kCellPlain : 0));
         }
     }
     entryCellCount_ = states * classes;
@@ -112,7 +126,7 @@ bool StateTableCache::makeEntryCells(const ExtendedStateTable &table)
 
 size_t StateTableCache::bytes() const
 {
-    size_t bytes = size_t{entryCellCount_} * sizeof(uint32_t);
+    size_t bytes = size_t{entryCellCount_} * sizeof(StateEntryCell);
     if (classPages_ != nullptr) {
         bytes += sizeof(StateClassPages);
         for (const uint16_t *page : classPages_->pages) {
