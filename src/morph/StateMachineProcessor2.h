@@ -208,24 +208,14 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
 // no compiler executes it speculatively.
 inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 
-// Drives `table` over `run` from state 0 and position 0, with one final
-// end-of-text step. `action` is the type's context, reset for this run,
-// with
-//     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
-// which does the entry's work, may move `step.next`, and returns false to
-// stop the subtable (with the fault written), or notes a fault it goes on
-// past with passFault. The next position defaults
-// to the current one under dontAdvance and to the one after it otherwise.
-// dontAdvance steps draw on the run's budget, shared with the run's other
-// subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
-// perform is not called for an entry that the cache marks action-free.
-template <class Action, class Run>
-void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
-                       StateMachineFaults &faults)
+// driveStateMachine's loop, made twice: `Cached` for a table with cached
+// cells (a plan's), which takes the action-free steps in a loop of their
+// own, and without for one that reads its bytes, whose steps are then
+// what they were before there was a cache.
+template <bool Cached, class Action, class Run>
+void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
+                StateMachineFaults &faults)
 {
-    if (U_FAILURE(success) || !table.isValid()) {
-        return;
-    }
     // The budget is a plain local while the machine runs, given back at
     // each way out: a local the compilers keep in a register, where one
     // a destructor writes back is kept in memory across every call.
@@ -244,26 +234,35 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         work.stepsLeft = stepsLeft;
     };
     for (;;) {
+        if (Cached && steps.cachesRow(row)) {
+            // The common steps, action-free and advancing, in a loop of
+            // their own that keeps its few values in registers: a class
+            // load, a cell load and a branch a glyph. A plain cell's next
+            // row is cached, and `next` keeps its marks until the loop ends.
+            uint32_t next = state;
+            for (; position < run.size(); position += 1) {
+                const uint32_t glyphClass = steps.cachedClassOf(run.glyph(position));
+                if (!steps.cachesClass(glyphClass)) {
+                    break;
+                }
+                const StateEntryCell &cell = steps.cellIn(row, glyphClass);
+                if ((cell.next & kCellPlain) == 0) {
+                    break;
+                }
+                next = cell.next;
+                row = cell.nextRow;
+            }
+            state = next & kCellStateMask;
+        }
         const bool endOfText = position >= run.size();
         uint32_t glyphClass = kClassEndOfText;
         if (!endOfText) {
-            const uint32_t glyph = run.glyph(position);
-            glyphClass = steps.cachedClassOf(glyph);
-            if (glyphClass == kClassNotCached) {
-                glyphClass = steps.lookUpClass(glyph, success, fault);
-                if (U_FAILURE(success)) {
-                    return stop(position, state);
-                }
+            glyphClass = steps.classOf(run.glyph(position), success, fault);
+            if (U_FAILURE(success)) {
+                return stop(position, state);
             }
         }
-        const StateEntryCell *cell = steps.cell(row, glyphClass);
-        if (cell != nullptr && (cell->next & kCellPlain) != 0 && !endOfText) {
-            // The common step: nothing to do but move on.
-            state = cell->next & kCellStateMask;
-            row = cell->nextRow;
-            position += 1;
-            continue;
-        }
+        const StateEntryCell *cell = Cached ? steps.cell(row, glyphClass) : nullptr;
         const uint8_t *entry =
             cell != nullptr ? steps.entryOf(*cell) : steps.lookUpEntry(state, glyphClass, success, fault);
         if (entry == nullptr) {
@@ -303,9 +302,34 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             row = cell->nextRow;
         } else {
             state = readBigEndianWord(entry + kEntryNewStateOffset);
-            row = steps.rowOf(state);
+            row = Cached ? steps.rowOf(state) : kUncachedRow;
         }
         position = step.next;
+    }
+}
+
+// Drives `table` over `run` from state 0 and position 0, with one final
+// end-of-text step. `action` is the type's context, reset for this run,
+// with
+//     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
+// which does the entry's work, may move `step.next`, and returns false to
+// stop the subtable (with the fault written), or notes a fault it goes on
+// past with passFault. The next position defaults
+// to the current one under dontAdvance and to the one after it otherwise.
+// dontAdvance steps draw on the run's budget, shared with the run's other
+// subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+// perform is not called for an entry that the cache marks action-free.
+template <class Action, class Run>
+void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
+                       StateMachineFaults &faults)
+{
+    if (U_FAILURE(success) || !table.isValid()) {
+        return;
+    }
+    if (table.cachesCells()) {
+        driveSteps<true>(table, run, action, success, faults);
+    } else {
+        driveSteps<false>(table, run, action, success, faults);
     }
 }
 

@@ -114,6 +114,9 @@ public:
               classPages_(table.classPages_),
               entryCells_(table.entryCells_),
               cachedCells_(table.cachedStates_ * table.nClasses_),
+              classLimit_(table.classPages_ == nullptr ? 0
+                          : table.nClasses_ < kClassNotCached ? table.nClasses_
+                                                              : kClassNotCached),
               cachedStates_(table.cachedStates_),
               nClasses_(table.nClasses_),
               entrySize_(table.entrySize_),
@@ -139,14 +142,28 @@ public:
         // nClasses), or kUncachedRow for a state they do not hold.
         uint32_t rowOf(uint32_t state) const { return state < cachedStates_ ? state * nClasses_ : kUncachedRow; }
 
+        // Whether `row` (rowOf) begins a row of the cached cells: a row
+        // below cachedCells_ is one.
+        bool cachesRow(uint32_t row) const { return row < cachedCells_; }
+
+        // Whether cachedClassOf gave a class below nClasses: not
+        // kClassNotCached, nor anything when no pages are cached.
+        bool cachesClass(uint32_t glyphClass) const { return glyphClass < classLimit_; }
+
+        // The cell of class `glyphClass` in the cached row that begins at
+        // `row`: cachesRow(row) and cachesClass(glyphClass) keep it inside
+        // the cells.
+        const StateEntryCell &cellIn(uint32_t row, uint32_t glyphClass) const
+        {
+            return entryCells_[row + glyphClass];
+        }
+
         // The cached cell of class `glyphClass` in the row that begins at
         // `row` (rowOf), or null where the step must read the state array.
         const StateEntryCell *cell(uint32_t row, uint32_t glyphClass) const
         {
-            // A row below cachedCells_ begins a cached row, and the class
-            // keeps the cell inside it.
-            if (row < cachedCells_ && glyphClass < nClasses_) {
-                const StateEntryCell *cell = entryCells_ + (row + glyphClass);
+            if (cachesRow(row) && glyphClass < nClasses_) {
+                const StateEntryCell *cell = &cellIn(row, glyphClass);
                 if ((cell->next & kCellCached) != 0) {
                     return cell;
                 }
@@ -182,6 +199,7 @@ public:
         const StateClassPages *classPages_;
         const StateEntryCell *entryCells_;
         uint32_t cachedCells_;
+        uint32_t classLimit_; // cachesClass's bound
         uint32_t cachedStates_;
         uint32_t nClasses_;
         uint32_t entrySize_;
@@ -228,6 +246,9 @@ public:
         entryCells_ = cells;
         cachedStates_ = cells != nullptr ? states : 0;
     }
+
+    // Whether useEntryCells gave the table cells.
+    bool cachesCells() const { return cachedStates_ != 0; }
 
     // The entry of a cell, as lookUpEntry gives it, and its index, for a
     // cache: null where lookUpEntry would report a fault.
