@@ -250,7 +250,15 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
                     break;
                 }
                 next = cell.next;
-                row = cell.nextRow;
+                // Most such steps stay in their state. Kept a branch, the
+                // next cell's address then waits on no load; keepAsBranch
+                // stops the compilers from taking the loaded row for the
+                // one it equals, which would make it wait again.
+                if (cell.nextRow == row) {
+                    keepAsBranch(row);
+                } else {
+                    row = cell.nextRow;
+                }
             }
             state = next & kCellStateMask;
         }
