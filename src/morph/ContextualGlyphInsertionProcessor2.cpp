@@ -26,7 +26,8 @@ public:
         return !marked && !current && (flags & kInsertionSetMark) == 0;
     }
 
-    bool perform(StateMachineStep &step, GlyphRunGap &run, LEErrorCode &success, StateTableFault &fault)
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRunGap &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         const uint16_t flags = step.flags;
         const uint32_t start = step.position;

@@ -21,7 +21,8 @@ struct Contextual {
                (readBigEndianWord(entry + kEntryFlagsOffset) & kContextualSetMark) == 0;
     }
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         // At end of text CoreText substitutes only once a mark was set, and
         // then takes the last glyph for the current one.

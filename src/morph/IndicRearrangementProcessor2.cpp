@@ -43,7 +43,7 @@ struct Rearrangement {
         return (flags & (kRearrangementMarkFirst | kRearrangementMarkLast | kRearrangementVerbMask)) == 0;
     }
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &, StateTableFault &)
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &, StateTableFault &)
     {
         // Both marks move before the verb of the same entry runs.
         if ((step.flags & kRearrangementMarkFirst) != 0) {

@@ -49,7 +49,8 @@ public:
         return (readBigEndianWord(entry + kEntryFlagsOffset) & (kLigatureSetComponent | kLigaturePerformAction)) == 0;
     }
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         if (step.endOfText) {
             return true; // no current glyph: nothing to push or act on
