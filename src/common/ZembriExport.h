@@ -33,4 +33,13 @@
 #define ZEMBRI_FLATTEN
 #endif
 
+// Inline the function at every call: the state machines' actions, each
+// called from the two copies of the machines' loop (driveSteps), which
+// clang would otherwise call once a step.
+#if defined(__GNUC__)
+#define ZEMBRI_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define ZEMBRI_ALWAYS_INLINE
+#endif
+
 #endif

@@ -14,7 +14,20 @@ public:
     {
     }
 
-    bool perform(StateMachineStep &step, GlyphRunGap &run, LEErrorCode &success, StateTableFault &fault)
+    // An entry that inserts nothing and sets no mark: perform leaves the
+    // next position where the driver puts it, and does nothing else.
+    static bool actionFree(const uint8_t *entry)
+    {
+        const uint16_t flags = readBigEndianWord(entry + kEntryFlagsOffset);
+        const bool marked = readBigEndianWord(entry + kInsertionEntryMarkedIndexOffset) != kInsertionNoGlyphs &&
+                            insertionMarkedCount(flags) != 0;
+        const bool current = readBigEndianWord(entry + kInsertionEntryCurrentIndexOffset) != kInsertionNoGlyphs &&
+                             insertionCurrentCount(flags) != 0;
+        return !marked && !current && (flags & kInsertionSetMark) == 0;
+    }
+
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRunGap &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         const uint16_t flags = step.flags;
         const uint32_t start = step.position;
@@ -107,6 +120,11 @@ ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
 }
 
 ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}
+
+StateTableCache::EntryTest ContextualGlyphInsertionProcessor2::actionFreeTest() const
+{
+    return &InsertionAction::actionFree;
+}
 
 void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {

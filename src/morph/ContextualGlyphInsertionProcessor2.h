@@ -59,6 +59,7 @@ public:
 
     using StateMachineProcessor2::process;
     void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
+    StateTableCache::EntryTest actionFreeTest() const override;
 
 
     // The glyph table's offset from the body's first byte.

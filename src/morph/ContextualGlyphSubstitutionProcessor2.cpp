@@ -13,7 +13,16 @@ struct Contextual {
     uint32_t mark = 0;
     bool markSet = false;
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    // An entry of no lookup that sets no mark: perform does nothing.
+    static bool actionFree(const uint8_t *entry)
+    {
+        return readBigEndianWord(entry + kContextualMarkIndexOffset) == kContextualNoLookup &&
+               readBigEndianWord(entry + kContextualCurrentIndexOffset) == kContextualNoLookup &&
+               (readBigEndianWord(entry + kEntryFlagsOffset) & kContextualSetMark) == 0;
+    }
+
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         // At end of text CoreText substitutes only once a mark was set, and
         // then takes the last glyph for the current one.
@@ -91,6 +100,11 @@ bool ContextualGlyphSubstitutionProcessor2::substitute(GlyphRun &run, uint32_t p
         run.setGlyph(position, withGlyphIndex(glyph, static_cast<uint32_t>(value)));
     }
     return true;
+}
+
+StateTableCache::EntryTest ContextualGlyphSubstitutionProcessor2::actionFreeTest() const
+{
+    return &Contextual::actionFree;
 }
 
 void ContextualGlyphSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const

@@ -39,6 +39,7 @@ public:
 
     using StateMachineProcessor2::process;
     void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
+    StateTableCache::EntryTest actionFreeTest() const override;
 
     // Sends the glyph at `position` through per-glyph lookup `index`: its
     // low 16 bits become the lookup's value where it covers the glyph (0

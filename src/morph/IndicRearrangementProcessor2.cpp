@@ -36,7 +36,14 @@ struct Rearrangement {
     uint32_t first = 0;
     uint32_t end = 0;
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &, StateTableFault &)
+    // An entry that marks nothing and has no verb: perform does nothing.
+    static bool actionFree(const uint8_t *entry)
+    {
+        const uint16_t flags = readBigEndianWord(entry + kEntryFlagsOffset);
+        return (flags & (kRearrangementMarkFirst | kRearrangementMarkLast | kRearrangementVerbMask)) == 0;
+    }
+
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &, StateTableFault &)
     {
         // Both marks move before the verb of the same entry runs.
         if ((step.flags & kRearrangementMarkFirst) != 0) {
@@ -94,6 +101,8 @@ IndicRearrangementProcessor2::IndicRearrangementProcessor2(const LEReferenceTo<M
 }
 
 IndicRearrangementProcessor2::~IndicRearrangementProcessor2() {}
+
+StateTableCache::EntryTest IndicRearrangementProcessor2::actionFreeTest() const { return &Rearrangement::actionFree; }
 
 void IndicRearrangementProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {

@@ -38,6 +38,7 @@ public:
 
     using StateMachineProcessor2::process;
     void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
+    StateTableCache::EntryTest actionFreeTest() const override;
 
 };
 

@@ -43,7 +43,14 @@ class LigatureAction {
 public:
     explicit LigatureAction(const LigatureSubstitutionProcessor2 &processor) : processor_(processor) {}
 
-    bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault)
+    // An entry that neither pushes nor acts: perform does nothing.
+    static bool actionFree(const uint8_t *entry)
+    {
+        return (readBigEndianWord(entry + kEntryFlagsOffset) & (kLigatureSetComponent | kLigaturePerformAction)) == 0;
+    }
+
+    ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success,
+                                      StateTableFault &fault)
     {
         if (step.endOfText) {
             return true; // no current glyph: nothing to push or act on
@@ -161,6 +168,8 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
 }
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
+
+StateTableCache::EntryTest LigatureSubstitutionProcessor2::actionFreeTest() const { return &LigatureAction::actionFree; }
 
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {

@@ -68,6 +68,7 @@ public:
 
     using StateMachineProcessor2::process;
     void process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const override;
+    StateTableCache::EntryTest actionFreeTest() const override;
 
 
     // Offsets from the body's first byte.

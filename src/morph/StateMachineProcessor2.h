@@ -122,11 +122,19 @@ public:
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
+    // The type's test of an entry on which its action does nothing, kept
+    // beside the action's perform.
+    virtual StateTableCache::EntryTest actionFreeTest() const = 0;
+
     // Caches the table's classes and cells for a processor that will see
-    // many runs (a plan's), in at most `budget` bytes: StateTableCache.
-    // False when memory runs out: the processor then reads the tables as
-    // it did. Call it before the processor is shared.
-    bool cacheForRuns(size_t budget = StateTableCache::kUnbounded) { return cache_.make(table_, budget); }
+    // many runs (a plan's), in at most `budget` bytes: StateTableCache,
+    // the entries on which the type's action does nothing marked. False
+    // when memory runs out: the processor then reads the tables as it
+    // did. Call it before the processor is shared.
+    bool cacheForRuns(size_t budget = StateTableCache::kUnbounded)
+    {
+        return cache_.make(table_, actionFreeTest(), budget);
+    }
     // The bytes cacheForRuns holds.
     size_t cacheBytes() const { return cache_.bytes(); }
 
@@ -203,23 +211,14 @@ inline void passFault(StateMachineStep &step, StateTableFault::Kind kind, int64_
 // no compiler executes it speculatively.
 inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 
-// Drives `table` over `run` from state 0 and position 0, with one final
-// end-of-text step. `action` is the type's context, reset for this run,
-// with
-//     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
-// which does the entry's work, may move `step.next`, and returns false to
-// stop the subtable (with the fault written), or notes a fault it goes on
-// past with passFault. The next position defaults
-// to the current one under dontAdvance and to the one after it otherwise.
-// dontAdvance steps draw on the run's budget, shared with the run's other
-// subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
-template <class Action, class Run>
-void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
-                       StateMachineFaults &faults)
+// driveStateMachine's loop, made twice: `Cached` for a table with cached
+// cells (a plan's), which takes the action-free steps in a loop of their
+// own, and without for one that reads its bytes, whose steps are then
+// what they were before there was a cache.
+template <bool Cached, class Action, class Run>
+void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
+                StateMachineFaults &faults)
 {
-    if (U_FAILURE(success) || !table.isValid()) {
-        return;
-    }
     // The budget is a plain local while the machine runs, given back at
     // each way out: a local the compilers keep in a register, where one
     // a destructor writes back is kept in memory across every call.
@@ -228,21 +227,60 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     const ExtendedStateTable::Steps steps(table);
     StateTableFault &fault = faults.stop;
     uint32_t state = 0;
+    uint32_t row = steps.rowOf(0); // the state's row in the cached cells, or kUncachedRow
     uint32_t position = 0;
+    // The fault is the step's, where it stopped.
+    const auto stop = [&](uint32_t at, uint32_t in) {
+        fault.position = at;
+        fault.state = in;
+        faults.stopped = true;
+        work.stepsLeft = stepsLeft;
+    };
     for (;;) {
-        const bool endOfText = position >= run.size();
-        const uint32_t glyphClass = endOfText ? kClassEndOfText : steps.classOf(run.glyph(position), success, fault);
-        const uint8_t *entry = U_SUCCESS(success) ? steps.entry(state, glyphClass, success, fault) : nullptr;
-        if (entry == nullptr) {
-            fault.position = position;
-            fault.state = state;
-            faults.stopped = true;
-            work.stepsLeft = stepsLeft;
-            return;
+        if (Cached && steps.cachesRow(row)) {
+            // The common steps, action-free and advancing, in a loop of
+            // their own that keeps its few values in registers: a class
+            // load, a cell load and a branch a glyph. A plain cell's next
+            // row is cached, and `next` keeps its marks until the loop ends.
+            uint32_t next = state;
+            for (; position < run.size(); position += 1) {
+                const uint32_t glyphClass = steps.cachedClassOf(run.glyph(position));
+                if (!steps.cachesClass(glyphClass)) {
+                    break;
+                }
+                const StateEntryCell &cell = steps.cellIn(row, glyphClass);
+                if ((cell.next & kCellPlain) == 0) {
+                    break;
+                }
+                next = cell.next;
+                // Most such steps stay in their state. Kept a branch, the
+                // next cell's address then waits on no load; keepAsBranch
+                // stops the compilers from taking the loaded row for the
+                // one it equals, which would make it wait again.
+                if (cell.nextRow == row) {
+                    keepAsBranch(row);
+                } else {
+                    row = cell.nextRow;
+                }
+            }
+            state = next & kCellStateMask;
         }
-        StateMachineStep step{entry, readBigEndianWord(entry + kEntryFlagsOffset), position, endOfText, false, 0,
-                              state, &faults};
-        step.dontAdvance = (step.flags & kEntryDontAdvance) != 0;
+        const bool endOfText = position >= run.size();
+        uint32_t glyphClass = kClassEndOfText;
+        if (!endOfText) {
+            glyphClass = steps.classOf(run.glyph(position), success, fault);
+            if (U_FAILURE(success)) {
+                return stop(position, state);
+            }
+        }
+        const StateEntryCell *cell = Cached ? steps.cell(row, glyphClass) : nullptr;
+        const uint8_t *entry =
+            cell != nullptr ? steps.entryOf(*cell) : steps.lookUpEntry(state, glyphClass, success, fault);
+        if (entry == nullptr) {
+            return stop(position, state);
+        }
+        const uint16_t flags = cell != nullptr ? cell->flags : readBigEndianWord(entry + kEntryFlagsOffset);
+        StateMachineStep step{entry, flags, position, endOfText, (flags & kEntryDontAdvance) != 0, 0, state, &faults};
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
                 // The font loops: from here on dontAdvance is ignored, as
@@ -258,12 +296,9 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             step.next = position;
             keepAsBranch(step.next);
         }
-        if (!action.perform(step, run, success, fault)) {
-            fault.position = position;
-            fault.state = state;
-            faults.stopped = true;
-            work.stepsLeft = stepsLeft;
-            return;
+        const bool actionFree = cell != nullptr && (cell->next & kCellActionFree) != 0;
+        if (!actionFree && !action.perform(step, run, success, fault)) {
+            return stop(position, state);
         }
         if (endOfText) {
             // End of text is processed once, whatever its entry says.
@@ -273,8 +308,39 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
             work.stepsLeft = stepsLeft;
             return;
         }
-        state = readBigEndianWord(entry + kEntryNewStateOffset);
+        if (cell != nullptr) {
+            state = cell->next & kCellStateMask;
+            row = cell->nextRow;
+        } else {
+            state = readBigEndianWord(entry + kEntryNewStateOffset);
+            row = Cached ? steps.rowOf(state) : kUncachedRow;
+        }
         position = step.next;
+    }
+}
+
+// Drives `table` over `run` from state 0 and position 0, with one final
+// end-of-text step. `action` is the type's context, reset for this run,
+// with
+//     bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success, StateTableFault &fault);
+// which does the entry's work, may move `step.next`, and returns false to
+// stop the subtable (with the fault written), or notes a fault it goes on
+// past with passFault. The next position defaults
+// to the current one under dontAdvance and to the one after it otherwise.
+// dontAdvance steps draw on the run's budget, shared with the run's other
+// subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
+// perform is not called for an entry that the cache marks action-free.
+template <class Action, class Run>
+void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
+                       StateMachineFaults &faults)
+{
+    if (U_FAILURE(success) || !table.isValid()) {
+        return;
+    }
+    if (table.cachesCells()) {
+        driveSteps<true>(table, run, action, success, faults);
+    } else {
+        driveSteps<false>(table, run, action, success, faults);
     }
 }
 

@@ -143,14 +143,14 @@ LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
     return tail;
 }
 
-bool ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
+const uint8_t *ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
     const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), 2);
     if (cellBytes == nullptr) {
-        return false;
+        return nullptr;
     }
     index = readBigEndianWord(cellBytes);
-    return bytesAt(entryOffset(index), entrySize_) != nullptr;
+    return bytesAt(entryOffset(index), entrySize_);
 }
 
 const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,

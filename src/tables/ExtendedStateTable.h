@@ -50,6 +50,34 @@ struct StateClassPages {
     const uint16_t *pages[256]; // each of 256 classes
 };
 
+// A cell of the state array as a table that sees many runs keeps it
+// (StateTableCache): what a step needs of its entry, read and checked
+// once, with the next state's row found beforehand, so that a step costs
+// a class load, a cell load and a branch, and the next cell's address
+// waits on one load rather than on a cell, an entry and a multiply.
+struct StateEntryCell {
+    uint16_t nextRow; // the next state × nClasses: where its row begins
+    uint16_t next;    // the next state, and the marks below
+    uint16_t flags;   // the entry's flags, in host order
+    uint16_t entry;   // the entry's index
+};
+static_assert(sizeof(StateEntryCell) == 8, "StateEntryCell layout");
+
+// The marks of StateEntryCell::next. A cell without kCellCached sends the
+// step to the state array: a cell or entry that faults, so that the fault
+// is reported where the run meets it, or one whose next state is not
+// cached. kCellActionFree: the type's action has nothing to do for the
+// entry (its flags and payload ask for nothing). kCellPlain: action-free
+// and without dontAdvance, a step that only moves on.
+constexpr uint16_t kCellCached = 0x8000;
+constexpr uint16_t kCellActionFree = 0x4000;
+constexpr uint16_t kCellPlain = 0x2000;
+constexpr uint16_t kCellStateMask = 0x1FFF;
+// The states the cells may hold, below the marks.
+constexpr uint32_t kCachedStates = kCellStateMask + 1;
+// The row of a state the cells do not hold.
+constexpr uint32_t kUncachedRow = 0xFFFFFFFFu;
+
 class ZEMBRI_EXPORT ExtendedStateTable {
 public:
     static constexpr uint32_t kClassPageSize = 256;
@@ -86,6 +114,10 @@ public:
             : table_(table),
               classPages_(table.classPages_),
               entryCells_(table.entryCells_),
+              cachedCells_(table.cachedStates_ * table.nClasses_),
+              classLimit_(table.classPages_ == nullptr ? 0
+                          : table.nClasses_ < kClassNotCached ? table.nClasses_
+                                                              : kClassNotCached),
               cachedStates_(table.cachedStates_),
               nClasses_(table.nClasses_),
               entrySize_(table.entrySize_),
@@ -93,34 +125,82 @@ public:
         {
         }
 
+        // The class the pages hold for `glyph`, kClassNotCached where
+        // lookUpClass must be asked.
+        uint32_t cachedClassOf(uint32_t glyph) const
+        {
+            return classPages_ != nullptr ? classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu]
+                                          : kClassNotCached;
+        }
+
         uint32_t classOf(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
         {
-            if (classPages_ != nullptr) {
-                const uint16_t cached = classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
-                if (cached != kClassNotCached) {
-                    return cached;
+            const uint32_t cached = cachedClassOf(glyph);
+            return cached != kClassNotCached ? cached : table_.lookUpClass(glyph, success, fault);
+        }
+
+        // The first cell of `state`'s row in the cached cells (state ×
+        // nClasses), or kUncachedRow for a state they do not hold.
+        uint32_t rowOf(uint32_t state) const { return state < cachedStates_ ? state * nClasses_ : kUncachedRow; }
+
+        // Whether `row` (rowOf) begins a row of the cached cells: a row
+        // below cachedCells_ is one.
+        bool cachesRow(uint32_t row) const { return row < cachedCells_; }
+
+        // Whether cachedClassOf gave a class below nClasses: not
+        // kClassNotCached, nor anything when no pages are cached.
+        bool cachesClass(uint32_t glyphClass) const { return glyphClass < classLimit_; }
+
+        // The cell of class `glyphClass` in the cached row that begins at
+        // `row`: cachesRow(row) and cachesClass(glyphClass) keep it inside
+        // the cells.
+        const StateEntryCell &cellIn(uint32_t row, uint32_t glyphClass) const
+        {
+            return entryCells_[row + glyphClass];
+        }
+
+        // The cached cell of class `glyphClass` in the row that begins at
+        // `row` (rowOf), or null where the step must read the state array.
+        const StateEntryCell *cell(uint32_t row, uint32_t glyphClass) const
+        {
+            if (cachesRow(row) && glyphClass < nClasses_) {
+                const StateEntryCell *cell = &cellIn(row, glyphClass);
+                if ((cell->next & kCellCached) != 0) {
+                    return cell;
                 }
             }
-            return table_.lookUpClass(glyph, success, fault);
+            return nullptr;
+        }
+
+        // The bytes of a cached cell's entry.
+        const uint8_t *entryOf(const StateEntryCell &cell) const
+        {
+            return reinterpret_cast<const uint8_t *>(entries_ + uintptr_t{cell.entry} * entrySize_);
         }
 
         const uint8_t *entry(uint32_t state, uint32_t glyphClass, LEErrorCode &success, StateTableFault &fault) const
         {
-            if (state < cachedStates_ && glyphClass < nClasses_) {
-                // A cell whose entry was found inside the body when the
-                // cache was made holds the entry's index plus one.
-                const uint32_t cached = entryCells_[size_t{state} * nClasses_ + glyphClass];
-                if (cached != 0) {
-                    return reinterpret_cast<const uint8_t *>(entries_ + uintptr_t{cached - 1} * entrySize_);
-                }
-            }
+            const StateEntryCell *cached = cell(rowOf(state), glyphClass);
+            return cached != nullptr ? entryOf(*cached) : table_.lookUpEntry(state, glyphClass, success, fault);
+        }
+
+        uint32_t lookUpClass(uint32_t glyph, LEErrorCode &success, StateTableFault &fault) const
+        {
+            return table_.lookUpClass(glyph, success, fault);
+        }
+
+        const uint8_t *lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                   StateTableFault &fault) const
+        {
             return table_.lookUpEntry(state, glyphClass, success, fault);
         }
 
     private:
         const ExtendedStateTable &table_;
         const StateClassPages *classPages_;
-        const uint32_t *entryCells_;
+        const StateEntryCell *entryCells_;
+        uint32_t cachedCells_;
+        uint32_t classLimit_; // cachesClass's bound
         uint32_t cachedStates_;
         uint32_t nClasses_;
         uint32_t entrySize_;
@@ -166,17 +246,20 @@ public:
                                StateTableFault &fault) const;
 
     // Has entry read `cells`, made from lookUpEntry for the first `states`
-    // rows (nClasses cells each: the entry's index plus one, 0 where
-    // lookUpEntry must be asked), which must outlive the table.
-    void useEntryCells(const uint32_t *cells, uint32_t states)
+    // rows (nClasses cells each, at most kCachedStates rows), which must
+    // outlive the table.
+    void useEntryCells(const StateEntryCell *cells, uint32_t states)
     {
         entryCells_ = cells;
         cachedStates_ = cells != nullptr ? states : 0;
     }
 
-    // The entry's index for a cell, for a cache: false where lookUpEntry
-    // would report a fault.
-    bool entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
+    // Whether useEntryCells gave the table cells.
+    bool cachesCells() const { return cachedStates_ != 0; }
+
+    // The entry of a cell, as lookUpEntry gives it, and its index, for a
+    // cache: null where lookUpEntry would report a fault.
+    const uint8_t *entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
 
     // The table's classes, reachable states and entries (above).
     StateTableShape shape() const;
@@ -212,7 +295,7 @@ private:
     uint32_t classLow_ = 0;
     uint32_t classHigh_ = 0xFFFF;
     const StateClassPages *classPages_ = nullptr;
-    const uint32_t *entryCells_ = nullptr;
+    const StateEntryCell *entryCells_ = nullptr;
     uint32_t cachedStates_ = 0;
 };
 

@@ -273,7 +273,7 @@ bool fillBySearch(const ExtendedStateTable &table, ClassPageFiller &filler)
 
 StateTableCache::~StateTableCache() { free(); }
 
-bool StateTableCache::make(ExtendedStateTable &table, size_t budget)
+bool StateTableCache::make(ExtendedStateTable &table, EntryTest actionFree, size_t budget)
 {
     release(table);
     if (!table.isValid()) {
@@ -283,8 +283,8 @@ bool StateTableCache::make(ExtendedStateTable &table, size_t budget)
         free();
         return false;
     }
-    const size_t left = (budget - bytes()) / sizeof(uint32_t);
-    if (!makeEntryCells(table, left < kCachedCells ? static_cast<uint32_t>(left) : kCachedCells)) {
+    const size_t left = (budget - bytes()) / sizeof(StateEntryCell);
+    if (!makeEntryCells(table, actionFree, left < kCachedCells ? static_cast<uint32_t>(left) : kCachedCells)) {
         free();
         return false;
     }
@@ -328,26 +328,40 @@ uint16_t StateTableCache::cachedClass(uint32_t glyph) const
     return classPages_ == nullptr ? kClassNotCached : classPages_->pages[(glyph >> 8) & 0xFFu][glyph & 0xFFu];
 }
 
-bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, uint32_t maxCells)
+bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, EntryTest actionFree, uint32_t maxCells)
 {
     // The states a run can reach; past the shape's fault (an entry or cell
     // outside the body) the walk stopped, and the rows it did not reach
     // are read as before.
     const StateTableShape shape = table.shape();
     const uint32_t classes = table.classCount();
-    const uint64_t fit = maxCells / classes;
+    const uint64_t fit = maxCells / classes < kCachedStates ? maxCells / classes : kCachedStates;
     const uint32_t states = shape.states < fit ? shape.states : static_cast<uint32_t>(fit);
     if (states == 0) {
         return true;
     }
-    entryCells_ = static_cast<uint32_t *>(std::malloc(size_t{states} * classes * sizeof(uint32_t)));
+    entryCells_ = static_cast<StateEntryCell *>(std::malloc(size_t{states} * classes * sizeof(StateEntryCell)));
     if (entryCells_ == nullptr) {
         return false;
     }
     for (uint32_t state = 0; state < states; state += 1) {
         for (uint32_t c = 0; c < classes; c += 1) {
+            StateEntryCell &cell = entryCells_[size_t{state} * classes + c];
+            cell = StateEntryCell{0, 0, 0, 0};
             uint32_t index = 0;
-            entryCells_[size_t{state} * classes + c] = table.entryIndex(state, c, index) ? index + 1 : 0;
+            const uint8_t *entry = table.entryIndex(state, c, index);
+            const uint32_t next = entry != nullptr ? readBigEndianWord(entry + kEntryNewStateOffset) : states;
+            // Past the cached rows the step reads the state array, and so
+            // does the one before it: the next row must be one the cells hold.
+            if (next >= states) {
+                continue;
+            }
+            cell.nextRow = static_cast<uint16_t>(next * classes);
+            cell.flags = readBigEndianWord(entry + kEntryFlagsOffset);
+            cell.entry = static_cast<uint16_t>(index);
+            const bool free = actionFree != nullptr && actionFree(entry);
+            cell.next = static_cast<uint16_t>(next | kCellCached | (free ? kCellActionFree : 0) |
+                                              (free && (cell.flags & kEntryDontAdvance) == 0 ? kCellPlain : 0));
         }
     }
     entryCellCount_ = states * classes;
@@ -358,7 +372,7 @@ bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, uint32_t m
 size_t StateTableCache::bytes() const
 {
     const size_t pages = classPages_ != nullptr ? sizeof(StateClassPages) + size_t{ownPages_} * kPageBytes : 0;
-    return size_t{entryCellCount_} * sizeof(uint32_t) + pages;
+    return size_t{entryCellCount_} * sizeof(StateEntryCell) + pages;
 }
 
 void StateTableCache::free()

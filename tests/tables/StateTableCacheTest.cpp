@@ -157,7 +157,7 @@ TEST(StateTableCache, ClassPagesAnswerAsTheClassLookupForEveryGlyph)
                                  fault);
         ASSERT_TRUE(table.isValid());
         StateTableCache cache;
-        ASSERT_TRUE(cache.make(table));
+        ASSERT_TRUE(cache.make(table, nullptr));
         uint32_t faulting = 0;
         uint32_t mismatches = 0;
         for (uint32_t glyph = 0; glyph <= 0xFFFF; glyph += 1) {
@@ -183,7 +183,7 @@ TEST(StateTableCache, ClassPagesAnswerAsTheClassLookupForEveryGlyph)
         EXPECT_EQ(mismatches, 0u);
         EXPECT_EQ(faulting != 0, c.faults) << faulting << " glyphs fault";
         if (c.ownPages >= 0) {
-            const size_t cells = c.nClasses <= StateTableCache::kCachedCells ? c.nClasses * sizeof(uint32_t) : 0;
+            const size_t cells = c.nClasses <= StateTableCache::kCachedCells ? c.nClasses * sizeof(StateEntryCell) : 0;
             EXPECT_EQ(cache.bytes(), sizeof(StateClassPages) + cells + size_t(c.ownPages) * kPageBytes);
         }
     }
@@ -199,7 +199,7 @@ TEST(StateTableCache, ABudgetBoundsTheBytesAndTheAnswersStay)
     ExtendedStateTable table(LETableReference(bytes.data(), bytes.size()), kEntrySize, kUnknownGlyphCount, status,
                              fault);
     ASSERT_TRUE(table.isValid());
-    const size_t cells = 8 * sizeof(uint32_t);
+    const size_t cells = 8 * sizeof(StateEntryCell);
     struct Case {
         size_t budget;
         size_t bytes;
@@ -217,7 +217,7 @@ TEST(StateTableCache, ABudgetBoundsTheBytesAndTheAnswersStay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.budget);
         StateTableCache cache;
-        ASSERT_TRUE(cache.make(table, c.budget));
+        ASSERT_TRUE(cache.make(table, nullptr, c.budget));
         EXPECT_EQ(cache.bytes(), c.bytes);
         EXPECT_LE(cache.bytes(), c.budget);
         for (uint32_t glyph = 0; glyph <= 0xFFFF; glyph += 1) {
