@@ -359,9 +359,9 @@ bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, EntryTest 
             cell.nextRow = static_cast<uint16_t>(next * classes);
             cell.flags = readBigEndianWord(entry + kEntryFlagsOffset);
             cell.entry = static_cast<uint16_t>(index);
-            const bool free = actionFree != nullptr && actionFree(entry);
-            cell.next = static_cast<uint16_t>(next | kCellCached | (free ? kCellActionFree : 0) |
-                                              (free && (cell.flags & kEntryDontAdvance) == 0 ? kCellPlain : 0));
+            const bool freeOfAction = actionFree != nullptr && actionFree(entry);
+            cell.next = static_cast<uint16_t>(next | kCellCached | (freeOfAction ? kCellActionFree : 0) |
+                                              (freeOfAction && (cell.flags & kEntryDontAdvance) == 0 ? kCellPlain : 0));
         }
     }
     entryCellCount_ = states * classes;
