@@ -17,6 +17,27 @@ using namespace morx_walk;
 
 namespace {
 
+// The search's containers allocate through a type of this file's own, so
+// that their code is this file's too: a shared library exports none of it.
+template <class T>
+struct LocalAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = LocalAllocator<U>;
+    };
+    LocalAllocator() = default;
+    template <class U>
+    LocalAllocator(const LocalAllocator<U> &) noexcept
+    {
+    }
+};
+template <class T>
+using LocalVector = std::vector<T, LocalAllocator<T>>;
+template <class K, class V>
+using LocalMap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, LocalAllocator<std::pair<const K, V>>>;
+template <class K>
+using LocalSet = std::unordered_set<K, std::hash<K>, std::equal_to<K>, LocalAllocator<K>>;
+
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // One glyph for each class the font's glyphs take: the lowest that takes it.
@@ -198,7 +219,7 @@ private:
 
     void findClassGlyphs()
     {
-        std::unordered_map<uint32_t, uint32_t> seen;
+        LocalMap<uint32_t, uint32_t> seen;
         for (uint32_t g = 0; g < glyphCount_; g += 1) {
             if (!spend(1)) {
                 return;
@@ -254,9 +275,9 @@ private:
     }
 
     // The glyphs that reach node `n`, in the order the machine reads them.
-    std::vector<uint32_t> pathTo(uint32_t n) const
+    LocalVector<uint32_t> pathTo(uint32_t n) const
     {
-        std::vector<uint32_t> path;
+        LocalVector<uint32_t> path;
         for (uint32_t at = n; nodes_[at].parent != kNone; at = nodes_[at].parent) {
             // A step from a node after dontAdvance reads the glyph already there.
             if (nodes_[nodes_[at].parent].pending == kNone) {
@@ -337,7 +358,7 @@ private:
     // through loopLength_ states.
     bool loops(uint32_t state, uint32_t glyphClass)
     {
-        std::vector<uint32_t> walked;
+        LocalVector<uint32_t> walked;
         uint32_t s = state;
         for (;;) {
             const uint64_t key = (uint64_t{glyphClass} << 32) | s;
@@ -360,7 +381,7 @@ private:
         }
     }
 
-    bool settle(const std::vector<uint32_t> &walked, uint32_t glyphClass, uint32_t loopLength)
+    bool settle(const LocalVector<uint32_t> &walked, uint32_t glyphClass, uint32_t loopLength)
     {
         for (uint32_t s : walked) {
             loopKnown_[(uint64_t{glyphClass} << 32) | s] = loopLength;
@@ -374,7 +395,7 @@ private:
     // true when the run stopped there.
     bool confirmStep(uint32_t n, uint32_t c, bool loop)
     {
-        std::vector<uint32_t> input = pathTo(n);
+        LocalVector<uint32_t> input = pathTo(n);
         uint32_t position = static_cast<uint32_t>(input.size());
         if (nodes_[n].pending != kNone) {
             position -= 1;
@@ -384,7 +405,7 @@ private:
         return confirm(input, position, nodes_[n].state, c, loop);
     }
 
-    bool confirm(const std::vector<uint32_t> &input, uint32_t position, uint32_t state, uint32_t c, bool loop)
+    bool confirm(const LocalVector<uint32_t> &input, uint32_t position, uint32_t state, uint32_t c, bool loop)
     {
         if (!spend(input.size() + 1)) {
             return false;
@@ -411,7 +432,7 @@ private:
         return false;
     }
 
-    void report(const StateTableFault &fault, std::vector<uint32_t> input, uint32_t state, uint32_t glyphClass,
+    void report(const StateTableFault &fault, LocalVector<uint32_t> input, uint32_t state, uint32_t glyphClass,
                 bool loop)
     {
         if (loop != (fault.kind == StateTableFault::stepLimit)) {
@@ -446,8 +467,8 @@ private:
 
     void noteUnreached(const StateTableShape &shape)
     {
-        const auto note = [&](MorxFinding::Kind kind, uint32_t total, const std::unordered_set<uint32_t> &reached) {
-            std::vector<uint32_t> missed;
+        const auto note = [&](MorxFinding::Kind kind, uint32_t total, const LocalSet<uint32_t> &reached) {
+            LocalVector<uint32_t> missed;
             uint32_t count = 0;
             for (uint32_t v = 0; v < total; v += 1) {
                 if (reached.count(v) == 0) {
@@ -488,15 +509,15 @@ private:
     uint32_t glyphCount_ = 0;
     uint32_t actionOffset_ = 0;
 
-    std::vector<ClassGlyph> classes_;
-    std::vector<Node> nodes_;
+    LocalVector<ClassGlyph> classes_;
+    LocalVector<Node> nodes_;
     size_t next_ = 0;
-    std::unordered_map<uint64_t, uint32_t> index_;
-    std::unordered_set<uint32_t> reachedStates_;
-    std::unordered_set<uint32_t> takenEntries_;
-    std::unordered_map<uint64_t, uint32_t> loopKnown_; // 0: the steps end; else the loop's length
+    LocalMap<uint64_t, uint32_t> index_;
+    LocalSet<uint32_t> reachedStates_;
+    LocalSet<uint32_t> takenEntries_;
+    LocalMap<uint64_t, uint32_t> loopKnown_; // 0: the steps end; else the loop's length
     uint32_t loopLength_ = 0;
-    std::unordered_set<uint64_t> reported_;
+    LocalSet<uint64_t> reported_;
     uint32_t reportedCount_ = 0;
     uint64_t work_ = 0;
     bool cut_ = false;

@@ -115,7 +115,7 @@ done
 echo "consumer (version): $version everywhere${shared:+, SONAME $soname}; find_package takes $major.$minor only"
 
 # A shared library exports the library's namespace and nothing of its
-# internals.
+# internals (a function template's name comes after its return type).
 # (Not under the sanitizers, whose instrumentation exports type records of
 # its own.)
 shared=$(find "$work/prefix" -name 'libzembri_morx.so.*' -type f | head -n 1)
@@ -124,7 +124,7 @@ if [ -n "$shared" ] && [ -n "$sanitize" ]; then
 elif [ -n "$shared" ]; then
   nm=${CONSUMER_NM:-nm}
   stray=$("$nm" -D --defined-only -C "$shared" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
-    grep -v -E '^(typeinfo for |typeinfo name for |vtable for )?zembri_48::' |
+    grep -v -E '^(typeinfo for |typeinfo name for |vtable for |([A-Za-z_][A-Za-z0-9_]* )+)?zembri_48::' |
     grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true)
   internal=$("$nm" -D --defined-only -C "$shared" | grep -E 'anonymous namespace|lookup_search|segment_offsets' || true)
   if [ -n "$stray$internal" ]; then
