@@ -322,26 +322,11 @@ public:
 
 // The 'morx' table with only its non-contextual subtables, byte for byte,
 // chain headers adjusted.
+std::vector<uint8_t> subtablesOnly(const LETableReference &morx, const Census &census,
+                                   const std::function<bool(size_t)> &keep);
 std::vector<uint8_t> nonContextualOnly(const LETableReference &morx, const Census &census)
 {
-    const uint8_t *bytes = morx.start;
-    std::vector<uint8_t> out(bytes, bytes + 8);
-    for (const MorxChainInfo &chain : census.chains) {
-        const uint8_t *at = bytes + chain.offset;
-        const size_t head = 16 + 12 * size_t{chain.nFeatureEntries};
-        std::vector<uint8_t> kept(at, at + head);
-        uint32_t nKept = 0;
-        for (const MorxSubtableInfo &s : census.subtables) {
-            if (s.chain == chain.chain && Census::nonContextual(s)) {
-                kept.insert(kept.end(), at + s.offset, at + s.offset + s.length);
-                nKept += 1;
-            }
-        }
-        writeU32(kept, 4, static_cast<uint32_t>(kept.size()));
-        writeU32(kept, 12, nKept);
-        out.insert(out.end(), kept.begin(), kept.end());
-    }
-    return out;
+    return subtablesOnly(morx, census, [&](size_t k) { return Census::nonContextual(census.subtables[k]); });
 }
 
 // ---- rows

@@ -84,14 +84,7 @@ public:
     {
         const MorxFinding finding{kind,   chain_, subtable_, lookup_, lookupIndex_, record, offset,
                                   size,   available, count, value,   state};
-        if (finding.isNote()) {
-            result_.notes += 1;
-        } else {
-            result_.faults += 1;
-        }
-        if (observer_ != nullptr) {
-            observer_->checkFinding(finding);
-        }
+        countFinding(finding, result_, observer_);
     }
 
 private:

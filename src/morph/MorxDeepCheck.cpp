@@ -73,17 +73,7 @@ class DeepFindings {
 public:
     DeepFindings(MorxObserver *observer, MorxDeepCheckResult &result) : observer_(observer), result_(result) {}
 
-    void add(MorxFinding finding)
-    {
-        if (finding.isNote()) {
-            result_.notes += 1;
-        } else {
-            result_.faults += 1;
-        }
-        if (observer_ != nullptr) {
-            observer_->checkFinding(finding);
-        }
-    }
+    void add(MorxFinding finding) { countFinding(finding, result_, observer_); }
 
 private:
     MorxObserver *observer_;

@@ -344,6 +344,21 @@ void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, Morx
 void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo &info,
                       const LEReferenceTo<MorphSubtableHeader2> *subtable, GlyphRun &run, Reporter &reporter);
 
+// Counts a check's finding in `result` (a fault or a note) and tells the
+// observer: the structural check and the deep check count alike.
+template <class Finding, class Result>
+void countFinding(const Finding &finding, Result &result, MorxObserver *observer)
+{
+    if (finding.isNote()) {
+        result.notes += 1;
+    } else {
+        result.faults += 1;
+    }
+    if (observer != nullptr) {
+        observer->checkFinding(finding);
+    }
+}
+
 } // namespace morx_walk
 } // namespace zembri_48
 
