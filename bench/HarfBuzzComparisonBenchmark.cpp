@@ -526,29 +526,44 @@ TextStrategy textOf(const Row &row)
 #endif
 
 #ifdef ZEMBRI_BENCH_HARFBUZZ
-// hb_shape on the font with its 'morx', the whole call from UTF-8 text:
-// the buffer set up as harfBuzzOf sets it up.
-TextStrategy harfBuzzTextOf(const Row &row)
+// The row's features as HarfBuzz takes them.
+std::vector<hb_feature_t> harfBuzzFeaturesOf(const Row &row)
 {
-    const Row *r = &row;
-    hb_font_t *font = row.face->withMorx;
     std::vector<hb_feature_t> features;
     for (const std::string &tag : row.features->tags) {
         hb_feature_t feature;
         hb_feature_from_string(tag.c_str(), -1, &feature);
         features.push_back(feature);
     }
+    return features;
+}
+
+// One line through hb_shape, the buffer set up as every HarfBuzz row sets
+// it up: left to right, Latin, English.
+void shapeLine(hb_font_t *font, hb_buffer_t *b, const std::string &text, const std::vector<hb_feature_t> &features,
+               hb_language_t english)
+{
+    hb_buffer_clear_contents(b);
+    hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+    hb_buffer_set_script(b, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(b, english);
+    hb_shape(font, b, features.data(), static_cast<unsigned>(features.size()));
+}
+
+// hb_shape on the font with its 'morx', the whole call from UTF-8 text:
+// the buffer set up as harfBuzzOf sets it up.
+TextStrategy harfBuzzTextOf(const Row &row)
+{
+    const Row *r = &row;
+    hb_font_t *font = row.face->withMorx;
+    const std::vector<hb_feature_t> features = harfBuzzFeaturesOf(row);
     std::shared_ptr<hb_buffer_t> buffer(hb_buffer_create(), hb_buffer_destroy);
     const hb_language_t english = hb_language_from_string("en", -1);
     return [r, font, features, buffer, english](std::vector<Shaped> *out) {
         hb_buffer_t *b = buffer.get();
         for (const std::string &text : r->texts) {
-            hb_buffer_clear_contents(b);
-            hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-            hb_buffer_set_direction(b, HB_DIRECTION_LTR);
-            hb_buffer_set_script(b, HB_SCRIPT_LATIN);
-            hb_buffer_set_language(b, english);
-            hb_shape(font, b, features.data(), static_cast<unsigned>(features.size()));
+            shapeLine(font, b, text, features, english);
             if (out != nullptr) {
                 unsigned count = 0;
                 const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &count);
@@ -571,23 +586,13 @@ Strategy harfBuzzOf(const Row &row, bool morx)
 {
     const Row *r = &row;
     hb_font_t *font = morx ? row.face->withMorx : row.face->withoutMorx;
-    std::vector<hb_feature_t> features;
-    for (const std::string &tag : row.features->tags) {
-        hb_feature_t feature;
-        hb_feature_from_string(tag.c_str(), -1, &feature);
-        features.push_back(feature);
-    }
+    const std::vector<hb_feature_t> features = harfBuzzFeaturesOf(row);
     std::shared_ptr<hb_buffer_t> buffer(hb_buffer_create(), hb_buffer_destroy);
     const hb_language_t english = hb_language_from_string("en", -1);
     return [r, font, features, buffer, english](std::vector<Glyphs> *out) {
         hb_buffer_t *b = buffer.get();
         for (const std::string &text : r->texts) {
-            hb_buffer_clear_contents(b);
-            hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-            hb_buffer_set_direction(b, HB_DIRECTION_LTR);
-            hb_buffer_set_script(b, HB_SCRIPT_LATIN);
-            hb_buffer_set_language(b, english);
-            hb_shape(font, b, features.data(), static_cast<unsigned>(features.size()));
+            shapeLine(font, b, text, features, english);
             if (out != nullptr) {
                 unsigned count = 0;
                 const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(b, &count);
