@@ -12,14 +12,16 @@ class ComponentStack {
 public:
     bool isEmpty() const { return count_ == 0; }
 
-    void push(uint32_t position)
+    // False where the position is the top already.
+    bool push(uint32_t position)
     {
         if (count_ != 0 && slots_[(top_ + kLigatureStackDepth - 1) % kLigatureStackDepth] == position) {
-            return; // the same glyph again, after a dontAdvance step
+            return false; // the same glyph again, after a dontAdvance step
         }
         slots_[top_] = position;
         top_ = (top_ + 1) % kLigatureStackDepth;
         count_ += count_ < kLigatureStackDepth ? 1 : 0;
+        return true;
     }
 
     bool pop(uint32_t &position)
@@ -56,7 +58,7 @@ public:
             return true; // no current glyph: nothing to push or act on
         }
         if ((step.flags & kLigatureSetComponent) != 0) {
-            stack_.push(step.position);
+            push(step, step.position);
         }
         if ((step.flags & kLigaturePerformAction) == 0 || stack_.isEmpty()) {
             return true;
@@ -66,6 +68,13 @@ public:
     }
 
 private:
+    void push(const StateMachineStep &step, uint32_t position)
+    {
+        if (stack_.push(position) && step.faults->tracer != nullptr) {
+            step.faults->tracer->componentPushed(position);
+        }
+    }
+
     bool failWith(StateTableFault::Kind kind, int64_t index, uint64_t offset, uint64_t size, LEErrorCode &success,
                   StateTableFault &fault) const
     {
@@ -94,6 +103,9 @@ private:
                 // machine goes on.
                 passFault(step, StateTableFault::stackUnderflow, static_cast<int64_t>(k), body.length);
                 return true;
+            }
+            if (step.faults->tracer != nullptr) {
+                step.faults->tracer->componentPopped(position);
             }
             if (poppedCount + storedCount == 0) {
                 firstPopped = position;
@@ -144,7 +156,7 @@ private:
         // Each ligature goes back on the stack, lowest position first, so
         // that it may become a component of a longer one.
         while (storedCount != 0) {
-            stack_.push(stored[--storedCount]);
+            push(step, stored[--storedCount]);
         }
         return true;
     }

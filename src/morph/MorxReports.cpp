@@ -12,6 +12,7 @@ void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceT
 }
 void MorxObserver::subtable(const MorxSubtableInfo &) {}
 bool MorxObserver::wantsStateTableShapes() const { return true; }
+StateMachineTracer *MorxObserver::stateMachineTracer() { return nullptr; }
 void MorxObserver::fault(const MorxFault &) {}
 void MorxObserver::offsetBaseSuspect(const MorxSubtableInfo &, const SegmentOffsetSuspect &) {}
 void MorxObserver::checkFinding(const MorxFinding &) {}

@@ -16,6 +16,7 @@
 namespace zembri_48 {
 
 class GlyphRun;
+class StateMachineTracer; // morph/StateMachineTrace.h
 struct MorphSubtableHeader2;
 struct SegmentOffsetSuspect; // morph/SegmentOffsetCheck.h
 
@@ -101,6 +102,10 @@ public:
     // costs a walk of the whole state table for every run: an observer
     // that reports only faults says no.
     virtual bool wantsStateTableShapes() const;
+    // Where each state machine reports each step, or null (the default):
+    // a tracer makes every machine run its slower loop over the table's
+    // bytes.
+    virtual StateMachineTracer *stateMachineTracer();
     virtual void fault(const MorxFault &fault);
     // A format-4 subtable that looks written for the other reading of its
     // segment values, just before its pass: not a fault, the pass still runs.

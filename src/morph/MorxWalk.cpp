@@ -174,6 +174,9 @@ void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo 
     }
     LEErrorCode status = LE_NO_ERROR;
     StateMachineFaults faults;
+    if (reporter.observer() != nullptr) {
+        faults.tracer = reporter.observer()->stateMachineTracer();
+    }
     processor.process(run, status, faults);
     if (info.backward) {
         run.reverse();

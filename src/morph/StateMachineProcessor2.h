@@ -19,6 +19,7 @@
 #include "common/ZembriExport.h"
 #include "morph/GlyphRun.h"
 #include "morph/MorphTables.h"
+#include "morph/StateMachineTrace.h"
 #include "tables/ExtendedStateTable.h"
 #include "tables/LETableReference.h"
 #include "tables/LookupTables.h"
@@ -74,6 +75,9 @@ struct StateMachineFaults {
     StateTableFault stop;
     StateTableFault wentOn[kWentOnKinds];
     uint32_t wentOnCount = 0;
+    // Where, when set, the machine reports each step (the slower loop over
+    // the table's bytes, whatever is cached).
+    StateMachineTracer *tracer = nullptr;
 
     // The one fault a single report gives: the stop, else the first gone past.
     const StateTableFault &first() const { return stopped || wentOnCount == 0 ? stop : wentOn[0]; }
@@ -215,10 +219,11 @@ inline void keepAsBranch(uint32_t &value) { __asm__("" : "+r"(value)); }
 // cells (a plan's), which takes the action-free steps in a loop of their
 // own, and without for one that reads its bytes, whose steps are then
 // what they were before there was a cache.
-template <bool Cached, class Action, class Run>
+template <bool Cached, bool Traced, class Action, class Run>
 void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
                 StateMachineFaults &faults)
 {
+    static_assert(!(Cached && Traced), "a traced machine reads the table's bytes");
     // The budget is a plain local while the machine runs, given back at
     // each way out: a local the compilers keep in a register, where one
     // a destructor writes back is kept in memory across every call.
@@ -267,16 +272,47 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
         }
         const bool endOfText = position >= run.size();
         uint32_t glyphClass = kClassEndOfText;
+        // What a tracer is told of this step, filled as the step goes.
+        StateMachineStepTrace traced{};
+        if (Traced) {
+            traced.position = position;
+            traced.endOfText = endOfText;
+            traced.glyph = endOfText ? 0 : run.glyph(position);
+            traced.state = state;
+            traced.entry = kNoTracedEntry;
+        }
+        const auto traceStop = [&]() {
+            if (Traced) {
+                traced.stopped = true;
+                traced.next = position;
+                faults.tracer->step(traced, TracedRunOf<Run>(run));
+            }
+        };
         if (!endOfText) {
             glyphClass = steps.classOf(run.glyph(position), success, fault);
             if (U_FAILURE(success)) {
+                traceStop();
                 return stop(position, state);
             }
         }
         const StateEntryCell *cell = Cached ? steps.cell(row, glyphClass) : nullptr;
         const uint8_t *entry =
             cell != nullptr ? steps.entryOf(*cell) : steps.lookUpEntry(state, glyphClass, success, fault);
+        if (Traced) {
+            // The entry's index where the state array holds the cell, its
+            // entry inside the table or not.
+            traced.glyphClass = glyphClass;
+            table.entryIndex(state, glyphClass, traced.entry);
+            if (entry != nullptr) {
+                traced.nextState = readBigEndianWord(entry + kEntryNewStateOffset);
+                traced.payloadWords = table.entrySize() >= 8 ? 2 : table.entrySize() >= 6 ? 1 : 0;
+                for (uint32_t w = 0; w < traced.payloadWords; w += 1) {
+                    traced.payload[w] = readBigEndianWord(entry + 4 + 2 * w);
+                }
+            }
+        }
         if (entry == nullptr) {
+            traceStop();
             return stop(position, state);
         }
         const uint16_t flags = cell != nullptr ? cell->flags : readBigEndianWord(entry + kEntryFlagsOffset);
@@ -287,6 +323,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
                 // HarfBuzz and allsorts do, so that the machine ends.
                 passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(work.steps), table.body().length);
                 step.dontAdvance = false;
+                traced.loopGuard = Traced;
             } else {
                 stepsLeft -= 1;
             }
@@ -298,7 +335,18 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
         }
         const bool actionFree = cell != nullptr && (cell->next & kCellActionFree) != 0;
         if (!actionFree && !action.perform(step, run, success, fault)) {
+            if (Traced) {
+                traced.flags = flags;
+                traced.dontAdvance = step.dontAdvance;
+            }
+            traceStop();
             return stop(position, state);
+        }
+        if (Traced) {
+            traced.flags = flags;
+            traced.dontAdvance = step.dontAdvance;
+            traced.next = endOfText ? position : step.next;
+            faults.tracer->step(traced, TracedRunOf<Run>(run));
         }
         if (endOfText) {
             // End of text is processed once, whatever its entry says.
@@ -330,6 +378,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
 // dontAdvance steps draw on the run's budget, shared with the run's other
 // subtables. `Run` is a GlyphRun, or a GlyphRunGap for a type that inserts.
 // perform is not called for an entry that the cache marks action-free.
+// With `faults.tracer` set, every step is told to it.
 template <class Action, class Run>
 void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action, LEErrorCode &success,
                        StateMachineFaults &faults)
@@ -337,10 +386,12 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
     if (U_FAILURE(success) || !table.isValid()) {
         return;
     }
-    if (table.cachesCells()) {
-        driveSteps<true>(table, run, action, success, faults);
+    if (faults.tracer != nullptr) {
+        driveSteps<false, true>(table, run, action, success, faults);
+    } else if (table.cachesCells()) {
+        driveSteps<true, false>(table, run, action, success, faults);
     } else {
-        driveSteps<false>(table, run, action, success, faults);
+        driveSteps<false, false>(table, run, action, success, faults);
     }
 }
 

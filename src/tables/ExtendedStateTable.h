@@ -102,6 +102,7 @@ public:
 
     bool isValid() const { return body_.isValid(); }
     uint32_t classCount() const { return nClasses_; }
+    uint32_t entrySize() const { return entrySize_; }
     const LETableReference &body() const { return body_; }
 
     // classOf and entry below, with what they read on every step copied

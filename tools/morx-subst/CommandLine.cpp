@@ -62,6 +62,12 @@ const char kUsage[] =
     "                     the result or why the glyph was left alone; for a state\n"
     "                     machine, the run before and after and the glyphs it\n"
     "                     replaced, formed, deleted, inserted or moved\n"
+    "  --trace            every step of every state machine: position, glyph,\n"
+    "                     class, state before and after, the entry, its flags\n"
+    "                     and indices, and what the step did (mark set,\n"
+    "                     components pushed and popped, glyphs substituted,\n"
+    "                     formed, deleted, inserted or moved, a loop guard);\n"
+    "                     and each glyph a non-contextual subtable changed\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --check            check the whole 'morx' table, applying nothing: every\n"
@@ -110,7 +116,7 @@ namespace {
 bool isFlag(const std::string &arg)
 {
     for (const char *flag : {"--help", "-h", "--version", "--clusters", "--utf8-clusters", "--keep-deleted", "--names", "--json", "--dump",
-                             "--explain", "--hex", "--list", "--check", "--hb", "--no-glyph-names", "--no-clusters", "--ned",
+                             "--explain", "--trace", "--hex", "--list", "--check", "--hb", "--no-glyph-names", "--no-clusters", "--ned",
                              "--show-flags", "--no-positions", "--no-advances"}) {
         if (arg == flag) {
             return true;
@@ -368,6 +374,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             options.ignoredByList.push_back(arg);
         } else if (arg == "--explain") {
             options.report.explain = true;
+        } else if (arg == "--trace") {
+            options.report.trace = true;
         } else if (arg == "--hex") {
             options.report.hex = true;
             options.ignoredByList.push_back(arg);
@@ -447,13 +455,15 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
         usage = "--list needs --font";
         return false;
     }
-    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain)) {
-        usage = "--list takes no glyphs, --text or --explain";
+    if (options.report.list && (options.glyphsGiven || options.hasText || options.report.explain ||
+                                options.report.trace)) {
+        usage = "--list takes no glyphs, --text, --explain or --trace";
         return false;
     }
     if (options.report.check && (options.font.empty() || options.glyphsGiven || options.hasText ||
-                                 options.report.list || options.report.explain || options.report.dump)) {
-        usage = "--check needs --font and takes no glyphs, --text, --list, --explain or --dump";
+                                 options.report.list || options.report.explain || options.report.dump ||
+                                 options.report.trace)) {
+        usage = "--check needs --font and takes no glyphs, --text, --list, --explain, --trace or --dump";
         return false;
     }
     if (options.hasText && options.font.empty()) {

@@ -200,4 +200,26 @@ void TextReport::explainStateMachine(const MorxSubtableInfo &info)
     }
 }
 
+void TextReport::recordMachineChanges(const MorxSubtableInfo &info)
+{
+    const GlyphRun &run = *run_;
+    if (run.size() != before_.size()) {
+        return; // an insertion moved the glyphs on: what went in is in --explain and --trace
+    }
+    changes_.resize(before_.size());
+    for (uint32_t i = 0; i < run.size(); i += 1) {
+        if (run.glyph(i) == before_[i]) {
+            continue;
+        }
+        const std::string record = run.isDeleted(i) ? std::string(info.type == mstLigatureSubstitution
+                                                                      ? "deleted: a component of a ligature"
+                                                                      : "deleted")
+                                   : info.type == mstLigatureSubstitution
+                                       ? formatText("ligature, cluster %u", run.cluster(i))
+                                   : info.type == mstIndicRearrangement ? std::string("rearranged")
+                                                                        : std::string("contextual substitution");
+        changes_[i].push_back({info.chain, info.subtable, before_[i], run.glyph(i), record});
+    }
+}
+
 } // namespace zembri_48

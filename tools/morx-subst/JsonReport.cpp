@@ -94,6 +94,7 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
         messages(); // --check applies nothing: there is no run
         return;
     }
+    out += "  \"request\": " + request_ + ",\n";
     const bool output = run != nullptr && printRun;
     const uint32_t size = output ? run->size() : 0;
     out += "  \"input\": ";
@@ -217,7 +218,10 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
                                  s.stateTable.classes, s.stateTable.classLookupFormat, s.stateTable.states,
                                  s.stateTable.entries)) +
                ", \"reason\": " +
-               (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) + "}";
+               (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) +
+               (subtableRecords_[i].trace.empty() ? std::string() : ",\n      \"trace\": " + subtableRecords_[i].trace) +
+               "}";
+        spill(false);
     }
     out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";
     out += "  \"glyphs\": [";

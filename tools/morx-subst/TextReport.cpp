@@ -265,7 +265,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
         // The run in its stored order, as the caller sees it before and after.
         before_.clear();
         beforeClusters_.clear();
-        if (settings_.explain) {
+        if (settings_.explain || settings_.json) {
             before_.assign(run.glyphs(), run.glyphs() + run.size());
             for (uint32_t i = 0; i < run.size(); i += 1) {
                 beforeClusters_.push_back(run.cluster(i));
@@ -274,6 +274,9 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
         if (info.backward) {
             std::reverse(before_.begin(), before_.end());
             std::reverse(beforeClusters_.begin(), beforeClusters_.end());
+        }
+        if (settings_.trace) {
+            startTrace(info, run);
         }
         return;
     }
@@ -291,7 +294,7 @@ void TextReport::subtableStarting(const MorxSubtableInfo &info, const LEReferenc
 
 void TextReport::subtable(const MorxSubtableInfo &given)
 {
-    if (!settings_.explain && !settings_.json && !settings_.list) {
+    if (!settings_.explain && !settings_.json && !settings_.list && !settings_.trace) {
         return; // nothing of a subtable is reported: a text file's every line would pay for it
     }
     MorxSubtableInfo info = given;
@@ -320,8 +323,14 @@ void TextReport::subtable(const MorxSubtableInfo &given)
                                                         : std::string("its lookup table does not fit");
         break;
     }
-    subtableRecords_.push_back({info, skipped});
+    subtableRecords_.push_back({info, skipped, std::string()});
+    if (settings_.trace) {
+        finishTrace(info, subtableRecords_.back());
+    }
     const bool isMachine = stateMachineEntrySize(info.type) != 0;
+    if (skipped.empty() && run_ != nullptr && isMachine && settings_.json) {
+        recordMachineChanges(info);
+    }
     if (skipped.empty() && run_ != nullptr && !isMachine && keepsGlyphRecords()) {
         if (settings_.json) {
             changes_.resize(before_.size());

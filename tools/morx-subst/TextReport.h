@@ -16,6 +16,7 @@
 #include "morph/MorxDriver.h"
 #include "morph/FontFeatures.h"
 #include "morph/MorxFeatures.h"
+#include "morph/StateMachineTrace.h"
 #include "sfnt/CharacterMap.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphNames.h"
@@ -42,11 +43,12 @@ struct ReportSettings {
     bool json = false;    // one JSON document instead of text
     bool check = false;   // check the whole 'morx' table, apply nothing
     bool deepCheck = false; // and run its state machines (--check=deep)
+    bool trace = false;   // every step of every state machine, and every non-contextual change
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
 
-class TextReport : public MorxObserver {
+class TextReport : public MorxObserver, public StateMachineTracer {
 public:
     TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings) {}
 
@@ -74,6 +76,14 @@ public:
     // Only a listing or a JSON document says what a state table holds.
     bool wantsStateTableShapes() const override { return settings_.list || settings_.json; }
     void fault(const MorxFault &fault) override;
+    // --trace: each machine's steps (TraceReport.cpp).
+    StateMachineTracer *stateMachineTracer() override { return settings_.trace ? this : nullptr; }
+    void step(const StateMachineStepTrace &step, const TracedRun &run) override;
+    void componentPushed(uint32_t position) override { stackChanges_.push_back({true, position}); }
+    void componentPopped(uint32_t position) override { stackChanges_.push_back({false, position}); }
+    // What --json says was asked for: the features, the direction and the
+    // settings of the run.
+    void setRequest(const MorxSettings &settings);
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
     void checkFinding(const MorxFinding &finding) override;
@@ -133,19 +143,38 @@ private:
     void examineGlyphs(const LEReferenceTo<MorphSubtableHeader2> &subtable);
     // Per-glyph records are kept only for --explain and --json: a long run
     // costs no more than its glyphs otherwise.
-    bool keepsGlyphRecords() const { return settings_.explain || settings_.json; }
+    bool keepsGlyphRecords() const { return settings_.explain || settings_.json || settings_.trace; }
+    // --json's changes of a state machine to each glyph, where it kept
+    // the run's length (GlyphExplanation.cpp).
+    void recordMachineChanges(const MorxSubtableInfo &info);
     void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
+
+    // --trace: the subtable being traced, the run before the step being
+    // taken (in the machine's order), the stack changes of that step, and
+    // the text and JSON made so far.
+    MorxSubtableInfo traced_{};
+    bool tracing_ = false;
+    uint32_t traceSteps_ = 0;
+    std::vector<uint32_t> traceGlyphs_, traceClusters_;
+    std::vector<std::pair<bool, uint32_t>> stackChanges_; // in order: pushed (true) or popped, and the position
+    std::string traceJson_;
+    std::string request_ = "null"; // setRequest's JSON
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {
         MorxSubtableInfo info;
         std::string reason; // empty when applied
+        std::string trace;  // --trace with --json: the subtable's "trace" object, or empty
     };
     struct Change {
         uint32_t chain, subtable, from, to;
         std::string record;
     };
     std::vector<SubtableRecord> subtableRecords_;
+    // --trace of one subtable (TraceReport.cpp): begun before its pass,
+    // ended once the driver is done with it.
+    void startTrace(const MorxSubtableInfo &info, const GlyphRun &run);
+    void finishTrace(const MorxSubtableInfo &info, SubtableRecord &record);
     std::vector<std::vector<Change>> changes_; // by glyph index
     const GlyphNames *names_ = nullptr;
     const CharacterMap *cmap_ = nullptr;

@@ -615,6 +615,7 @@ int run(int argc, char **argv)
             glyph &= ~kHiddenGlyphBit;
         }
         const MorxSettings settings = driverSettings(options, direction);
+        lineReport.setRequest(settings);
         GlyphRun run;
         LEErrorCode success = LE_NO_ERROR;
         run.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
