@@ -15,7 +15,10 @@
 // without; only insertion changes the run's length, and never past its
 // bound; clusters stay those of the input, in order; the processor gives
 // the same run twice; lent storage with room enough gives the same run as
-// an allocating one, and with too little stops within it.
+// an allocating one, and with too little stops within it; a traced run
+// gives the same run, and its steps chain: each from the state the one
+// before named, inside the run, the last at end of text or a stop (an
+// empty run may take no step).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +38,31 @@ struct Outcome {
     std::vector<uint32_t> clusters;
 };
 
+// Checks each step against the one before it. A step is told once its
+// action is done: an insertion at end of text has put glyphs after it.
+class ChainedSteps final : public StateMachineTracer {
+public:
+    void step(const StateMachineStepTrace &step, const TracedRun &run) override
+    {
+        if (ended_ || (steps_ != 0 && step.state != nextState_) || (steps_ == 0 && step.state != 0) ||
+            step.position > run.size() || (!step.endOfText && step.position == run.size())) {
+            std::abort();
+        }
+        steps_ += 1;
+        nextState_ = step.nextState;
+        ended_ = step.endOfText || step.stopped;
+    }
+    bool ended() const { return ended_; }
+    uint64_t steps() const { return steps_; }
+
+private:
+    uint64_t steps_ = 0;
+    uint32_t nextState_ = 0;
+    bool ended_ = false;
+};
+
 Outcome process(const StateMachineProcessor2 &processor, LEErrorCode constructed, const std::vector<uint32_t> &input,
-                uint32_t capacity)
+                uint32_t capacity, StateMachineTracer *tracer = nullptr)
 {
     Outcome outcome;
     outcome.status = constructed;
@@ -49,7 +75,12 @@ Outcome process(const StateMachineProcessor2 &processor, LEErrorCode constructed
     if (U_FAILURE(assigned)) {
         std::abort();
     }
-    processor.process(run, outcome.status, outcome.fault);
+    StateMachineFaults faults;
+    faults.tracer = tracer;
+    processor.process(run, outcome.status, faults);
+    if (faults.stopped || faults.wentOnCount != 0) {
+        outcome.fault = faults.first();
+    }
     if (run.size() > run.bound()) {
         std::abort();
     }
@@ -118,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     if (!same(grown, process(*processor, constructed, input, 0))) {
+        std::abort();
+    }
+    ChainedSteps chained;
+    if (!same(grown, process(*processor, constructed, input, 0, &chained)) ||
+        (U_SUCCESS(constructed) && !chained.ended() && !(input.empty() && chained.steps() == 0))) {
         std::abort();
     }
 

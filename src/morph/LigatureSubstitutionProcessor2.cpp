@@ -70,8 +70,8 @@ public:
 private:
     void push(const StateMachineStep &step, uint32_t position)
     {
-        if (stack_.push(position) && step.faults->tracer != nullptr) {
-            step.faults->tracer->componentPushed(position);
+        if (stack_.push(position) && step.tracer != nullptr) {
+            step.tracer->componentPushed(position);
         }
     }
 
@@ -104,8 +104,8 @@ private:
                 passFault(step, StateTableFault::stackUnderflow, static_cast<int64_t>(k), body.length);
                 return true;
             }
-            if (step.faults->tracer != nullptr) {
-                step.faults->tracer->componentPopped(position);
+            if (step.tracer != nullptr) {
+                step.tracer->componentPopped(position);
             }
             if (poppedCount + storedCount == 0) {
                 firstPopped = position;
