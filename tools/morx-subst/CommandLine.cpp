@@ -68,6 +68,10 @@ const char kUsage[] =
     "                     components pushed and popped, glyphs substituted,\n"
     "                     formed, deleted, inserted or moved, a loop guard);\n"
     "                     and each glyph a non-contextual subtable changed\n"
+    "  --html FILE        also write one self-contained web page to FILE that draws\n"
+    "                     the run before 'morx' and after each subtable that\n"
+    "                     changed it, from the font's outlines, the changed glyphs\n"
+    "                     marked, each state machine's steps folded beside it\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --check            check the whole 'morx' table, applying nothing: every\n"
@@ -275,6 +279,7 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--unicodes"                  ? "code points such as U+0041,U+0042"
                             : arg == "--text-file"                 ? "a FILE"
                             : arg == "--output-file"               ? "a FILE"
+                            : arg == "--html"                      ? "a FILE"
                             : arg == "--output-format"             ? "'text' or 'json'"
                             : arg == "--script"                    ? "an ISO 15924 tag such as Arab"
                             : arg == "--language"                  ? "a BCP 47 tag"
@@ -404,6 +409,9 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             // Nothing to leave out: the tool makes no positions.
         } else if (arg == "--output-file") {
             options.outputFile = value;
+        } else if (arg == "--html") {
+            options.htmlFile = value;
+            options.report.html = true;
         } else if (arg == "--script") {
             if (!parseScript(value, options.script)) {
                 usage = "--script '" + value + "' is not an ISO 15924 tag of four letters (such as Arab, latn)";
@@ -464,6 +472,10 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                                  options.report.list || options.report.explain || options.report.dump ||
                                  options.report.trace)) {
         usage = "--check needs --font and takes no glyphs, --text, --list, --explain, --trace or --dump";
+        return false;
+    }
+    if (!options.htmlFile.empty() && (options.font.empty() || options.report.list || options.report.check)) {
+        usage = "--html needs --font and takes no --list or --check";
         return false;
     }
     if (options.hasText && options.font.empty()) {

@@ -43,6 +43,7 @@ struct Options {
     bool hbClusters = true;     // --no-clusters and --ned clear it
     std::string hbOnly;         // an option that only hb-shape's format takes, for the usage error
     std::string outputFile;     // --output-file: standard output goes there
+    std::string htmlFile;       // --html: the inspector's page goes there
     uint32_t script = 0;        // --script's tag; 0: guessed from the text
     std::vector<std::string> noEffect; // accepted options that change nothing here, each a note
     uint32_t iterations = 1;    // --num-iterations: each run's pass this many times, for timing

@@ -126,7 +126,12 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
         }
         out += ",\n";
     }
-    if (settings_.list) {
+    if (settings_.html) {
+        out += "  \"inputClusters\": ";
+        writeList(inputClusters_.size(), [&](size_t i) { return number(inputClusters_[i]); });
+        out += ",\n";
+    }
+    if (settings_.list || settings_.html) {
         // The chains' feature entries, as --list prints them.
         out += "  \"features\": [";
         for (size_t i = 0; i < featureEntries_.size(); i += 1) {
@@ -219,8 +224,16 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
                                  s.stateTable.entries)) +
                ", \"reason\": " +
                (subtableRecords_[i].reason.empty() ? std::string("null") : jsonString(subtableRecords_[i].reason)) +
-               (subtableRecords_[i].trace.empty() ? std::string() : ",\n      \"trace\": " + subtableRecords_[i].trace) +
-               "}";
+               (subtableRecords_[i].trace.empty() ? std::string() : ",\n      \"trace\": " + subtableRecords_[i].trace);
+        if (settings_.html && subtableRecords_[i].reason.empty()) {
+            const SubtableRecord &record = subtableRecords_[i];
+            out += ",\n      \"run\": {\"glyphs\": ";
+            writeList(record.glyphs.size(), [&](size_t k) { return number(record.glyphs[k]); });
+            out += ", \"clusters\": ";
+            writeList(record.clusters.size(), [&](size_t k) { return number(record.clusters[k]); });
+            out += "}";
+        }
+        out += "}";
         spill(false);
     }
     out += subtableRecords_.empty() ? "],\n" : "\n  ],\n";

@@ -323,7 +323,14 @@ void TextReport::subtable(const MorxSubtableInfo &given)
                                                         : std::string("its lookup table does not fit");
         break;
     }
-    subtableRecords_.push_back({info, skipped, std::string()});
+    subtableRecords_.push_back({info, skipped, std::string(), {}, {}});
+    if (settings_.html && skipped.empty() && run_ != nullptr) {
+        SubtableRecord &record = subtableRecords_.back();
+        record.glyphs.assign(run_->glyphs(), run_->glyphs() + run_->size());
+        for (uint32_t i = 0; i < run_->size(); i += 1) {
+            record.clusters.push_back(run_->cluster(i));
+        }
+    }
     if (settings_.trace) {
         finishTrace(info, subtableRecords_.back());
     }
@@ -501,6 +508,13 @@ void TextReport::offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOf
                           label(info).c_str(), suspect.firstGlyph, suspect.lastGlyph,
                           static_cast<long long>(suspect.arrayStart), static_cast<long long>(suspect.arrayEnd - 1),
                           where.c_str(), fromLookup ? "lookup-table" : "subtable", fromLookup ? "lookup" : "subtable"));
+}
+
+void TextReport::addGlyphsShown(std::vector<uint32_t> &glyphs) const
+{
+    for (const SubtableRecord &record : subtableRecords_) {
+        glyphs.insert(glyphs.end(), record.glyphs.begin(), record.glyphs.end());
+    }
 }
 
 } // namespace zembri_48

@@ -44,13 +44,22 @@ struct ReportSettings {
     bool check = false;   // check the whole 'morx' table, apply nothing
     bool deepCheck = false; // and run its state machines (--check=deep)
     bool trace = false;   // every step of every state machine, and every non-contextual change
+    // --html: what the page draws, gathered as --json --trace gathers it,
+    // with each applied subtable's run after it and the chains' features.
+    bool html = false;
     SegmentOffsetBase offsets = SegmentOffsetBase::lookupTable;
     uint32_t glyphCount = kUnknownGlyphCount; // the font's, as the driver uses it
 };
 
 class TextReport : public MorxObserver, public StateMachineTracer {
 public:
-    TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings) {}
+    TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings)
+    {
+        if (settings_.html) {
+            settings_.json = true;
+            settings_.trace = true;
+        }
+    }
 
     void setGlyphCount(uint32_t glyphCount) { settings_.glyphCount = glyphCount; }
     void setGlyphNames(const GlyphNames *names) { names_ = names; }
@@ -84,6 +93,10 @@ public:
     // What --json says was asked for: the features, the direction and the
     // settings of the run.
     void setRequest(const MorxSettings &settings);
+    // --html: the input's clusters (text: each glyph's code point), and
+    // every glyph the runs and subtables held, for the page to draw.
+    void setInputClusters(std::vector<uint32_t> clusters) { inputClusters_ = std::move(clusters); }
+    void addGlyphsShown(std::vector<uint32_t> &glyphs) const;
     void offsetBaseSuspect(const MorxSubtableInfo &info, const SegmentOffsetSuspect &suspect) override;
     void featureNotFound(const MorxFeature &feature) override;
     void checkFinding(const MorxFinding &finding) override;
@@ -159,12 +172,14 @@ private:
     std::vector<std::pair<bool, uint32_t>> stackChanges_; // in order: pushed (true) or popped, and the position
     std::string traceJson_;
     std::string request_ = "null"; // setRequest's JSON
+    std::vector<uint32_t> inputClusters_;
 
     // What --json reports of each subtable and each glyph's changes.
     struct SubtableRecord {
         MorxSubtableInfo info;
         std::string reason; // empty when applied
         std::string trace;  // --trace with --json: the subtable's "trace" object, or empty
+        std::vector<uint32_t> glyphs, clusters; // --html: the run after an applied subtable
     };
     struct Change {
         uint32_t chain, subtable, from, to;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,6 +30,7 @@
 #include "tools/morx-subst/CommandLine.h"
 #include "tools/morx-subst/FileBytes.h"
 #include "tools/morx-subst/GlyphInput.h"
+#include "tools/morx-subst/InspectorPage.h"
 #include "tools/morx-subst/ReportText.h"
 #include "tools/morx-subst/StatusName.h"
 #include "tools/morx-subst/TextReport.h"
@@ -142,8 +145,9 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
         report.addNote("its 'post' or 'CFF ' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(tables.glyphCount);
-    if (options.report.list && tables.read) {
-        // The chains' feature entries, which the listing shows under each chain.
+    if ((options.report.list || options.report.html) && tables.read) {
+        // The chains' feature entries, which the listing shows under each
+        // chain and the page beside each subtable.
         LEErrorCode listStatus = LE_NO_ERROR;
         const LETableReference morx = tables.font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
         if (!morx.isEmpty()) {
@@ -152,7 +156,9 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
             listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
             report.setFeatureEntries(std::move(entries));
         }
-        listFontFeaturesOf(tables.font, report);
+        if (options.report.list) {
+            listFontFeaturesOf(tables.font, report);
+        }
     }
     report.setGlyphNames(&tables.names);
     report.setCharacterMap(&tables.characters);
@@ -588,6 +594,8 @@ int run(int argc, char **argv)
     // starts from; `report` gathers the messages of every run.
     TextReport fontReport = report;
     Messages messages(report);
+    std::vector<InspectorRun> pageRuns; // --html
+    std::vector<uint32_t> pageGlyphs;
     MissingCodePoints missing;
     for (const auto &line : lines) {
         // Each run its own report, which starts with what is said of the font.
@@ -610,12 +618,21 @@ int run(int argc, char **argv)
         }
         // The run as given, which only --json prints beside the result, with
         // no marks of the text layer's.
-        std::vector<uint32_t> input = options.report.json ? runGlyphs : std::vector<uint32_t>();
+        std::vector<uint32_t> input = options.report.json || options.report.html ? runGlyphs : std::vector<uint32_t>();
         for (uint32_t &glyph : input) {
             glyph &= ~kHiddenGlyphBit;
         }
         const MorxSettings settings = driverSettings(options, direction);
         lineReport.setRequest(settings);
+        if (options.report.html) {
+            std::vector<uint32_t> clusters = textClusters;
+            if (clusters.empty()) {
+                for (uint32_t i = 0; i < runGlyphs.size(); i += 1) {
+                    clusters.push_back(i);
+                }
+            }
+            lineReport.setInputClusters(std::move(clusters));
+        }
         GlyphRun run;
         LEErrorCode success = LE_NO_ERROR;
         run.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
@@ -641,12 +658,33 @@ int run(int argc, char **argv)
         if (!lineMissing.empty()) {
             lineReport.addNote(lineMissing.note()); // the run's own, in its document
         }
+        if (options.report.html) {
+            // The page's run: its document, and every glyph it draws.
+            std::ostringstream document;
+            lineReport.writeJson(document, input, &run, printRun);
+            pageRuns.push_back({document.str(), options.hasText ? options.text.substr(line.first, line.second - line.first)
+                                                                 : std::string()});
+            pageGlyphs.insert(pageGlyphs.end(), input.begin(), input.end());
+            pageGlyphs.insert(pageGlyphs.end(), run.glyphs(), run.glyphs() + run.size());
+            lineReport.addGlyphsShown(pageGlyphs);
+        }
         writeOutput(lineReport, input, options, &run, printRun, isBackward(direction));
         fontReport.stopDumping(); // the lookups once, before the first run
     }
     messages.finish();
     if (!missing.empty()) {
         report.addNote(missing.note());
+    }
+    if (options.report.html && tables.read) {
+        InspectorFont pageFont;
+        pageFont.source = source.name;
+        const std::vector<InspectorGlyph> drawn = drawInspectorGlyphs(tables.font, tables.names, pageGlyphs, pageFont);
+        std::ofstream page(options.htmlFile, std::ios::binary);
+        page << inspectorPage(pageFont, drawn, pageRuns);
+        page.close();
+        if (!page) {
+            report.addFault(formatText("--html %s: cannot write the page", options.htmlFile.c_str()));
+        }
     }
     return finishMessages(report);
 }

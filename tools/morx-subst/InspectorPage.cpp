@@ -1,0 +1,397 @@
+#include "tools/morx-subst/InspectorPage.h"
+
+#include "tools/morx-subst/TextReport.h"
+
+namespace zembri_48 {
+
+std::string jsonString(const std::string &text); // JsonReport.cpp
+
+namespace {
+
+// The page around its data. The script draws every row from the data
+// block: the glyphs as <symbol>s used by each cell, the rows filled as
+// they scroll into view (all at once with ?eager in the address, for
+// tests), a state machine's steps made when its fold is first opened.
+const char *const kPageHead = R"page(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>morx-subst: )page";
+
+const char *const kPageStyle = R"page(</title>
+<style>
+:root { --cell: 64px; font-family: system-ui, sans-serif; color: #1b1b1b; background: #fafafa; }
+body { margin: 0 auto; padding: 1rem; max-width: 1600px; }
+h1 { font-size: 1.2rem; margin: 0 0 .5rem; }
+h2 { font-size: 1rem; margin: 1.5rem 0 .5rem; }
+.meta, .note { color: #555; font-size: .85rem; }
+.text { font-size: 1.1rem; padding: .3rem .5rem; background: #fff; border: 1px solid #ddd; white-space: pre-wrap; }
+.row { background: #fff; border: 1px solid #ddd; border-radius: 4px; margin: .5rem 0; padding: .4rem; }
+.row header { font-size: .85rem; margin-bottom: .3rem; }
+.row header b { font-weight: 600; }
+.glyphs { display: flex; flex-wrap: wrap; gap: 2px; min-height: calc(var(--cell) + 1rem); content-visibility: auto; }
+.g { display: flex; flex-direction: column; align-items: center; border: 1px solid #e4e4e4; border-radius: 3px; padding: 1px; min-width: 14px; }
+.g:focus { outline: 2px solid #2a6fdb; }
+.g svg { height: var(--cell); display: block; }
+.g svg use { fill: #111; }
+.g span { font-size: .65rem; color: #666; max-width: 8em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.g .box { height: var(--cell); width: calc(var(--cell) / 2); border: 1px dashed #aaa; }
+.m-substituted { background: #e3f0ff; border-color: #7aa7e8; }
+.m-formed { background: #e6f6e6; border-color: #6dbb6d; }
+.m-deleted { background: #fde8e8; border-color: #e08a8a; }
+.m-deleted .box { border-color: #e08a8a; background: repeating-linear-gradient(45deg, transparent 0 6px, #f3b9b9 6px 8px); }
+.m-inserted { background: #fff4d6; border-color: #e0b84a; }
+.m-moved { background: #f1e6fb; border-color: #a77ad6; }
+.legend span { display: inline-block; padding: 0 .4rem; margin-right: .3rem; border: 1px solid; border-radius: 3px; font-size: .8rem; }
+.fault { color: #a11; font-size: .85rem; }
+details { margin-top: .3rem; font-size: .8rem; }
+table { border-collapse: collapse; }
+td, th { padding: 1px 6px; border-bottom: 1px solid #eee; text-align: left; white-space: nowrap; }
+tr.cut td { background: #fde8e8; }
+.unchanged { font-size: .8rem; color: #666; margin: .2rem 0; }
+#status { position: sticky; bottom: 0; background: #fffbe6; border-top: 1px solid #ddd; padding: .3rem .5rem; font-size: .85rem; min-height: 1.2em; }
+@media (max-width: 600px) { :root { --cell: 40px; } body { padding: .5rem; } td, th { padding: 1px 3px; } }
+</style>
+</head>
+<body>
+<svg width="0" height="0" style="position:absolute" aria-hidden="true"><defs id="glyph-defs"></defs></svg>
+<main id="page"></main>
+<div id="status" role="status" aria-live="polite"></div>
+<script type="application/json" id="inspector-data">)page";
+
+const char *const kPageScript = R"page(</script>
+<script>
+(function () {
+  'use strict';
+  var errors = [];
+  window.addEventListener('error', function (e) {
+    errors.push(String(e.message));
+    document.body.setAttribute('data-errors', errors.join('\n'));
+  });
+  var started = performance.now();
+  var data = JSON.parse(document.getElementById('inspector-data').textContent);
+  var eager = location.search.indexOf('eager') >= 0;
+  var font = data.font;
+  var DELETED = 65535;
+  var TYPES = {0: 'rearrangement', 1: 'contextual', 2: 'ligature', 4: 'non-contextual', 5: 'insertion'};
+  var FLAGS = {
+    0: [[0x8000, 'markFirst'], [0x4000, 'dontAdvance'], [0x2000, 'markLast']],
+    1: [[0x8000, 'setMark'], [0x4000, 'dontAdvance']],
+    2: [[0x8000, 'setComponent'], [0x4000, 'dontAdvance'], [0x2000, 'performAction']],
+    5: [[0x8000, 'setMark'], [0x4000, 'dontAdvance'], [0x2000, 'currentIsKashidaLike'], [0x1000, 'markedIsKashidaLike'],
+        [0x0800, 'currentInsertBefore'], [0x0400, 'markedInsertBefore']]
+  };
+  var svgNS = 'http://www.w3.org/2000/svg';
+  var status = document.getElementById('status');
+
+  function el(tag, className, text) {
+    var e = document.createElement(tag);
+    if (className) { e.className = className; }
+    if (text !== undefined) { e.textContent = text; }
+    return e;
+  }
+  function hex(value, digits) { return '0x' + (value >>> 0).toString(16).toUpperCase().padStart(digits, '0'); }
+  function glyphName(id) {
+    if (id === DELETED) { return 'deleted'; }
+    var g = data.glyphs[id];
+    return g ? g[0] : 'gid' + id;
+  }
+
+  // Each glyph once, as a symbol the cells use.
+  var defs = document.getElementById('glyph-defs');
+  var extent = font.ascender - font.descender;
+  Object.keys(data.glyphs).forEach(function (id) {
+    var g = data.glyphs[id];
+    var symbol = document.createElementNS(svgNS, 'symbol');
+    symbol.id = 'g' + id;
+    symbol.setAttribute('viewBox', '0 ' + (-font.ascender) + ' ' + Math.max(g[1], 1) + ' ' + extent);
+    var path = document.createElementNS(svgNS, 'path');
+    path.setAttribute('d', g[2]);
+    path.setAttribute('transform', 'scale(1,-1)');
+    symbol.appendChild(path);
+    defs.appendChild(symbol);
+  });
+
+  function cell(id, cluster, mark) {
+    var g = data.glyphs[id];
+    var c = el('div', 'g' + (mark ? ' m-' + mark : ''));
+    c.tabIndex = 0;
+    c.setAttribute('data-gid', id);
+    c.setAttribute('data-cluster', cluster);
+    if (mark) { c.setAttribute('data-mark', mark); }
+    var about = glyphName(id) + ' (glyph ' + id + '), cluster ' + cluster + (mark ? ', ' + mark : '') +
+      (g && g[3] ? ': ' + g[3] : '');
+    c.title = about;
+    c.setAttribute('aria-label', about);
+    if (id !== DELETED && g && g[2]) {
+      var svg = document.createElementNS(svgNS, 'svg');
+      svg.setAttribute('viewBox', '0 0 ' + Math.max(g[1], 1) + ' ' + extent);
+      svg.style.width = 'calc(var(--cell) * ' + (Math.max(g[1], extent / 8) / extent).toFixed(3) + ')';
+      var use = document.createElementNS(svgNS, 'use');
+      use.setAttribute('href', '#g' + id);
+      svg.appendChild(use);
+      c.appendChild(svg);
+    } else {
+      c.appendChild(el('div', 'box'));
+    }
+    c.appendChild(el('span', '', glyphName(id)));
+    return c;
+  }
+  function onCell(event) {
+    var c = event.target.closest && event.target.closest('.g');
+    if (c) { status.textContent = c.title; }
+  }
+  document.addEventListener('mouseover', onCell);
+  document.addEventListener('focusin', onCell);
+
+  // What each glyph of `next` is to `prev`, by the subtable's type.
+  function marksOf(type, prev, next) {
+    var marks = [];
+    var i;
+    if (prev.glyphs.length === next.glyphs.length) {
+      for (i = 0; i < next.glyphs.length; i += 1) {
+        var changed = prev.glyphs[i] !== next.glyphs[i];
+        marks.push(!changed ? '' : next.glyphs[i] === DELETED ? 'deleted' : type === 2 ? 'formed' :
+          type === 0 ? 'moved' : 'substituted');
+      }
+      return marks;
+    }
+    var k = 0;
+    for (i = 0; i < next.glyphs.length; i += 1) {
+      var kept = k < prev.glyphs.length && prev.glyphs[k] === next.glyphs[i] && prev.clusters[k] === next.clusters[i] &&
+        next.glyphs.length - i >= prev.glyphs.length - k;
+      marks.push(kept ? '' : 'inserted');
+      k += kept ? 1 : 0;
+    }
+    return marks;
+  }
+
+  // Rows are filled when they come into view, or at once when eager.
+  var observer = eager || !window.IntersectionObserver ? null : new IntersectionObserver(function (entries) {
+    entries.forEach(function (entry) {
+      if (entry.isIntersecting) { fill(entry.target); observer.unobserve(entry.target); }
+    });
+  }, {rootMargin: '400px'});
+  function fill(box) {
+    if (box.filled) { return; }
+    box.filled = true;
+    var run = box.run;
+    var fragment = document.createDocumentFragment();
+    for (var i = 0; i < run.glyphs.length; i += 1) {
+      fragment.appendChild(cell(run.glyphs[i], run.clusters[i], box.marks[i]));
+    }
+    box.appendChild(fragment);
+  }
+
+  function flagNames(type, flags) {
+    var names = (FLAGS[type] || []).filter(function (f) { return flags & f[0]; }).map(function (f) { return f[1]; });
+    if (type === 0 && (flags & 15)) { names.push('verb ' + (flags & 15)); }
+    if (type === 5) {
+      if ((flags >> 5) & 31) { names.push('currentInsertCount ' + ((flags >> 5) & 31)); }
+      if (flags & 31) { names.push('markedInsertCount ' + (flags & 31)); }
+    }
+    return names.join(', ');
+  }
+  function stepWhat(step) {
+    var what = [];
+    if (step.pushed.length) { what.push('pushed ' + step.pushed.join(' ')); }
+    if (step.popped.length) { what.push('popped ' + step.popped.join(' ')); }
+    if (step.change) {
+      what.push(step.change.removed + ' at ' + step.change.at + ' became ' +
+        step.change.glyphs.map(glyphName).join(' '));
+    }
+    if (step.loopGuard) { what.push('loop guard: dontAdvance ignored'); }
+    if (step.stopped) { what.push('stopped on a fault'); }
+    if (step.dontAdvance) { what.push('stays'); }
+    return what.join('; ');
+  }
+  var kStepPage = 500;
+  function stepsFold(type, steps) {
+    var fold = el('details');
+    var cuts = steps.filter(function (s) { return s.loopGuard || s.stopped; }).length;
+    fold.appendChild(el('summary', '', steps.length + (steps.length === 1 ? ' step' : ' steps') +
+      (cuts ? ', ' + cuts + ' cut by a guard or a fault' : '')));
+    var shown = 0;
+    var table = null;
+    function more() {
+      var end = Math.min(steps.length, shown + kStepPage);
+      for (; shown < end; shown += 1) {
+        var s = steps[shown];
+        var tr = el('tr', s.loopGuard || s.stopped ? 'cut' : '');
+        [s.step, s.endOfText ? 'end' : s.position, s.endOfText ? '' : glyphName(s.glyph), s['class'],
+         s.state + ' \u2192 ' + s.nextState, s.entry === null ? '-' : s.entry,
+         hex(s.flags, 4) + (flagNames(type, s.flags) ? ' ' + flagNames(type, s.flags) : ''), stepWhat(s)]
+          .forEach(function (v) { tr.appendChild(el('td', '', String(v))); });
+        table.appendChild(tr);
+      }
+      if (shown < steps.length) {
+        var button = el('button', '', 'show ' + Math.min(kStepPage, steps.length - shown) + ' more steps');
+        button.addEventListener('click', function () { button.remove(); more(); });
+        fold.appendChild(button);
+      }
+    }
+    function open() {
+      if (table) { return; }
+      table = el('table');
+      var head = el('tr');
+      ['step', 'position', 'glyph', 'class', 'state', 'entry', 'flags', 'what it did']
+        .forEach(function (h) { head.appendChild(el('th', '', h)); });
+      table.appendChild(head);
+      fold.appendChild(table);
+      more();
+    }
+    fold.addEventListener('toggle', open);
+    if (eager) { fold.open = true; open(); }
+    return fold;
+  }
+
+  function enabledBy(doc, s) {
+    return (doc.features || []).filter(function (f) {
+      return f.chain === s.chain && (f.enableFlags & s.flags) !== 0;
+    }).map(function (f) {
+      return (f.typeName || 'type ' + f.type) + ': ' + (f.settingName || 'setting ' + f.setting) +
+        (f.openType ? ' (' + f.openType + ')' : '') + (f.onByDefault ? ', on by default' : '');
+    });
+  }
+
+  function rowOf(section, label, detail, run, marks, kind) {
+    var row = el('section', 'row');
+    row.setAttribute('data-kind', kind);
+    row.setAttribute('data-count', run.glyphs.length);
+    var header = el('header');
+    header.appendChild(el('b', '', label));
+    if (detail) { header.appendChild(document.createTextNode(' ' + detail)); }
+    row.appendChild(header);
+    var box = el('div', 'glyphs');
+    box.run = run;
+    box.marks = marks;
+    row.appendChild(box);
+    section.appendChild(row);
+    if (observer) { observer.observe(box); } else { fill(box); }
+    return row;
+  }
+
+  var page = document.getElementById('page');
+  var title = el('h1', '', 'morx-subst: ' + font.source);
+  page.appendChild(title);
+  var legend = el('p', 'legend');
+  ['substituted', 'formed', 'deleted', 'inserted', 'moved'].forEach(function (m) {
+    legend.appendChild(el('span', 'm-' + m, m));
+  });
+  page.appendChild(legend);
+
+  data.runs.forEach(function (entry, n) {
+    var doc = entry.doc;
+    var section = el('article', 'run');
+    section.setAttribute('data-run', n);
+    if (data.runs.length > 1) { section.appendChild(el('h2', '', 'line ' + (n + 1))); }
+    var request = doc.request || {};
+    var asked = (request.features || []).map(function (f) { return f.type + ':' + f.setting; })
+      .concat((request.openTypeFeatures || []).map(function (f) { return (f.value ? '' : '-') + f.tag; }));
+    section.appendChild(el('p', 'meta', 'direction ' + (request.direction || 'ltr') + ', features ' +
+      (asked.length ? asked.join(',') : 'the defaults') + ', ' + doc.input.length + ' glyphs in'));
+    if (entry.text) { section.appendChild(el('div', 'text', entry.text)); }
+    var prev = {glyphs: doc.input, clusters: doc.inputClusters || doc.input.map(function (_, i) { return i; })};
+    rowOf(section, "before 'morx'", '', prev, prev.glyphs.map(function () { return ''; }), 'input');
+    var placed = {};
+    (doc.subtables || []).forEach(function (s) {
+      var label = (s.chain < 0 ? 'subtable' : 'chain ' + s.chain + ', subtable ' + s.subtable) + ': ' +
+        (TYPES[s.type] || 'type ' + s.type);
+      var prefix = (s.chain < 0 ? 'subtable' : 'chain ' + s.chain + ', subtable ' + s.subtable) + ':';
+      var faults = (doc.faults || []).filter(function (f) { return f.indexOf(prefix) >= 0; });
+      faults.forEach(function (f) { placed[f] = true; });
+      if (s.outcome !== 'applied' || !s.run) {
+        section.appendChild(el('div', 'unchanged', label + ': skipped, ' + (s.reason || s.outcome)));
+        faults.forEach(function (f) { section.appendChild(el('div', 'fault', f)); });
+        return;
+      }
+      var next = s.run;
+      var same = next.glyphs.length === prev.glyphs.length && next.glyphs.every(function (g, i) {
+        return g === prev.glyphs[i] && next.clusters[i] === prev.clusters[i];
+      });
+      var steps = s.trace && s.trace.steps ? s.trace.steps : null;
+      if (same && !faults.length) {
+        section.appendChild(el('div', 'unchanged', label + ': no change' +
+          (steps ? ' (' + steps.length + ' steps)' : '')));
+        return;
+      }
+      var features = enabledBy(doc, s);
+      var detail = 'coverage ' + hex(s.coverage, 8) + ', flags ' + hex(s.flags, 8) +
+        (s.backward ? ', run backward' : '') + (features.length ? ', enabled by ' + features.join('; ') : '');
+      var row = rowOf(section, label, detail, next, marksOf(s.type, prev, next), TYPES[s.type] || 'type ' + s.type);
+      faults.forEach(function (f) { row.appendChild(el('div', 'fault', f)); });
+      if (steps) { row.appendChild(stepsFold(s.type, steps)); }
+      prev = next;
+    });
+    var out = {glyphs: doc.output || [], clusters: doc.clusters || []};
+    rowOf(section, "after 'morx'", doc.output ? out.glyphs.length + ' glyphs out' : 'no run', out,
+      out.glyphs.map(function () { return ''; }), 'output');
+    (doc.faults || []).concat(doc.warnings || []).forEach(function (f) {
+      if (!placed[f]) { section.appendChild(el('div', 'fault', f)); }
+    });
+    (doc.notes || []).forEach(function (f) { section.appendChild(el('div', 'note', f)); });
+    page.appendChild(section);
+  });
+  document.body.setAttribute('data-rendered-ms', String(Math.round(performance.now() - started)));
+  document.body.setAttribute('data-ready', 'true');
+})();
+</script>
+</body>
+</html>
+)page";
+
+// `text` as the content of an HTML element, or of a <script> block that
+// holds JSON: no "</" can end the block early.
+std::string htmlText(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string scriptJson(const std::string &json)
+{
+    std::string out;
+    for (size_t i = 0; i < json.size(); i += 1) {
+        if (json[i] == '<') {
+            out += "\\u003c"; // inside JSON strings only: JSON has no '<' elsewhere
+        } else {
+            out += json[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string inspectorPage(const InspectorFont &font, const std::vector<InspectorGlyph> &glyphs,
+                          const std::vector<InspectorRun> &runs)
+{
+    std::string data = "{\"font\": {\"source\": " + jsonString(font.source) +
+                       formatText(", \"unitsPerEm\": %u, \"ascender\": %d, \"descender\": %d}", font.unitsPerEm,
+                                  font.ascender, font.descender) +
+                       ",\n\"glyphs\": {";
+    for (size_t i = 0; i < glyphs.size(); i += 1) {
+        const InspectorGlyph &g = glyphs[i];
+        data += formatText("%s\"%u\": [", i == 0 ? "" : ",\n", g.id) + jsonString(g.name) +
+                formatText(", %u, ", g.advance) + jsonString(g.path) + ", " +
+                (g.fault.empty() ? std::string("null") : jsonString(g.fault)) + "]";
+    }
+    data += "},\n\"runs\": [";
+    for (size_t i = 0; i < runs.size(); i += 1) {
+        data += std::string(i == 0 ? "" : ",\n") + "{\"text\": " + jsonString(runs[i].text) +
+                ", \"doc\": " + runs[i].document + "}";
+    }
+    data += "]}";
+    return std::string(kPageHead) + htmlText(font.source) + kPageStyle + scriptJson(data) + kPageScript;
+}
+
+} // namespace zembri_48
