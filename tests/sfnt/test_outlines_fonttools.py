@@ -5,11 +5,13 @@ DecomposingRecordingPen records (components drawn through the glyph set
 with their transforms), the advance and left side bearing in 'hmtx', and
 for CFF fonts the width the charstring gives.
 
-    test_outlines_fonttools.py OUTLINE_DUMP [--fontforge PATH] [--aat-fonts DIR] [FONT...]
+    test_outlines_fonttools.py [--fontforge PATH] [--aat-fonts DIR] [--libertine DIR] [--font FONT]...
+        [EMULATOR...] OUTLINE_DUMP
 
-The fonts are, by default, Debian's fonts converted to AAT by
-scripts/make-aat-fonts.py (TrueType outlines; cached in --aat-fonts), and
-Linux Libertine's OpenType fonts (CFF) as Debian ships them, and one of
+The fonts are those named with --font or, by default, Debian's fonts converted to AAT by
+scripts/make-aat-fonts.py (TrueType outlines; cached in --aat-fonts) and
+the TrueType ones among the fonts they were converted from, and Linux
+Libertine's OpenType fonts (CFF) as Debian ships them, and one of
 them re-keyed by fontTools as a CID-keyed font with two Font DICTs.
 
 The recording is written as SVG commands here: a qCurveTo of n off-curve
@@ -46,7 +48,6 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 MAKE_AAT_FONTS = os.path.join(ROOT, "scripts", "make-aat-fonts.py")
-LIBERTINE = "/usr/share/fonts/opentype/linux-libertine"
 
 ARGUMENTS = {"M": 2, "L": 2, "H": 1, "V": 1, "Q": 4, "C": 6, "Z": 0}
 TOKEN = re.compile(r"[MLHVQCZ]|[-+]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][-+]?[0-9]+)?")
@@ -145,10 +146,33 @@ def recorded_as_svg(value):
     return out
 
 
+class GlyfGlyphs:
+    """The glyphs of 'glyf' drawn by the table itself. fontTools' glyph set
+    moves each TrueType glyph, components too, so that its xMin falls on its
+    'hmtx' left side bearing; the library draws the points where the font
+    has them, as the table does."""
+
+    class Glyph:
+        def __init__(self, glyf, name):
+            self.glyf, self.name = glyf, name
+
+        def draw(self, pen):
+            self.glyf[self.name].draw(pen, self.glyf)
+
+    def __init__(self, font):
+        self.glyf = font["glyf"]
+
+    def __getitem__(self, name):
+        return GlyfGlyphs.Glyph(self.glyf, name)
+
+    def __contains__(self, name):
+        return name in self.glyf
+
+
 def fonttools_glyphs(path):
     """[(name, normalised path, advance, lsb, width or None)] in glyph order."""
     font = TTFont(path)
-    glyph_set = font.getGlyphSet()
+    glyph_set = GlyfGlyphs(font) if "glyf" in font else font.getGlyphSet()
     order = font.getGlyphOrder()
     hmtx = font["hmtx"]
     char_strings = font["CFF "].cff.topDictIndex[0].CharStrings if "CFF " in font else None
@@ -167,7 +191,7 @@ def fonttools_glyphs(path):
 
 
 def library_glyphs(dump, path):
-    done = subprocess.run([dump, path], capture_output=True, text=True, timeout=600)
+    done = subprocess.run(dump + [path], capture_output=True, text=True, timeout=600)
     if done.returncode != 0:
         raise AssertionError("outline_dump %s: %s%s" % (path, done.stdout, done.stderr))
     lines = done.stdout.split("\n")
@@ -204,46 +228,65 @@ def compare(dump, path):
 
 
 def cid_keyed_copy(source, out_path):
-    """`source` (a CFF font) re-keyed by fontTools as CID-keyed: ROS, an
-    FDArray of two Font DICTs with a Private DICT each (the second's widths
-    moved, so that taking the wrong one shows), FDSelect alternating
-    between them, and the charset holding CIDs."""
-    from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict, PrivateDict
+    """`source` (a CFF font) re-keyed by fontTools as a CID-keyed font: ROS,
+    the charset holding CIDs, an FDArray of two Font DICTs, each with a
+    copy of the font's Private DICT and its subroutines, and FDSelect
+    (format 3) putting runs of 7 glyphs in each by turns. The second
+    DICT's nominal and default widths are moved, so that a glyph read
+    with the wrong Private DICT shows in its width. Only the tables the
+    outlines and metrics need are kept."""
     import copy
+    from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict
     font = TTFont(source)
+    font.ensureDecompiled()
+    order = font.getGlyphOrder()
+    names = [".notdef"] + ["cid%05d" % k for k in range(1, len(order))]
+    rename = dict(zip(order, names))
     cff = font["CFF "].cff
     top = cff.topDictIndex[0]
-    order = font.getGlyphOrder()
+    char_strings = top.CharStrings
+    char_strings.charStrings = {rename[n]: v for n, v in char_strings.charStrings.items()}
+    top.charset = names
     fd_array = FDArrayIndex()
     for k in range(2):
         fd = FontDict()
         fd.setCFF2(False)
         fd.FontMatrix = [0.001, 0, 0, 0.001, 0, 0]
         fd.FontName = "%s-%d" % (cff.fontNames[0], k)
-        private = copy.deepcopy(top.Private)
-        fd.Private = private
+        fd.Private = copy.deepcopy(top.Private)
         fd_array.append(fd)
+    fd_array[1].Private.nominalWidthX += 7
+    fd_array[1].Private.defaultWidthX += 3
     top.FDArray = fd_array
     top.FDSelect = FDSelect()
     top.FDSelect.format = 3
-    top.FDSelect.gidArray = [g % 2 for g in range(len(order))]
+    top.FDSelect.gidArray = [(g // 7) % 2 for g in range(len(order))]
     top.ROS = ("Adobe", "Identity", 0)
     top.CIDCount = len(order)
-    for cs_name in order:
-        cs = top.CharStrings[cs_name]
-        cs.private = fd_array[order.index(cs_name) % 2].Private
+    for g, name in enumerate(names):
+        char_strings[name].private = fd_array[top.FDSelect.gidArray[g]].Private
     del top.rawDict["Private"]
+    del top.Private
+    hmtx = font["hmtx"]
+    hmtx.metrics = {rename[n]: v for n, v in hmtx.metrics.items()}
+    for tag in list(font.keys()):
+        if tag not in ("GlyphOrder", "head", "hhea", "maxp", "hmtx", "CFF ", "OS/2", "name", "post"):
+            del font[tag]
+    font["post"].formatType = 3.0
+    font.setGlyphOrder(names)
     font.save(out_path)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("dump")
     parser.add_argument("--fontforge")
     parser.add_argument("--aat-fonts", default=os.path.join(tempfile.gettempdir(), "zembri-aat-fonts"))
-    parser.add_argument("fonts", nargs="*")
+    parser.add_argument("--libertine", default="/usr/share/fonts/opentype/linux-libertine")
+    parser.add_argument("--font", action="append", default=[])
+    parser.add_argument("dump", nargs="+")
     args = parser.parse_args()
-    fonts = list(args.fonts)
+    fonts = list(args.font)
+    work = tempfile.TemporaryDirectory()
     if not fonts:
         command = [sys.executable, MAKE_AAT_FONTS, args.aat_fonts]
         if args.fontforge:
@@ -252,8 +295,14 @@ def main():
         if done.returncode != 0:
             print(done.stderr)
             return 1
-        fonts += [line.split("\t")[1] for line in done.stdout.splitlines()]
-        fonts += sorted(os.path.join(LIBERTINE, f) for f in os.listdir(LIBERTINE) if f.endswith(".otf"))
+        made = [line.split("\t") for line in done.stdout.splitlines()]
+        fonts += [converted for _, converted, _ in made]
+        # The TrueType fonts they were converted from, as Debian ships them.
+        fonts += [source for _, _, source in made if source.endswith(".ttf")]
+        fonts += sorted(os.path.join(args.libertine, f) for f in os.listdir(args.libertine) if f.endswith(".otf"))
+        cid = os.path.join(work.name, "LinLibertine_R-cid.otf")
+        cid_keyed_copy(os.path.join(args.libertine, "LinLibertine_R.otf"), cid)
+        fonts.append(cid)
     failed = 0
     total = 0
     for path in fonts:
@@ -264,7 +313,8 @@ def main():
         for problem in problems[:10]:
             print("  " + problem)
         failed += 1 if problems else 0
-    print("%d passed, %d failed (fonts; %d glyphs in all)" % (len(fonts) - failed, failed, total))
+    print("%d glyphs in %d fonts compared" % (total, len(fonts)))
+    print("%d passed, %d failed" % (len(fonts) - failed, failed))
     return 1 if failed else 0
 
 
