@@ -31,6 +31,7 @@ Exit status 0 when every glyph agrees; 1 otherwise; 77 (CTest's skip)
 when fontTools is missing, after saying the comparison was left out.
 """
 import argparse
+import array
 import math
 import os
 import re
@@ -277,6 +278,139 @@ def cid_keyed_copy(source, out_path):
     font.save(out_path)
 
 
+# Charstrings that Debian's CFF fonts never use (they hold no
+# hhcurveto, vvcurveto, rcurveline, rlinecurve, flex, global subroutine
+# nor odd-counted hvcurveto or vhcurveto), each a glyph of a font that
+# fontTools compiles: (name, program, local subroutines' programs are
+# LOCAL_SUBRS, the global ones GLOBAL_SUBRS; a subroutine number is its
+# index less the bias of 107).
+OPERATOR_GLYPHS = [
+    ("widthOnly", [333, "endchar"]),
+    ("noWidth", ["endchar"]),
+    ("hhcurveto", [10, 20, "rmoveto", 5, 10, 20, 30, 40, 50, 60, 70, 80, "hhcurveto", "endchar"]),
+    ("hhcurvetoEven", [510, 10, 20, "rmoveto", 10, 20, 30, 40, "hhcurveto", "endchar"]),
+    ("vvcurveto", [10, 20, "rmoveto", 5, 10, 20, 30, 40, 50, 60, 70, 80, "vvcurveto", "endchar"]),
+    ("hvcurvetoOdd", [0, 0, "rmoveto", 10, 20, 30, 40, 50, 60, 70, 80, 9, "hvcurveto", "endchar"]),
+    ("hvcurvetoOne", [0, 0, "rmoveto", 10, 20, 30, 40, 9, "hvcurveto", "endchar"]),
+    ("vhcurvetoOdd", [0, 0, "rmoveto", 10, 20, 30, 40, 50, 60, 70, 80, 11, 12, 13, 14, 9, "vhcurveto",
+                      "endchar"]),
+    ("vhcurvetoEven", [0, 0, "rmoveto", 10, 20, 30, 40, 50, 60, 70, 80, "vhcurveto", "endchar"]),
+    ("rcurveline", [0, 0, "rmoveto", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "rcurveline", "endchar"]),
+    ("rlinecurve", [0, 0, "rmoveto", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "rlinecurve", "endchar"]),
+    ("flex", [0, 0, "rmoveto", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50, "flex", "endchar"]),
+    ("hflex", [0, 0, "rmoveto", 10, 20, 30, 40, 50, 60, 70, "hflex", "endchar"]),
+    ("hflex1", [0, 0, "rmoveto", 10, 20, 30, 40, 50, 60, 70, 80, 90, "hflex1", "endchar"]),
+    ("flex1Wide", [0, 0, "rmoveto", 10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, "flex1", "endchar"]),
+    ("flex1Tall", [0, 0, "rmoveto", 1, 10, 2, 20, 3, 30, 4, 40, 5, 50, 60, "flex1", "endchar"]),
+    ("hvlines", [700, 5, 5, "rmoveto", 100, 50, -100, "hlineto", 30, 40, 50, "vlineto", "endchar"]),
+    ("fixed", [10.5, -3.25, "rmoveto", 0.125, 100.75, "rlineto", -50.5, 0, "rlineto", "endchar"]),
+    ("closingLine", [0, 0, "rmoveto", 100, 0, "rlineto", 0, 100, "rlineto", -100, -100, "rlineto",
+                     200, 0, "rmoveto", 50, 50, "rlineto", "endchar"]),
+    ("lineFirst", [10, 20, "rlineto", 30, 0, "rlineto", "endchar"]),
+    ("hints", [600, 10, 20, 30, 40, "hstemhm", 5, 6, "hintmask", b"\xc0", 0, 0, "rmoveto", 10, 10,
+               "rlineto", "cntrmask", b"\xa0", 20, -10, "rlineto", "endchar"]),
+    ("stems", [1, 2, 3, 4, "vstemhm", 5, 6, "hstem", 7, 8, "vstem", 0, 0, "rmoveto", 10, 0, "rlineto",
+               "endchar"]),
+    ("subroutines", [0, 0, "rmoveto", -107, "callsubr", -107, "callgsubr", "endchar"]),
+    ("endInSubr", [300, 0, 0, "rmoveto", -106, "callsubr"]),
+]
+LOCAL_SUBRS = [
+    [10, 20, "rlineto", -105, "callsubr", "return"],  # calls the third
+    [40, 0, "rlineto", 0, 40, "rlineto", "endchar"],
+    [1, 2, 3, 4, 5, 6, "rrcurveto", -107, "callgsubr", "return"],
+]
+GLOBAL_SUBRS = [
+    [7, -7, "rlineto", "return"],
+]
+
+
+def operator_font(out_path):
+    """A CFF font of OPERATOR_GLYPHS, compiled by fontTools, with nominal
+    and default widths of its own."""
+    from fontTools.cffLib import GlobalSubrsIndex, SubrsIndex
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.misc.psCharStrings import T2CharString
+    names = [".notdef"] + [name for name, _ in OPERATOR_GLYPHS]
+    builder = FontBuilder(1000, isTTF=False)
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({})
+    programs = dict(OPERATOR_GLYPHS)
+    programs[".notdef"] = [0, 0, "rmoveto", 500, 0, "rlineto", "endchar"]
+    char_strings = {name: T2CharString(program=programs[name]) for name in names}
+    builder.setupCFF("Operators", {"FullName": "Operators"}, char_strings,
+                     {"defaultWidthX": 480, "nominalWidthX": 500})
+    cff = builder.font["CFF "].cff
+    top = cff.topDictIndex[0]
+    local = SubrsIndex()
+    for program in LOCAL_SUBRS:
+        local.append(T2CharString(program=program, private=top.Private, globalSubrs=cff.GlobalSubrs))
+    top.Private.Subrs = local
+    for program in GLOBAL_SUBRS:
+        cff.GlobalSubrs.append(T2CharString(program=program, private=top.Private, globalSubrs=cff.GlobalSubrs))
+    for name in names:
+        top.CharStrings[name].private = top.Private
+    builder.setupHorizontalMetrics({name: (500 + k, k - 3) for k, name in enumerate(names)})
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    builder.setupNameTable({"familyName": "Operators", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost()
+    builder.save(out_path)
+
+
+def truetype_font(out_path):
+    """A TrueType font, built by fontTools, of the contours and composites
+    Debian's fonts may lack: a contour of off-curve points only, one of a
+    single point, one that starts off its curve, and composites with a
+    scale, an x and y scale, a 2x2 transform and negative byte offsets,
+    nested three deep; hmtx with fewer long records than glyphs."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib.tables._g_l_y_f import GlyphCoordinates
+    names = [".notdef", "offOnly", "single", "offFirst", "scaled", "xyScaled", "twoByTwo", "nested", "deepest"]
+    glyphs = {}
+    pen = TTGlyphPen(glyphs)
+
+    def take(name):
+        glyphs[name] = pen.glyph()
+
+    pen.moveTo((0, 0)); pen.lineTo((500, 0)); pen.lineTo((500, 700)); pen.closePath(); take(".notdef")
+    pen.qCurveTo((0, 100), (100, 200), (200, 100), (100, 0), None); pen.closePath(); take("offOnly")
+    # TTGlyphPen drops a contour of one point; it is built by hand.
+    pen.moveTo((50, 60)); pen.lineTo((51, 60)); pen.closePath(); take("single")
+    glyphs["single"].coordinates = GlyphCoordinates([(50, 60)])
+    glyphs["single"].flags = array.array("B", [1])
+    glyphs["single"].endPtsOfContours = [0]
+    pen.moveTo((0, 0)); pen.qCurveTo((0, 50), (50, 100), (100, 100)); pen.lineTo((100, 0)); pen.closePath()
+    glyph = pen.glyph()
+    # Rotate its points so that the contour begins with an off-curve one.
+    coordinates = list(glyph.coordinates)
+    flags = list(glyph.flags)
+    glyph.coordinates = type(glyph.coordinates)(coordinates[1:] + coordinates[:1])
+    glyph.flags = array.array(glyph.flags.typecode, flags[1:] + flags[:1])
+    glyphs["offFirst"] = glyph
+    pen.addComponent("offOnly", (0.5, 0, 0, 0.5, -20, -30)); pen.addComponent("single", (1, 0, 0, 1, 3, 4)); take("scaled")
+    pen.addComponent("offFirst", (1.5, 0, 0, -0.75, 300, 200)); take("xyScaled")
+    pen.addComponent("offOnly", (0.70709, 0.70709, -0.70709, 0.70709, 10, 20)); take("twoByTwo")
+    pen.addComponent("twoByTwo", (1, 0, 0, 1, -100, -5)); pen.addComponent("scaled", (0, 1, 1, 0, 600, 0))
+    take("nested")
+    pen.addComponent("nested", (0.25, 0, 0, 0.5, -7, 9)); take("deepest")
+    builder = FontBuilder(1000, isTTF=True)
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({})
+    builder.setupGlyf(glyphs)
+    metrics = {}
+    for name in names:
+        glyph = glyphs[name]
+        glyph.recalcBounds(builder.font["glyf"])
+        metrics[name] = (600, getattr(glyph, "xMin", 0))
+    builder.setupHorizontalMetrics(metrics)  # all of one advance: 'hmtx' keeps one long record
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    builder.setupNameTable({"familyName": "Contours", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost()
+    builder.save(out_path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--fontforge")
@@ -303,6 +437,10 @@ def main():
         cid = os.path.join(work.name, "LinLibertine_R-cid.otf")
         cid_keyed_copy(os.path.join(args.libertine, "LinLibertine_R.otf"), cid)
         fonts.append(cid)
+        for name, make in (("operators.otf", operator_font), ("contours.ttf", truetype_font)):
+            made_path = os.path.join(work.name, name)
+            make(made_path)
+            fonts.append(made_path)
     failed = 0
     total = 0
     for path in fonts:
