@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/ReportFault.h"
+#include "sfnt/CffData.h"
 #include "tables/TableSlice.h"
 
 namespace zembri_48 {
@@ -60,72 +61,6 @@ namespace {
 
 constexpr uint32_t kStandardCount = 391;
 
-// An INDEX: `count` entries whose offsets (`offSize` bytes each, from 1)
-// follow its head, counting from the byte before its data.
-struct Index {
-    uint32_t count = 0;
-    uint8_t offSize = 0;
-    uint64_t offsets = 0; // the first offset
-    uint64_t data = 0;    // the byte before the first entry
-    uint64_t end = 0;     // one past the INDEX
-};
-
-bool offsetAt(const LETableReference &cff, const Index &index, uint32_t i, uint64_t &offset)
-{
-    uint64_t value = 0;
-    for (uint32_t k = 0; k < index.offSize; k += 1) {
-        uint8_t byte;
-        if (!byteAt(cff, index.offsets + uint64_t{i} * index.offSize + k, byte)) {
-            return false;
-        }
-        value = (value << 8) | byte;
-    }
-    offset = value;
-    return true;
-}
-
-// The INDEX at `at`; false, with `success` failed, when its head, offsets
-// or data run past the table or its offsets make no sense.
-bool readIndex(const LETableReference &cff, uint64_t at, Index &index, LEErrorCode &success)
-{
-    uint16_t count = 0;
-    if (!wordAt(cff, at, count, success)) {
-        return false;
-    }
-    index.count = count;
-    if (count == 0) {
-        index.end = at + 2;
-        return true;
-    }
-    uint64_t last = 0;
-    if (!byteAt(cff, at + 2, index.offSize) || index.offSize < 1 || index.offSize > 4) {
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-        return false;
-    }
-    index.offsets = at + 3;
-    index.data = index.offsets + (uint64_t{count} + 1) * index.offSize - 1;
-    if (!offsetAt(cff, index, count, last) || last < 1 || index.data + last > cff.length) {
-        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
-        return false;
-    }
-    index.end = index.data + last;
-    return true;
-}
-
-// Entry `i`'s bytes; false when its offsets fall outside the INDEX.
-bool entryOf(const LETableReference &cff, const Index &index, uint32_t i, uint64_t &begin, uint64_t &end)
-{
-    uint64_t first = 0;
-    uint64_t next = 0;
-    if (i >= index.count || !offsetAt(cff, index, i, first) || !offsetAt(cff, index, i + 1, next) || first < 1 ||
-        next < first || index.data + next > index.end) {
-        return false;
-    }
-    begin = index.data + first;
-    end = index.data + next;
-    return true;
-}
-
 // What the Top DICT says of the charset and the glyphs.
 struct TopDict {
     int64_t charset = 0;
@@ -133,77 +68,22 @@ struct TopDict {
     bool cidKeyed = false;
 };
 
-// Reads a DICT's operators and their last integer operand; false for an
-// operand that runs past the DICT.
+// The Top DICT's charset and CharStrings offsets and whether it is
+// CID-keyed; false for a DICT that runs past its bounds.
 bool readTopDict(const LETableReference &cff, uint64_t at, uint64_t end, TopDict &dict)
 {
-    int64_t operand = 0;
-    while (at < end) {
-        uint8_t b0;
-        if (!byteAt(cff, at, b0)) {
-            return false;
+    return readCffDict(cff, at, end, [&dict](const CffDictEntry &entry) {
+        uint64_t value = 0;
+        const int64_t operand = entry.lastAsOffset(value) ? static_cast<int64_t>(value) : -1;
+        if (entry.op == 15) {
+            dict.charset = operand;
+        } else if (entry.op == 17) {
+            dict.charStrings = operand;
+        } else if (entry.op == 1230) {
+            dict.cidKeyed = true; // ROS
         }
-        uint8_t b[4] = {0, 0, 0, 0};
-        const auto take = [&](uint32_t n) {
-            for (uint32_t k = 0; k < n; k += 1) {
-                if (at + 1 + k >= end || !byteAt(cff, at + 1 + k, b[k])) {
-                    return false;
-                }
-            }
-            at += 1 + n;
-            return true;
-        };
-        if (b0 >= 32 && b0 <= 246) {
-            operand = int64_t{b0} - 139;
-            at += 1;
-        } else if (b0 >= 247 && b0 <= 250) {
-            if (!take(1)) {
-                return false;
-            }
-            operand = (int64_t{b0} - 247) * 256 + b[0] + 108;
-        } else if (b0 >= 251 && b0 <= 254) {
-            if (!take(1)) {
-                return false;
-            }
-            operand = -(int64_t{b0} - 251) * 256 - b[0] - 108;
-        } else if (b0 == 28) {
-            if (!take(2)) {
-                return false;
-            }
-            operand = static_cast<int16_t>((b[0] << 8) | b[1]);
-        } else if (b0 == 29) {
-            if (!take(4)) {
-                return false;
-            }
-            operand = static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]);
-        } else if (b0 == 30) {
-            // A real number: nibbles up to the one that ends it.
-            at += 1;
-            for (bool done = false; !done; at += 1) {
-                uint8_t nibbles;
-                if (at >= end || !byteAt(cff, at, nibbles)) {
-                    return false;
-                }
-                done = (nibbles & 0x0F) == 0x0F || (nibbles >> 4) == 0x0F;
-            }
-            operand = 0;
-        } else if (b0 == 12) {
-            uint8_t escaped;
-            if (at + 1 >= end || !byteAt(cff, at + 1, escaped)) {
-                return false;
-            }
-            dict.cidKeyed = dict.cidKeyed || escaped == 30; // ROS
-            at += 2;
-        } else {
-            if (b0 == 15) {
-                dict.charset = operand;
-            } else if (b0 == 17) {
-                dict.charStrings = operand;
-            }
-            at += 1;
-        }
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace
@@ -218,14 +98,14 @@ CffGlyphNames::CffGlyphNames(const LETableReference &table, LEErrorCode &success
     if (!byteAt(table, 0, major) || major != 1) {
         return; // CFF2 and others name no glyphs
     }
-    Index names, top, strings, charStrings;
+    CffIndex names, top, strings, charStrings;
     uint64_t topBegin = 0;
     uint64_t topEnd = 0;
     TopDict dict;
-    if (!byteAt(table, 2, headerSize) || !readIndex(table, headerSize, names, success) ||
-        !readIndex(table, names.end, top, success) || !readIndex(table, top.end, strings, success) ||
-        !entryOf(table, top, 0, topBegin, topEnd) || !readTopDict(table, topBegin, topEnd, dict) ||
-        dict.charStrings <= 0 || !readIndex(table, static_cast<uint64_t>(dict.charStrings), charStrings, success)) {
+    if (!byteAt(table, 2, headerSize) || !readCffIndex(table, headerSize, names, success) ||
+        !readCffIndex(table, names.end, top, success) || !readCffIndex(table, top.end, strings, success) ||
+        !cffIndexEntry(table, top, 0, topBegin, topEnd) || !readTopDict(table, topBegin, topEnd, dict) ||
+        dict.charStrings <= 0 || !readCffIndex(table, static_cast<uint64_t>(dict.charStrings), charStrings, success)) {
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
@@ -252,7 +132,7 @@ bool CffGlyphNames::stringFor(uint32_t sid, GlyphName &name, LEErrorCode &succes
         name.length = static_cast<uint32_t>(std::strlen(name.text));
         return true;
     }
-    Index strings;
+    CffIndex strings;
     strings.count = stringCount;
     strings.offSize = stringOffSize;
     strings.offsets = stringOffsets;
@@ -262,12 +142,12 @@ bool CffGlyphNames::stringFor(uint32_t sid, GlyphName &name, LEErrorCode &succes
     uint64_t end = 0;
     // A string ID past the font's strings names a string the table does
     // not hold: a fault, as a string outside it is.
-    if (stringCount == 0 || !offsetAt(cff, strings, stringCount, last)) {
+    if (stringCount == 0 || !cffIndexOffset(cff, strings, stringCount, last)) {
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return false;
     }
     strings.end = stringData + last;
-    if (!entryOf(cff, strings, sid - kStandardCount, begin, end)) {
+    if (!cffIndexEntry(cff, strings, sid - kStandardCount, begin, end)) {
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return false;
     }
