@@ -7,7 +7,8 @@
 #   install-deps.sh build   the above, GoogleTest, Python 3, pkg-config, and
 #                           the peers the tests compare with: fontTools, hb-shape,
 #                           FontForge and the fonts it converts (Linux Libertine,
-#                           FreeFont, DejaVu, KACST), pytest for their harnesses;
+#                           FreeFont, DejaVu, KACST), pytest for their harnesses,
+#                           Chromium for the inspector's browser test;
 #                           ICU's headers, which a test includes beside the library's
 #   install-deps.sh bench   the above, Google Benchmark, HarfBuzz's library to measure
 #                           against, and the fonts the comparison converts (FreeFont,
@@ -67,6 +68,7 @@ if [ "$set_name" != compile ]; then
   need "GNU FreeFont" fonts-freefont-ttf has_file /usr/share/fonts/truetype/freefont/FreeSerif.ttf
   need "DejaVu's fonts" fonts-dejavu-core has_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   need "KACST's Arabic fonts" fonts-kacst has_file /usr/share/fonts/truetype/kacst/KacstBook.ttf
+  need "Chromium (the inspector's browser test, headless)" chromium has_command chromium
   if has_command "$cxx" >/dev/null 2>&1; then
     need "GoogleTest headers" libgtest-dev has_header gtest/gtest.h
     need "ICU's headers and uc library (the text layer, the tool, a unit that includes ICU beside the library)" libicu-dev has_header unicode/utypes.h

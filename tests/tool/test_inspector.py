@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""morx-subst --html in a real browser: Debian's Chromium, headless, loads
+each page (all rows drawn at once, ?eager), and the rendered DOM is read
+back and checked against --json for the same run.
+
+    test_inspector.py MORX_SUBST CHROMIUM FIXTURE_DIR [AAT_FONT_DIR]
+
+For each run: the page's script ran to its end with no error; the first
+row is the input and the last the output, glyph for glyph; there is a row
+for each subtable that changed the run and none for one that did not; a
+row of a subtable that kept the run's length marks exactly the glyphs the
+JSON document says it changed, and a ligature row marks the ligature
+formed and its components deleted; every glyph the page draws has a
+symbol (from the font's outlines, which the fixtures made from TTX do not
+have), the deleted glyph a box.
+"""
+import html.parser
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+
+class Dom(html.parser.HTMLParser):
+    """The rows (kind, count, cells) and symbols of a dumped page."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.symbols, self.body = [], {}, {}
+        self._symbol = None
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "body":
+            self.body = a
+        elif tag == "section" and "row" in a.get("class", "").split():
+            self.rows.append({"kind": a["data-kind"], "count": int(a["data-count"]), "cells": []})
+        elif tag == "div" and "g" in a.get("class", "").split() and self.rows:
+            self.rows[-1]["cells"].append((int(a["data-gid"]), a.get("data-mark", "")))
+        elif tag == "symbol":
+            self._symbol = a["id"]
+            self.symbols[self._symbol] = ""
+        elif tag == "path" and self._symbol:
+            self.symbols[self._symbol] = a.get("d", "")
+
+    def handle_endtag(self, tag):
+        if tag == "symbol":
+            self._symbol = None
+
+
+def run(command, **kwargs):
+    done = subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
+    return done
+
+
+def check_page(tool, chromium, font, args, work, label, outlined):
+    page = os.path.join(work, "page.html")
+    done = run([tool, "--font", font, *args, "--html", page])
+    assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
+    document = json.loads(run([tool, "--font", font, *args, "--json", "--trace"]).stdout)
+    dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
+                  "--dump-dom", "file://" + page + "?eager"])
+    assert dumped.returncode == 0, dumped.stderr
+    dom = Dom()
+    dom.feed(dumped.stdout)
+    problems = []
+    if dom.body.get("data-ready") != "true":
+        problems.append("the page's script did not finish")
+    if dom.body.get("data-errors"):
+        problems.append("script errors: " + dom.body["data-errors"])
+    rows = dom.rows
+    if not rows or rows[0]["kind"] != "input" or rows[-1]["kind"] != "output":
+        return problems + ["the rows are not input ... output: %s" % [r["kind"] for r in rows]]
+    if [g for g, _ in rows[0]["cells"]] != document["input"]:
+        problems.append("the input row is not the input")
+    if [g for g, _ in rows[-1]["cells"]] != document["output"]:
+        problems.append("the output row is not the output")
+    # The subtables that changed the run, by what --json --trace says.
+    changed = []
+    for s in document["subtables"]:
+        trace = s.get("trace")
+        if s["outcome"] != "applied" or trace is None:
+            continue
+        if "changes" in trace:
+            did = bool(trace["changes"])
+        else:
+            did = trace["before"] != trace["after"]
+        if did:
+            changed.append(s)
+    middle = rows[1:-1]
+    if len(middle) != len(changed):
+        problems.append("%d subtable rows for %d subtables that changed the run" % (len(middle), len(changed)))
+    for row, s in zip(middle, changed):
+        if row["count"] != len(row["cells"]):
+            problems.append("a row of %d glyphs drew %d" % (row["count"], len(row["cells"])))
+        marked = sum(1 for _, m in row["cells"] if m)
+        if s["type"] != 5 and len(document["input"]) == row["count"]:
+            said = sum(1 for g in document["glyphs"] for c in g["changes"]
+                       if (c["chain"], c["subtable"]) == (s["chain"], s["subtable"]))
+            if said and marked != said:
+                problems.append("chain %d subtable %d: %d glyphs marked, --json says %d changed"
+                                % (s["chain"], s["subtable"], marked, said))
+        if s["type"] == 2:
+            marks = [m for _, m in row["cells"] if m]
+            if "formed" not in marks or (marks.count("deleted") == 0 and len(marks) > 1):
+                problems.append("a ligature row marks %s" % marks)
+        if s["type"] == 5 and not any(m == "inserted" for _, m in row["cells"]):
+            problems.append("an insertion row marks nothing inserted")
+    drawn = {g for row in rows for g, _ in row["cells"] if g != 0xFFFF}
+    for g in drawn:
+        if "g%d" % g not in dom.symbols:
+            problems.append("glyph %d has no symbol on the page" % g)
+    if outlined and not any(dom.symbols.values()):
+        problems.append("no glyph of the page has an outline")
+    return ["%s: %s" % (label, p) for p in problems] + (
+        [] if problems else [None, dom.body.get("data-rendered-ms")])
+
+
+def main():
+    tool, chromium, fixtures = sys.argv[1:4]
+    aat_fonts = sys.argv[4] if len(sys.argv) > 4 else ""
+    state = os.path.join(fixtures, "state")
+    cases = [
+        (os.path.join(state, "ligature-three.ttf"), ["--text", "AxEyD"], "ligature"),
+        (os.path.join(state, "ligature-three.ttf"), ["--text", "yyDyExA", "--direction", "rtl"], "ligature rtl"),
+        (os.path.join(state, "insertion.ttf"), ["--text", "Mbb"], "insertion"),
+        (os.path.join(state, "rearrangement-verbs.ttf"), ["--text", "ABCDEb"], "rearrangement"),
+        (os.path.join(state, "contextual.ttf"), ["--text", "AWB"], "contextual, a deleted glyph"),
+        (os.path.join(state, "every-type.ttf"), ["--text", "ABCDE"], "every type"),
+        (os.path.join(state, "contextual.ttf"), ["--text", "K"], "a dontAdvance loop"),
+    ]
+    prose = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose")
+    if aat_fonts and os.path.exists(os.path.join(aat_fonts, "FreeSerifBold.ttf")):
+        with open(os.path.join(prose, sorted(os.listdir(prose))[0]), encoding="utf-8") as f:
+            words = " ".join(f.read().split())
+        text = (words * (1 + 1000 // max(len(words), 1)))[:1000]
+        cases.append((os.path.join(aat_fonts, "FreeSerifBold.ttf"), ["--features", "smcp", "--text", text],
+                      "FreeSerif Bold, small caps, 1,000 glyphs"))
+    else:
+        print("test_inspector: the FontForge conversions are not built: the 1,000-glyph page is left out")
+    failures = []
+    for font, args, label in cases:
+        with tempfile.TemporaryDirectory() as work:
+            result = check_page(tool, chromium, font, args, work, label, bool(aat_fonts) and font.startswith(aat_fonts))
+        if result and result[0] is None:
+            print("ok: %s (script %s ms)" % (label, result[1]))
+        else:
+            failures += result
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
