@@ -72,6 +72,9 @@ const char kUsage[] =
     "                     the run before 'morx' and after each subtable that\n"
     "                     changed it, from the font's outlines, the changed glyphs\n"
     "                     marked, each state machine's steps folded beside it\n"
+    "  --compare-features FEATURE[,...], --compare-font FILE\n"
+    "                     with --html: the same run beside it with these features\n"
+    "                     (or with this font), where the two differ marked\n"
     "  --list             the font's chains, their features (with registry names\n"
     "                     and OpenType tags) and subtables, and which a run uses\n"
     "  --check            check the whole 'morx' table, applying nothing: every\n"
@@ -280,6 +283,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                             : arg == "--text-file"                 ? "a FILE"
                             : arg == "--output-file"               ? "a FILE"
                             : arg == "--html"                      ? "a FILE"
+                            : arg == "--compare-font"              ? "a FILE"
+                            : arg == "--compare-features"          ? "FEATURE[,...]"
                             : arg == "--output-format"             ? "'text' or 'json'"
                             : arg == "--script"                    ? "an ISO 15924 tag such as Arab"
                             : arg == "--language"                  ? "a BCP 47 tag"
@@ -336,9 +341,22 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
                 return false;
             }
             options.report.offsets = value == "lookup" ? SegmentOffsetBase::lookupTable : SegmentOffsetBase::subtable;
-        } else if (arg == "--features") {
+        } else if (arg == "--features" || arg == "--compare-features") {
             std::string bad;
-            if (!parseFeatures(value, options, bad)) {
+            Options compared;
+            Options &into = arg == "--features" ? options : compared;
+            if (arg == "--features") {
+                options.featuresText += (options.featuresText.empty() ? "" : ",") + value;
+            } else {
+                options.compareFeaturesGiven = true;
+                options.compareFeaturesText += (options.compareFeaturesText.empty() ? "" : ",") + value;
+            }
+            const bool parsed = parseFeatures(value, into, bad);
+            options.compareFeatures.insert(options.compareFeatures.end(), compared.features.begin(),
+                                           compared.features.end());
+            options.compareOpenTypeFeatures.insert(options.compareOpenTypeFeatures.end(),
+                                                   compared.openTypeFeatures.begin(), compared.openTypeFeatures.end());
+            if (!parsed) {
                 usage = "--features '" + value + "': " +
                         (bad.empty() ? std::string("an empty item")
                                      : "'" + bad + "' is neither TYPE:SETTING (16-bit numbers) nor an OpenType tag "
@@ -409,6 +427,8 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
             // Nothing to leave out: the tool makes no positions.
         } else if (arg == "--output-file") {
             options.outputFile = value;
+        } else if (arg == "--compare-font") {
+            options.compareFont = value;
         } else if (arg == "--html") {
             options.htmlFile = value;
             options.report.html = true;
@@ -476,6 +496,14 @@ bool parseArguments(int argc, char **argv, Options &options, bool &done, std::st
     }
     if (!options.htmlFile.empty() && (options.font.empty() || options.report.list || options.report.check)) {
         usage = "--html needs --font and takes no --list or --check";
+        return false;
+    }
+    if (options.htmlFile.empty() && (options.compareFeaturesGiven || !options.compareFont.empty())) {
+        usage = std::string(options.compareFont.empty() ? "--compare-features" : "--compare-font") + " needs --html";
+        return false;
+    }
+    if (options.compareFeaturesGiven && !options.compareFont.empty()) {
+        usage = "--compare-features and --compare-font: compare one thing at a time";
         return false;
     }
     if (options.hasText && options.font.empty()) {

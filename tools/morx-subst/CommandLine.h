@@ -44,6 +44,14 @@ struct Options {
     std::string hbOnly;         // an option that only hb-shape's format takes, for the usage error
     std::string outputFile;     // --output-file: standard output goes there
     std::string htmlFile;       // --html: the inspector's page goes there
+    std::string featuresText;   // --features as given, for the page
+    // --compare-features: the page's other side, the same font with these
+    // features; --compare-font: the same run with another font.
+    bool compareFeaturesGiven = false;
+    std::vector<MorxFeature> compareFeatures;
+    std::vector<OpenTypeFeature> compareOpenTypeFeatures;
+    std::string compareFeaturesText;
+    std::string compareFont;
     uint32_t script = 0;        // --script's tag; 0: guessed from the text
     std::vector<std::string> noEffect; // accepted options that change nothing here, each a note
     uint32_t iterations = 1;    // --num-iterations: each run's pass this many times, for timing

@@ -32,10 +32,19 @@ struct InspectorFont {
 };
 
 // What the page shows of one run: the --json document of the run (with
-// the trace, each subtable's run and the chains' features) and its text.
+// the trace, each subtable's run and the chains' features) and its text;
+// with a second side, the same run's document there.
 struct InspectorRun {
     std::string document;
     std::string text;
+    std::string compareDocument;
+};
+
+// One side of the page: its font, what it asked for, and its glyphs.
+struct InspectorSide {
+    InspectorFont font;
+    std::string label;
+    std::vector<InspectorGlyph> glyphs;
 };
 
 // The outlines and advances of `ids` (each once, 0xFFFF left out), and
@@ -44,8 +53,9 @@ struct InspectorRun {
 std::vector<InspectorGlyph> drawInspectorGlyphs(const FontFile &font, const GlyphNames &names,
                                                 std::vector<uint32_t> ids, InspectorFont &metrics);
 
-// The whole page.
-std::string inspectorPage(const InspectorFont &font, const std::vector<InspectorGlyph> &glyphs,
+// The whole page: `side`'s runs, and with `other` the same runs beside
+// them, drawn with `side`'s glyphs where `sameFont`.
+std::string inspectorPage(const InspectorSide &side, const InspectorSide *other, bool sameFont,
                           const std::vector<InspectorRun> &runs);
 
 } // namespace zembri_48

@@ -505,6 +505,129 @@ bool redirectOutput(const std::string &path, std::string &error)
     return moved;
 }
 
+// One line's pass, for standard output and for the page.
+struct LinePass {
+    explicit LinePass(const TextReport &fontReport) : report(fontReport) {}
+    TextReport report;
+    GlyphRun run;
+    std::vector<uint32_t> input; // the run as given, for --json and --html, with no marks of the text layer's
+    bool printRun = false;
+    TextDirection direction = TextDirection::ltr;
+    MissingCodePoints missing;
+
+    // --html: the run's document and the glyphs it shows.
+    std::string document() const
+    {
+        std::ostringstream out;
+        report.writeJson(out, input, &run, printRun);
+        return out.str();
+    }
+    void addGlyphsShown(std::vector<uint32_t> &glyphs) const
+    {
+        glyphs.insert(glyphs.end(), input.begin(), input.end());
+        glyphs.insert(glyphs.end(), run.glyphs(), run.glyphs() + run.size());
+        report.addGlyphsShown(glyphs);
+    }
+};
+
+// Shapes one line of the text, `text`, or without text the glyphs of
+// `glyphs`, with the font that `file` and `tables` hold, as `options` ask.
+void passLine(const LETableReference &file, const FontTables &tables, const Options &options, const std::string &text,
+              std::vector<uint32_t> glyphs, bool dumpOnly, const std::string &sourceName, LinePass &pass)
+{
+    std::vector<uint32_t> runGlyphs, textClusters;
+    pass.direction = options.direction;
+    const CharacterMap *textMap = options.hasText ? &tables.characters : nullptr;
+    if (options.hasText) {
+        mapText(text, tables.characters, tables.cmapStatus, options.utf8Clusters, !options.directionGiven.empty(),
+                options.script, pass.direction, runGlyphs, textClusters, pass.missing, pass.report);
+    } else {
+        runGlyphs.swap(glyphs); // the one run
+    }
+    if (options.report.json || options.report.html) {
+        pass.input = runGlyphs;
+        for (uint32_t &glyph : pass.input) {
+            glyph &= ~kHiddenGlyphBit;
+        }
+    }
+    const MorxSettings settings = driverSettings(options, pass.direction);
+    pass.report.setRequest(settings);
+    if (options.report.html) {
+        std::vector<uint32_t> clusters = textClusters;
+        for (uint32_t i = static_cast<uint32_t>(clusters.size()); i < runGlyphs.size(); i += 1) {
+            clusters.push_back(i);
+        }
+        pass.report.setInputClusters(std::move(clusters));
+    }
+    LEErrorCode success = LE_NO_ERROR;
+    pass.run.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+                    static_cast<uint32_t>(runGlyphs.size()), success);
+    if (U_FAILURE(success)) {
+        pass.report.addFault(formatText("a run of %zu glyphs cannot be held", runGlyphs.size()));
+        return;
+    }
+    // --num-iterations: the passes before the one reported, each on a copy
+    // of the run, with a report that keeps nothing.
+    for (uint32_t k = 1; k < options.iterations && !options.report.list && !dumpOnly; k += 1) {
+        GlyphRun again;
+        again.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
+                     static_cast<uint32_t>(runGlyphs.size()), success);
+        TextReport quiet(sourceName, ReportSettings());
+        applyPass(file, settings, tables.given, dumpOnly, options, textMap, again, quiet);
+    }
+    std::vector<uint32_t>().swap(runGlyphs); // the run holds them now
+    pass.printRun = applyPass(file, settings, tables.given, dumpOnly, options, textMap, pass.run, pass.report);
+}
+
+// --html's other side: the same text with other features (the same font)
+// or with another font, with what is said of its font. Made once, never
+// moved: `file` points into `source`.
+struct CompareSide {
+    Options options;
+    Source source;
+    LETableReference file{nullptr, 0};
+    std::unique_ptr<FontTables> ownTables; // the other font's
+    const FontTables *tables = nullptr;
+    std::unique_ptr<TextReport> fontReport;
+    bool sameFont = true;
+};
+
+std::unique_ptr<CompareSide> makeCompareSide(const Options &options, const LETableReference &file,
+                                             const FontTables &tables, const TextReport &fontReport,
+                                             std::string &error)
+{
+    std::unique_ptr<CompareSide> side(new CompareSide);
+    side->options = options;
+    side->options.htmlFile.clear();
+    if (options.compareFont.empty()) {
+        side->options.features = options.compareFeatures;
+        side->options.openTypeFeatures = options.compareOpenTypeFeatures;
+        side->options.featuresText = options.compareFeaturesText;
+        side->file = file;
+        side->tables = &tables;
+        side->fontReport.reset(new TextReport(fontReport));
+        return side;
+    }
+    side->sameFont = false;
+    side->options.font = options.compareFont;
+    side->options.hasIndex = false;
+    side->options.index = 0;
+    if (!readSource(side->options, side->source, error)) {
+        error = "--compare-font: " + error;
+        return nullptr;
+    }
+    side->file = LETableReference(side->source.data, side->source.size);
+    side->ownTables.reset(new FontTables(side->file, side->options));
+    side->tables = side->ownTables.get();
+    if (!side->tables->read) {
+        error = "--compare-font " + options.compareFont + ": the font cannot be read";
+        return nullptr;
+    }
+    side->fontReport.reset(new TextReport(side->source.name, options.report));
+    describeFont(side->options, *side->tables, *side->fontReport);
+    return side;
+}
+
 int run(int argc, char **argv)
 {
     bool done;
@@ -584,7 +707,6 @@ int run(int argc, char **argv)
     if (options.report.check) {
         return checkTable(file, options, {}, report);
     }
-    const CharacterMap *textMap = options.hasText ? &tables.characters : nullptr;
     if (!options.hasText && options.directionGiven.empty() && options.script != 0) {
         // Glyphs take the script's direction, as text does (text guesses
         // its own, a line at a time, where no script is given).
@@ -595,80 +717,52 @@ int run(int argc, char **argv)
     TextReport fontReport = report;
     Messages messages(report);
     std::vector<InspectorRun> pageRuns; // --html
-    std::vector<uint32_t> pageGlyphs;
+    std::vector<uint32_t> pageGlyphs, comparePageGlyphs;
+    std::unique_ptr<CompareSide> compare; // --compare-features or --compare-font
+    if (options.report.html && (options.compareFeaturesGiven || !options.compareFont.empty())) {
+        std::string compareError;
+        compare = makeCompareSide(options, file, tables, fontReport, compareError);
+        if (compare == nullptr) {
+            report.addFault(compareError);
+            return finishMessages(report);
+        }
+    }
     MissingCodePoints missing;
     for (const auto &line : lines) {
         // Each run its own report, which starts with what is said of the font.
-        TextReport lineReport(fontReport);
+        LinePass pass(fontReport);
         const std::string label = lines.size() > 1 ? formatText("line %zu: ", static_cast<size_t>(&line - &lines[0]) + 1)
                                                    : std::string();
-        lineReport.setRunLabel(label);
-        std::vector<uint32_t> runGlyphs, textClusters;
-        TextDirection direction = options.direction;
-        MissingCodePoints lineMissing;
-        if (options.hasText) {
-            // The whole text, when it is one line, is not copied again.
-            const bool whole = line.first == 0 && line.second == options.text.size();
-            const std::string piece = whole ? std::string() : options.text.substr(line.first, line.second - line.first);
-            mapText(whole ? options.text : piece, tables.characters, tables.cmapStatus,
-                    options.utf8Clusters, !options.directionGiven.empty(), options.script, direction, runGlyphs,
-                    textClusters, lineMissing, lineReport);
-        } else {
-            runGlyphs.swap(glyphs); // the one run
-        }
-        // The run as given, which only --json prints beside the result, with
-        // no marks of the text layer's.
-        std::vector<uint32_t> input = options.report.json || options.report.html ? runGlyphs : std::vector<uint32_t>();
-        for (uint32_t &glyph : input) {
-            glyph &= ~kHiddenGlyphBit;
-        }
-        const MorxSettings settings = driverSettings(options, direction);
-        lineReport.setRequest(settings);
-        if (options.report.html) {
-            std::vector<uint32_t> clusters = textClusters;
-            if (clusters.empty()) {
-                for (uint32_t i = 0; i < runGlyphs.size(); i += 1) {
-                    clusters.push_back(i);
-                }
-            }
-            lineReport.setInputClusters(std::move(clusters));
-        }
-        GlyphRun run;
-        LEErrorCode success = LE_NO_ERROR;
-        run.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
-                   static_cast<uint32_t>(runGlyphs.size()), success);
-        bool printRun = false;
-        if (U_FAILURE(success)) {
-            lineReport.addFault(formatText("a run of %zu glyphs cannot be held", runGlyphs.size()));
-        } else {
-            // --num-iterations: the passes before the one reported, each on
-            // a copy of the run, with a report that keeps nothing.
-            for (uint32_t k = 1; k < options.iterations && !options.report.list && !dumpOnly; k += 1) {
-                GlyphRun again;
-                again.assign(runGlyphs.data(), textClusters.empty() ? nullptr : textClusters.data(),
-                             static_cast<uint32_t>(runGlyphs.size()), success);
-                TextReport quiet(source.name, ReportSettings());
-                applyPass(file, settings, tables.given, dumpOnly, options, textMap, again, quiet);
-            }
-            std::vector<uint32_t>().swap(runGlyphs); // the run holds them now
-            printRun = applyPass(file, settings, tables.given, dumpOnly, options, textMap, run, lineReport);
-        }
-        messages.add(lineReport, label);
-        missing.add(lineMissing);
-        if (!lineMissing.empty()) {
-            lineReport.addNote(lineMissing.note()); // the run's own, in its document
+        pass.report.setRunLabel(label);
+        // The whole text, when it is one line, is not copied again.
+        const bool whole = line.first == 0 && line.second == options.text.size();
+        const std::string piece = whole ? std::string() : options.text.substr(line.first, line.second - line.first);
+        const std::string &text = whole ? options.text : piece;
+        std::vector<uint32_t> compareGlyphs = compare != nullptr ? glyphs : std::vector<uint32_t>();
+        passLine(file, tables, options, text, std::move(glyphs), dumpOnly, source.name, pass);
+        messages.add(pass.report, label);
+        missing.add(pass.missing);
+        if (!pass.missing.empty()) {
+            pass.report.addNote(pass.missing.note()); // the run's own, in its document
         }
         if (options.report.html) {
-            // The page's run: its document, and every glyph it draws.
-            std::ostringstream document;
-            lineReport.writeJson(document, input, &run, printRun);
-            pageRuns.push_back({document.str(), options.hasText ? options.text.substr(line.first, line.second - line.first)
-                                                                 : std::string()});
-            pageGlyphs.insert(pageGlyphs.end(), input.begin(), input.end());
-            pageGlyphs.insert(pageGlyphs.end(), run.glyphs(), run.glyphs() + run.size());
-            lineReport.addGlyphsShown(pageGlyphs);
+            InspectorRun pageRun;
+            pageRun.document = pass.document();
+            pageRun.text = options.hasText ? text : std::string();
+            pass.addGlyphsShown(pageGlyphs);
+            if (compare != nullptr) {
+                // The other side of the page: the same line, with the other
+                // features or the other font; its messages stay on its page.
+                LinePass other(*compare->fontReport);
+                other.report.setRunLabel(label);
+                passLine(compare->file, *compare->tables, compare->options, text, std::move(compareGlyphs), dumpOnly,
+                         compare->source.name, other);
+                pageRun.compareDocument = other.document();
+                other.addGlyphsShown(compare->sameFont ? pageGlyphs : comparePageGlyphs);
+            }
+            pageRuns.push_back(std::move(pageRun));
         }
-        writeOutput(lineReport, input, options, &run, printRun, isBackward(direction));
+        writeOutput(pass.report, pass.input, options, &pass.run, pass.printRun, isBackward(pass.direction));
         fontReport.stopDumping(); // the lookups once, before the first run
     }
     messages.finish();
@@ -676,11 +770,28 @@ int run(int argc, char **argv)
         report.addNote(missing.note());
     }
     if (options.report.html && tables.read) {
-        InspectorFont pageFont;
-        pageFont.source = source.name;
-        const std::vector<InspectorGlyph> drawn = drawInspectorGlyphs(tables.font, tables.names, pageGlyphs, pageFont);
+        InspectorSide side;
+        side.font.source = source.name;
+        side.label = options.features.empty() && options.openTypeFeatures.empty() ? "the default features"
+                                                                                  : "features " + options.featuresText;
+        side.glyphs = drawInspectorGlyphs(tables.font, tables.names, pageGlyphs, side.font);
+        InspectorSide otherSide;
+        if (compare != nullptr) {
+            otherSide.font.source = compare->source.name;
+            otherSide.label = compare->sameFont ? (compare->options.features.empty() &&
+                                                           compare->options.openTypeFeatures.empty()
+                                                       ? "the default features"
+                                                       : "features " + compare->options.featuresText)
+                                                : compare->source.name;
+            if (!compare->sameFont) {
+                side.label = source.name;
+                otherSide.glyphs = drawInspectorGlyphs(compare->tables->font, compare->tables->names, comparePageGlyphs,
+                                                       otherSide.font);
+            }
+        }
         std::ofstream page(options.htmlFile, std::ios::binary);
-        page << inspectorPage(pageFont, drawn, pageRuns);
+        page << inspectorPage(side, compare != nullptr ? &otherSide : nullptr, compare != nullptr && compare->sameFont,
+                              pageRuns);
         page.close();
         if (!page) {
             report.addFault(formatText("--html %s: cannot write the page", options.htmlFile.c_str()));
