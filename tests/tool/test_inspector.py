@@ -27,13 +27,15 @@ class Dom(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.rows, self.symbols, self.body = [], {}, {}
+        self.rows, self.symbols, self.body, self.differs = [], {}, {}, None
         self._symbol = None
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if tag == "body":
             self.body = a
+        elif tag == "article" and "data-differs" in a:
+            self.differs = int(a["data-differs"])
         elif tag == "section" and "row" in a.get("class", "").split():
             self.rows.append({"kind": a["data-kind"], "count": int(a["data-count"]), "cells": []})
         elif tag == "div" and "g" in a.get("class", "").split() and self.rows:
@@ -109,12 +111,61 @@ def check_page(tool, chromium, font, args, work, label, outlined):
             problems.append("an insertion row marks nothing inserted")
     drawn = {g for row in rows for g, _ in row["cells"] if g != 0xFFFF}
     for g in drawn:
-        if "g%d" % g not in dom.symbols:
+        if "g0-%d" % g not in dom.symbols:
             problems.append("glyph %d has no symbol on the page" % g)
     if outlined and not any(dom.symbols.values()):
         problems.append("no glyph of the page has an outline")
     return ["%s: %s" % (label, p) for p in problems] + (
         [] if problems else [None, dom.body.get("data-rendered-ms")])
+
+
+def differing_clusters(a, b):
+    """The clusters whose glyph names differ between two --json --names documents."""
+    def by_cluster(document):
+        found = {}
+        for name, cluster in zip(document["outputNames"], document["clusters"]):
+            found.setdefault(cluster, []).append(name)
+        return found
+    ca, cb = by_cluster(a), by_cluster(b)
+    return sum(1 for c in set(ca) | set(cb) if ca.get(c) != cb.get(c))
+
+
+def check_compare(tool, chromium, font, args, other, work, label):
+    """A page of two sides: each side's rows are its run's, and the clusters
+    the page marks as differing are those where the two outputs part."""
+    page = os.path.join(work, "page.html")
+    done = run([tool, "--font", font, *args, "--html", page, *other])
+    assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
+    mine = json.loads(run([tool, "--font", font, *args, "--json", "--names"]).stdout)
+    if other[0] == "--compare-features":
+        theirs = json.loads(run([tool, "--font", font, *args, "--features", other[1], "--json", "--names"]).stdout)
+    else:
+        theirs = json.loads(run([tool, "--font", other[1], *args, "--json", "--names"]).stdout)
+    dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
+                  "--dump-dom", "file://" + page + "?eager"])
+    dom = Dom()
+    dom.feed(dumped.stdout)
+    problems = []
+    if dom.body.get("data-ready") != "true" or dom.body.get("data-errors"):
+        problems.append("the script failed: %s" % dom.body.get("data-errors"))
+    sides = [[], []]
+    side = -1
+    for row in dom.rows:
+        side += 1 if row["kind"] == "input" else 0
+        if 0 <= side < 2:
+            sides[side].append(row)
+    for rows, document in zip(sides, (mine, theirs)):
+        if not rows or [g for g, _ in rows[-1]["cells"]] != document["output"]:
+            problems.append("a side's output row is not its run's output")
+        elif not all(m == "differs" for g, m in rows[-1]["cells"] if m):
+            problems.append("an output row marks other than differences")
+    want = differing_clusters(mine, theirs)
+    if dom.differs != want:
+        problems.append("the page marks %s differing clusters, the runs differ in %d" % (dom.differs, want))
+    marked = sum(1 for g, m in sides[0][-1]["cells"] if m) if sides[0] else 0
+    if want and not marked:
+        problems.append("no glyph marked where the runs differ")
+    return ["%s: %s" % (label, p) for p in problems] + ([] if problems else [None, dom.body.get("data-rendered-ms")])
 
 
 def main():
@@ -139,7 +190,23 @@ def main():
                       "FreeSerif Bold, small caps, 1,000 glyphs"))
     else:
         print("test_inspector: the FontForge conversions are not built: the 1,000-glyph page is left out")
+    compares = [
+        (os.path.join(state, "ligature-three.ttf"), ["--text", "AxEyD"], ["--compare-features", "1:3"],
+         "ligatures on beside off"),
+        (os.path.join(state, "ligature-three.ttf"), ["--text", "AEB"], ["--compare-font",
+                                                                       os.path.join(state, "every-type.ttf")],
+         "two fonts"),
+        (os.path.join(state, "contextual.ttf"), ["--text", "MX"], ["--compare-features", "1:3"],
+         "the same run twice"),
+    ]
     failures = []
+    for font, args, other, label in compares:
+        with tempfile.TemporaryDirectory() as work:
+            result = check_compare(tool, chromium, font, args, other, work, label)
+        if result and result[0] is None:
+            print("ok: %s (script %s ms)" % (label, result[1]))
+        else:
+            failures += result
     for font, args, label in cases:
         with tempfile.TemporaryDirectory() as work:
             result = check_page(tool, chromium, font, args, work, label, bool(aat_fonts) and font.startswith(aat_fonts))

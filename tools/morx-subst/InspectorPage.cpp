@@ -35,7 +35,7 @@ h2 { font-size: 1rem; margin: 1.5rem 0 .5rem; }
 .g:focus { outline: 2px solid #2a6fdb; }
 .g svg { height: var(--cell); display: block; }
 .g svg use { fill: #111; }
-.g span { font-size: .65rem; color: #666; max-width: 8em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.g span { font-size: .65rem; line-height: 1.4; color: #666; max-width: 8em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .g .box { height: var(--cell); width: calc(var(--cell) / 2); border: 1px dashed #aaa; }
 .m-substituted { background: #e3f0ff; border-color: #7aa7e8; }
 .m-formed { background: #e6f6e6; border-color: #6dbb6d; }
@@ -332,10 +332,11 @@ const char *const kPageScript = R"page(</script>
       var same = next.glyphs.length === prev.glyphs.length && next.glyphs.every(function (g, i) {
         return g === prev.glyphs[i] && next.clusters[i] === prev.clusters[i];
       });
-      var steps = s.trace && s.trace.steps ? s.trace.steps : null;
+      var steps = s.trace && Array.isArray(s.trace.steps) ? s.trace.steps : null;
+      var stepCount = steps ? steps.length : s.trace ? s.trace.stepCount : undefined;
       if (same && !faults.length) {
         section.appendChild(el('div', 'unchanged', label + ': no change' +
-          (steps ? ' (' + steps.length + ' steps)' : '')));
+          (stepCount !== undefined ? ' (' + stepCount + (stepCount === 1 ? ' step)' : ' steps)') : '')));
         return;
       }
       var features = enabledBy(doc, s);
@@ -414,7 +415,9 @@ const char *const kPageScript = R"page(</script>
     }
     page.appendChild(section);
   });
+  // The script's own time, and the time since the page was asked for.
   document.body.setAttribute('data-rendered-ms', String(Math.round(performance.now() - started)));
+  document.body.setAttribute('data-loaded-ms', String(Math.round(performance.now())));
   document.body.setAttribute('data-ready', 'true');
 })();
 </script>

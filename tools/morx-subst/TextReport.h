@@ -168,6 +168,7 @@ private:
     MorxSubtableInfo traced_{};
     bool tracing_ = false;
     uint32_t traceSteps_ = 0;
+    bool traceEventful_ = false; // a step changed the run, or met the loop guard or a fault
     std::vector<uint32_t> traceGlyphs_, traceClusters_;
     std::vector<std::pair<bool, uint32_t>> stackChanges_; // in order: pushed (true) or popped, and the position
     std::string traceJson_;

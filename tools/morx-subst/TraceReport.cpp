@@ -144,6 +144,7 @@ void TextReport::startTrace(const MorxSubtableInfo &info, const GlyphRun &run)
     traced_ = info;
     tracing_ = true;
     traceSteps_ = 0;
+    traceEventful_ = false;
     stackChanges_.clear();
     traceGlyphs_.assign(run.glyphs(), run.glyphs() + run.size());
     traceClusters_.resize(run.size());
@@ -317,6 +318,7 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
         lines.push_back(line);
     }
     traceSteps_ += 1;
+    traceEventful_ = traceEventful_ || changed || step.loopGuard || step.stopped;
     stackChanges_.clear();
     if (changed) {
         traceGlyphs_.resize(newSize);
@@ -336,7 +338,12 @@ void TextReport::finishTrace(const MorxSubtableInfo &info, SubtableRecord &recor
             return; // the machine never started: the subtable's record says why
         }
         tracing_ = false;
-        if (settings_.json) {
+        if (settings_.html && !traceEventful_) {
+            // The page draws no row for a machine that changed nothing and
+            // met no guard or fault: its steps are counted, not kept.
+            record.trace = formatText("{\"stepCount\": %u}", traceSteps_);
+            traceJson_.clear();
+        } else if (settings_.json) {
             record.trace = traceJson_ + (traceSteps_ == 0 ? "]" : "\n    ]") +
                            ", \"after\": {\"glyphs\": " + jsonNumbers(traceGlyphs_) +
                            ", \"clusters\": " + jsonNumbers(traceClusters_) + "}}";
