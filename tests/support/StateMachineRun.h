@@ -27,9 +27,26 @@ struct StateMachineResult {
 
 // Clusters are 0 to n − 1 unless given. `capacity` > 0 lends fixed storage
 // of that many glyphs instead of letting the run allocate.
+// Counts the steps a traced machine reports, and checks that each begins
+// in the state the one before it named.
+class CountingTracer final : public zembri_48::StateMachineTracer {
+public:
+    void step(const zembri_48::StateMachineStepTrace &step, const zembri_48::TracedRun &) override
+    {
+        EXPECT_EQ(step.state, steps == 0 ? 0u : nextState) << "step " << steps;
+        nextState = step.nextState;
+        steps += 1;
+    }
+    uint32_t steps = 0;
+    uint32_t nextState = 0;
+};
+
+// One run of the subtable's processor: over the table's bytes, over its
+// cached cells, or traced (over the bytes, each step told to a tracer).
 inline StateMachineResult runStateMachineOnce(const std::vector<uint8_t> &subtable,
                                               const std::vector<uint32_t> &glyphs,
-                                              const std::vector<uint32_t> &clusters, uint32_t capacity, bool cached)
+                                              const std::vector<uint32_t> &clusters, uint32_t capacity, bool cached,
+                                              bool traced = false)
 {
     using namespace zembri_48;
     StateMachineResult result;
@@ -51,7 +68,16 @@ inline StateMachineResult runStateMachineOnce(const std::vector<uint8_t> &subtab
     GlyphRun &run = capacity == 0 ? owned : lent;
     LEErrorCode assigned = LE_NO_ERROR;
     run.assign(glyphs.data(), clusters.empty() ? nullptr : clusters.data(), count, assigned);
-    if (processor != nullptr) {
+    if (processor != nullptr && traced) {
+        CountingTracer tracer;
+        zembri_48::StateMachineFaults faults;
+        faults.tracer = &tracer;
+        processor->process(run, status, faults);
+        if (faults.stopped || faults.wentOnCount != 0) {
+            result.fault = faults.first();
+        }
+        EXPECT_TRUE(tracer.steps != 0 || U_FAILURE(status) || count == 0) << "a traced run that ran took steps";
+    } else if (processor != nullptr) {
         processor->process(run, status, result.fault);
     }
     result.status = status;
@@ -66,15 +92,19 @@ inline StateMachineResult runStateMachine(const std::vector<uint8_t> &subtable, 
                                           const std::vector<uint32_t> &clusters = {}, uint32_t capacity = 0)
 {
     StateMachineResult result = runStateMachineOnce(subtable, glyphs, clusters, capacity, false);
-    const StateMachineResult cached = runStateMachineOnce(subtable, glyphs, clusters, capacity, true);
-    EXPECT_EQ(cached.glyphs, result.glyphs) << "cached";
-    EXPECT_EQ(cached.clusters, result.clusters) << "cached";
-    EXPECT_EQ(cached.status, result.status) << "cached";
-    EXPECT_EQ(cached.fault.kind, result.fault.kind) << "cached";
-    EXPECT_EQ(cached.fault.position, result.fault.position) << "cached";
-    EXPECT_EQ(cached.fault.state, result.fault.state) << "cached";
-    EXPECT_EQ(cached.fault.index, result.fault.index) << "cached";
-    EXPECT_EQ(cached.fault.offset, result.fault.offset) << "cached";
+    // The cached loop, and the traced one, give the same run and fault.
+    for (const bool traced : {false, true}) {
+        const char *how = traced ? "traced" : "cached";
+        const StateMachineResult other = runStateMachineOnce(subtable, glyphs, clusters, capacity, true, traced);
+        EXPECT_EQ(other.glyphs, result.glyphs) << how;
+        EXPECT_EQ(other.clusters, result.clusters) << how;
+        EXPECT_EQ(other.status, result.status) << how;
+        EXPECT_EQ(other.fault.kind, result.fault.kind) << how;
+        EXPECT_EQ(other.fault.position, result.fault.position) << how;
+        EXPECT_EQ(other.fault.state, result.fault.state) << how;
+        EXPECT_EQ(other.fault.index, result.fault.index) << how;
+        EXPECT_EQ(other.fault.offset, result.fault.offset) << how;
+    }
     return result;
 }
 
