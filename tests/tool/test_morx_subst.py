@@ -1456,6 +1456,106 @@ class WithoutMorx(Case):
                                                "check (note)\n" % font, ""))
 
 
+class Trace(Case):
+    """--trace in text: what each step did, in the words a reader needs;
+    the JSON form is replayed against fontTools in test_trace_replay.py."""
+
+    def test_a_ligature_machine_says_its_stack_and_what_it_formed(self):
+        out, _ = self.expect(["--font", fixture("state/ligature-three.ttf"), "--text", "AxED", "--names",
+                              "--trace"], 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "chain 0, subtable 0: ligature, trace:")
+        self.assertEqual(lines[4], "  step 3: glyph 3 D, class 6; state 3 -> 0 by entry 4, flags 0xA000 "
+                                   "(setComponent, performAction), actions from 0; pushed 3, popped 3 2 0, pushed 0, "
+                                   "glyph 0: A -> A_E_D (ligature), glyph 2: E -> deleted, glyph 3: D -> deleted, "
+                                   "glyphs 1..3 now cluster 0")
+        self.assertEqual(lines[5:], ["  step 4: end of text; state 0 -> 0 by entry 0, flags 0x0000; end", "  5 steps",
+                                     "A_E_D x"])
+
+    def test_insertion_rearrangement_guard_and_stop(self):
+        cases = [
+            (["state/insertion.ttf", "Mb"], 0,
+             "  step 1: glyph 1 b, class 6; state 0 -> 0 by entry 3, flags 0x0403 (markedInsertBefore, "
+             "markedInsertCount 3), marked glyphs at 5; inserted I=0 N=0 S=0 at 0, next 5"),
+            (["state/rearrangement-verbs.ttf", "ABd"], 0,
+             "rearranged glyphs 0..1: A B -> B A"),
+            (["state/contextual.ttf", "K"], 1, "loop guard: dontAdvance ignored, the run's step budget is spent"),
+            (["state/ligature-stack.ttf", "fc"], 1, "popped 1 0, stopped on a fault"),
+        ]
+        for (font, text), code, line in cases:
+            with self.subTest(font=font, text=text):
+                code_got, out, err = run("--font", fixture(font), "--text", text, "--names", "--trace")
+                self.assertEqual(code_got, code, err)
+                self.assertTrue(any(line in l for l in out.splitlines()), out[:2000])
+
+    def test_a_backward_machine_and_a_non_contextual_change(self):
+        out, _ = self.expect(["--font", fixture("state/ligature-three.ttf"), "--text", "DEA", "--direction", "rtl",
+                              "--names", "--trace"], 0)
+        self.assertIn("chain 0, subtable 0: ligature, trace (run backward: position 0 is the run's last glyph):",
+                      out)
+        out, _ = self.expect(["--trace", "10", "12", "14"], 0)
+        self.assertEqual(out, "subtable: non-contextual, trace:\n  glyph 0: 10 -> 100\n  glyph 1: 12 -> 102\n"
+                              "100 102 14\n")
+
+    def test_json_records_the_request_and_each_machine_change(self):
+        out, _ = self.expect(["--font", fixture("state/ligature-three.ttf"), "--text", "AEB", "--features", "liga",
+                              "--direction", "ltr", "--json"], 0)
+        document = json.loads(out)
+        self.assertEqual(document["request"]["openTypeFeatures"], [{"tag": "liga", "value": 1}])
+        self.assertEqual(document["request"]["direction"], "ltr")
+        changes = [c for g in document["glyphs"] for c in g["changes"]]
+        self.assertEqual([(c["to"] == 0xFFFF, c["record"].split(",")[0]) for c in changes],
+                         [(False, "ligature"), (True, "deleted: a component of a ligature"),
+                          (True, "deleted: a component of a ligature")])
+        self.assertNotIn("trace", document["subtables"][0])
+
+    def test_usage(self):
+        self.expect(["--font", fixture("state/contextual.ttf"), "--check", "--trace"], 2,
+                    stderr_has=["--check needs --font and takes no glyphs, --text, --list, --explain, --trace or "
+                                "--dump"])
+        self.expect(["--trace=1", "10"], 2, stderr_has=["--trace takes no value"])
+
+
+class InspectorPage(Case):
+    """--html's page without a browser: it holds its data and nothing it
+    would fetch; test_inspector.py loads it in Chromium."""
+
+    def page_data(self, *args):
+        with tempfile.TemporaryDirectory() as work:
+            page = os.path.join(work, "page.html")
+            out, _ = self.expect([*args, "--html", page], 0)
+            with open(page, encoding="utf-8") as f:
+                text = f.read()
+        self.assertNotRegex(text, r"(src|href)=\"(https?:)?//", "the page fetches nothing")
+        block = text.split('<script type="application/json" id="inspector-data">', 1)[1].split("</script>", 1)[0]
+        return out, json.loads(block)
+
+    def test_the_page_holds_the_run_its_glyphs_and_the_other_side(self):
+        font = fixture("state/ligature-three.ttf")
+        out, data = self.page_data("--font", font, "--text", "AxED", "--compare-features", "1:3")
+        plain, _ = self.expect(["--font", font, "--text", "AxED"], 0)
+        self.assertEqual(out, plain, "the run is printed as without --html")
+        self.assertEqual(len(data["sides"]), 2)
+        self.assertNotIn("glyphs", data["sides"][1], "one font: the second side draws with the first's glyphs")
+        (run,) = data["runs"]
+        self.assertEqual(run["text"], "AxED")
+        self.assertEqual(run["doc"]["output"], [int(g) for g in plain.split()])
+        self.assertNotEqual(run["compare"]["output"], run["doc"]["output"], "ligatures off on the other side")
+        shown = set(run["doc"]["input"]) | set(run["doc"]["output"])
+        self.assertTrue(shown <= {int(g) for g in data["sides"][0]["glyphs"]})
+
+    def test_usage(self):
+        for args, message in [
+            (["--compare-features", "liga", "10"], "--compare-features needs --html"),
+            (["--font", fixture("two-chains.ttf"), "--html", "p.html", "--list"],
+             "--html needs --font and takes no --list or --check"),
+            (["--font", fixture("two-chains.ttf"), "--html", "p.html", "--compare-font", "x", "--compare-features",
+              "liga", "1"], "compare one thing at a time"),
+        ]:
+            with self.subTest(args=args):
+                self.expect(args, 2, stderr_has=[message])
+
+
 class Fixtures(unittest.TestCase):
     def test_committed_fixtures_match_the_generator(self):
         with tempfile.TemporaryDirectory() as out:
