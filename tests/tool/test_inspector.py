@@ -3,7 +3,10 @@
 each page (all rows drawn at once, ?eager), and the rendered DOM is read
 back and checked against --json for the same run.
 
-    test_inspector.py MORX_SUBST CHROMIUM FIXTURE_DIR [AAT_FONT_DIR]
+    test_inspector.py CHROMIUM FIXTURE_DIR AAT_FONT_DIR [EMULATOR...] MORX_SUBST
+
+AAT_FONT_DIR may be empty or lack FreeSerif Bold: the 1,000-glyph page is
+then left out, and says so.
 
 For each run: the page's script ran to its end with no error; the first
 row is the input and the last the output, glyph for glyph; there is a row
@@ -58,9 +61,9 @@ def run(command, **kwargs):
 
 def check_page(tool, chromium, font, args, work, label, outlined):
     page = os.path.join(work, "page.html")
-    done = run([tool, "--font", font, *args, "--html", page])
+    done = run([*tool, "--font", font, *args, "--html", page])
     assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
-    document = json.loads(run([tool, "--font", font, *args, "--json", "--trace"]).stdout)
+    document = json.loads(run([*tool, "--font", font, *args, "--json", "--trace"]).stdout)
     dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
                   "--dump-dom", "file://" + page + "?eager"])
     assert dumped.returncode == 0, dumped.stderr
@@ -134,13 +137,13 @@ def check_compare(tool, chromium, font, args, other, work, label):
     """A page of two sides: each side's rows are its run's, and the clusters
     the page marks as differing are those where the two outputs part."""
     page = os.path.join(work, "page.html")
-    done = run([tool, "--font", font, *args, "--html", page, *other])
+    done = run([*tool, "--font", font, *args, "--html", page, *other])
     assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
-    mine = json.loads(run([tool, "--font", font, *args, "--json", "--names"]).stdout)
+    mine = json.loads(run([*tool, "--font", font, *args, "--json", "--names"]).stdout)
     if other[0] == "--compare-features":
-        theirs = json.loads(run([tool, "--font", font, *args, "--features", other[1], "--json", "--names"]).stdout)
+        theirs = json.loads(run([*tool, "--font", font, *args, "--features", other[1], "--json", "--names"]).stdout)
     else:
-        theirs = json.loads(run([tool, "--font", other[1], *args, "--json", "--names"]).stdout)
+        theirs = json.loads(run([*tool, "--font", other[1], *args, "--json", "--names"]).stdout)
     dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
                   "--dump-dom", "file://" + page + "?eager"])
     dom = Dom()
@@ -169,8 +172,8 @@ def check_compare(tool, chromium, font, args, other, work, label):
 
 
 def main():
-    tool, chromium, fixtures = sys.argv[1:4]
-    aat_fonts = sys.argv[4] if len(sys.argv) > 4 else ""
+    chromium, fixtures, aat_fonts = sys.argv[1:4]
+    tool = sys.argv[4:]
     state = os.path.join(fixtures, "state")
     cases = [
         (os.path.join(state, "ligature-three.ttf"), ["--text", "AxEyD"], "ligature"),
