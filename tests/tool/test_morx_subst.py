@@ -1509,6 +1509,15 @@ class Trace(Case):
                           (True, "deleted: a component of a ligature")])
         self.assertNotIn("trace", document["subtables"][0])
 
+    def test_a_run_too_long_to_trace_is_noted_and_still_shaped(self):
+        font = fixture("state/ligature-three.ttf")
+        plain, _ = self.expect(["--font", font, "--text", "AED" * 1667], 0)
+        out, err = self.expect(["--font", font, "--text", "AED" * 1667, "--trace"], 0,
+                               stderr_has=["--trace: a run of 5001 glyphs is longer than the 5000 a trace follows"])
+        self.assertEqual(out, plain)
+        out, _ = self.expect(["--font", font, "--text", "AED" * 1666 + "AE", "--trace"], 0)
+        self.assertIn("  step 5000: end of text", out)
+
     def test_usage(self):
         self.expect(["--font", fixture("state/contextual.ttf"), "--check", "--trace"], 2,
                     stderr_has=["--check needs --font and takes no glyphs, --text, --list, --explain, --trace or "

@@ -30,6 +30,11 @@ std::string formatText(const char *pattern, ...) __attribute__((format(printf, 1
 // lines of millions of glyphs, where formatText's cost would be the run's.
 void appendNumber(std::string &out, uint32_t value, bool hex = false);
 
+// --trace follows runs of at most this many glyphs: each step compares
+// the run with the one before it, so a run's trace costs its length
+// squared.
+constexpr uint32_t kTraceMaxGlyphs = 5000;
+
 // Output is written in pieces of about this many bytes, as it is made: a
 // long run is never held a second time as text.
 constexpr size_t kOutputPiece = 64 * 1024;
@@ -86,7 +91,7 @@ public:
     bool wantsStateTableShapes() const override { return settings_.list || settings_.json; }
     void fault(const MorxFault &fault) override;
     // --trace: each machine's steps (TraceReport.cpp).
-    StateMachineTracer *stateMachineTracer() override { return settings_.trace ? this : nullptr; }
+    StateMachineTracer *stateMachineTracer() override { return tracing_ ? this : nullptr; }
     void step(const StateMachineStepTrace &step, const TracedRun &run) override;
     void componentPushed(uint32_t position) override { stackChanges_.push_back({true, position}); }
     void componentPopped(uint32_t position) override { stackChanges_.push_back({false, position}); }
@@ -169,6 +174,7 @@ private:
     bool tracing_ = false;
     uint32_t traceSteps_ = 0;
     bool traceEventful_ = false; // a step changed the run, or met the loop guard or a fault
+    bool traceCutNoted_ = false;
     std::vector<uint32_t> traceGlyphs_, traceClusters_;
     std::vector<std::pair<bool, uint32_t>> stackChanges_; // in order: pushed (true) or popped, and the position
     std::string traceJson_;

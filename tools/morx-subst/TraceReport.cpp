@@ -142,7 +142,16 @@ void TextReport::setRequest(const MorxSettings &settings)
 void TextReport::startTrace(const MorxSubtableInfo &info, const GlyphRun &run)
 {
     traced_ = info;
-    tracing_ = true;
+    tracing_ = run.size() <= kTraceMaxGlyphs;
+    if (!tracing_) {
+        if (!traceCutNoted_) {
+            addNote(formatText("--trace: a run of %u glyphs is longer than the %u a trace follows: its state machines "
+                               "are not traced",
+                               run.size(), kTraceMaxGlyphs));
+            traceCutNoted_ = true;
+        }
+        return;
+    }
     traceSteps_ = 0;
     traceEventful_ = false;
     stackChanges_.clear();
