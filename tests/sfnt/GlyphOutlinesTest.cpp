@@ -587,12 +587,28 @@ TEST(GlyphOutlines, MalformedCharstringsAreFaultsNamingThem)
     }
 }
 
-TEST(GlyphOutlines, AccentedEndcharIsLeftOutWithANote)
+TEST(GlyphOutlines, AccentedEndcharDrawsBaseAndAccentByTheirStandardNames)
 {
-    const Drawn d = draw(cffFont({triangle(), Cs().n(0).n(0).n(34).n(65).op(14).b}), 1);
-    EXPECT_FALSE(d.whole);
-    EXPECT_EQ(d.status, LE_NO_ERROR);
-    EXPECT_EQ(d.fault.kind, OutlineFault::accentedEndchar) << d.text;
+    // The ISOAdobe charset: glyph 34 is "A" (code 65), glyph 125 "acute"
+    // (code 194); glyph 1 is "A" with the acute moved by (50, 60).
+    std::vector<Bytes> glyphs(130, Cs().op(14).b);
+    glyphs[34] = triangle();
+    glyphs[125] = Cs().n(0).n(0).op(21).n(5).n(5).op(5).op(14).b;
+    glyphs[1] = Cs().n(50).n(60).n(65).n(194).op(14).b;
+    glyphs[2] = Cs().n(0).n(0).n(65).n(1).op(14).b;    // code 1 names no string
+    glyphs[3] = Cs().n(0).n(0).n(65).n(200).op(14).b;  // "dieresis" (131): glyph 131, past the font
+    glyphs[4] = Cs().n(0).n(0).n(66).n(194).op(14).b;  // "B" (glyph 35), itself accented
+    glyphs[35] = Cs().n(0).n(0).n(65).n(194).op(14).b;
+    const std::vector<uint8_t> font = cffFont(glyphs);
+    const Drawn accented = draw(font, 1);
+    EXPECT_TRUE(accented.whole) << accented.text;
+    EXPECT_EQ(accented.path, "M10 20L110 20L60 100ZM50 60L55 65Z");
+    for (const uint32_t glyph : {2u, 3u, 4u}) {
+        const Drawn d = draw(font, glyph);
+        EXPECT_FALSE(d.whole) << glyph;
+        EXPECT_EQ(d.status, LE_NO_ERROR) << glyph;
+        EXPECT_EQ(d.fault.kind, OutlineFault::accentedEndchar) << glyph << ": " << d.text;
+    }
 }
 
 TEST(GlyphOutlines, CidKeyedFontsTakeTheirFontDictsPrivate)
