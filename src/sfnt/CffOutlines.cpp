@@ -214,7 +214,8 @@ bool CharStringRun::call(const CffIndex &subrs, uint32_t op, uint64_t at, uint32
     depth -= 1;
     const double number = stack[depth] + subrBias(subrs.count);
     if (!(number >= 0 && number < subrs.count)) {
-        return fail(OutlineFault::subrMissing, at, static_cast<uint32_t>(std::isfinite(number) && number >= 0 && number < 4294967295.0 ? number : 0));
+        const bool named = std::isfinite(number) && number >= 0 && number < 4294967295.0;
+        return fail(OutlineFault::subrMissing, at, named ? static_cast<uint32_t>(number) : 0);
     }
     uint64_t begin = 0, stop = 0;
     if (!cffIndexEntry(cff, subrs, static_cast<uint32_t>(number), begin, stop)) {
@@ -257,8 +258,8 @@ bool CharStringRun::run(uint64_t at, uint64_t end, uint32_t level)
                 value = -(int32_t{b0} - 251) * 256 - b[0] - 108;
             } else {
                 // 16.16 fixed
-                value = static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]) /
-                        65536.0;
+                const uint32_t word = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+                value = static_cast<int32_t>(word) / 65536.0;
             }
             if (depth == kMaxStack) {
                 return fail(OutlineFault::stackOverflow, at);

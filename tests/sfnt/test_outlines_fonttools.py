@@ -394,7 +394,8 @@ def truetype_font(out_path):
     glyph.coordinates = type(glyph.coordinates)(coordinates[1:] + coordinates[:1])
     glyph.flags = array.array(glyph.flags.typecode, flags[1:] + flags[:1])
     glyphs["offFirst"] = glyph
-    pen.addComponent("offOnly", (0.5, 0, 0, 0.5, -20, -30)); pen.addComponent("single", (1, 0, 0, 1, 3, 4)); take("scaled")
+    pen.addComponent("offOnly", (0.5, 0, 0, 0.5, -20, -30)); pen.addComponent("single", (1, 0, 0, 1, 3, 4))
+    take("scaled")
     pen.addComponent("offFirst", (1.5, 0, 0, -0.75, 300, 200)); take("xyScaled")
     pen.addComponent("offOnly", (0.70709, 0.70709, -0.70709, 0.70709, 10, 20)); take("twoByTwo")
     pen.addComponent("twoByTwo", (1, 0, 0, 1, -100, -5)); pen.addComponent("scaled", (0, 1, 1, 0, 600, 0))
