@@ -489,7 +489,7 @@ bool CharStringRun::drawOperator(uint32_t op)
 
 bool drawAccented(const LETableReference &cff, uint32_t glyph, double baseCode, double accentCode, double x, double y,
                   const CffIndex &charStrings, const CffIndex &globals, const CffIndex &locals, const PrivateDict &priv,
-                  PathSink &sink, OutlineFault &fault)
+                  PathSink &sink, OutlineFault &fault, uint32_t &work)
 {
     // The base and the accent are the glyphs that the charset names with
     // the Standard Encoding's strings for their codes, drawn with the
@@ -518,7 +518,10 @@ bool drawAccented(const LETableReference &cff, uint32_t glyph, double baseCode, 
         CharStringRun part{cff, globals, locals, sink, fault, parts[k], priv};
         part.x = k == 0 ? 0 : x;
         part.y = k == 0 ? 0 : y;
-        if (!part.run(begin, end, 0)) {
+        part.work = work; // one bound for the glyph and its parts
+        const bool drawn = part.run(begin, end, 0);
+        work = part.work;
+        if (!drawn) {
             return false;
         }
         part.closePath();
@@ -673,7 +676,7 @@ bool GlyphOutlines::drawCff(uint32_t glyph, PathSink &sink, OutlineFault &fault,
     width = run.width;
     if (drawn && run.accented) {
         drawn = drawAccented(cff, glyph, run.baseCode, run.accentCode, run.accentX, run.accentY, charStrings, globals,
-                             locals, priv, sink, fault);
+                             locals, priv, sink, fault, run.work);
     }
     return drawn;
 }
