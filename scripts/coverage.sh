@@ -17,11 +17,11 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DZEMBRI_BUILD_TOOLS=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 jobs=$(nproc); if [ "$jobs" -gt 8 ]; then jobs=8; fi
-cmake --build "$build_dir" -j "$jobs" --target processor_fuzz_replay font_fuzz_replay statemachine_fuzz_replay >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target processor_fuzz_replay font_fuzz_replay statemachine_fuzz_replay outline_fuzz_replay >/dev/null
 rm -rf "$build_dir/profiles"
 mkdir -p "$build_dir/profiles"
 objects=()
-for target in processor font statemachine; do
+for target in processor font statemachine outline; do
   LLVM_PROFILE_FILE="$build_dir/profiles/$target.profraw" "$build_dir/fuzz/${target}_fuzz_replay" \
     "fuzz/corpus/$target" "fuzz/regressions/$target" >/dev/null
   objects+=(-object "$build_dir/fuzz/${target}_fuzz_replay")

@@ -27,8 +27,8 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   -DZEMBRI_BUILD_FUZZERS=ON -DZEMBRI_BUILD_TESTS=OFF -DZEMBRI_SANITIZE=address,undefined \
   ${WERROR:+-DZEMBRI_WARNINGS_AS_ERRORS=ON} \
   ${EXTRA_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target processor_fuzzer font_fuzzer statemachine_fuzzer >/dev/null
-targets=(processor font statemachine)
+cmake --build "$build_dir" -j "$(nproc)" --target processor_fuzzer font_fuzzer statemachine_fuzzer outline_fuzzer >/dev/null
+targets=(processor font statemachine outline)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 

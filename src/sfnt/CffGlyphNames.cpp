@@ -57,6 +57,27 @@ const char *const CffGlyphNames::kStandardStrings[391] = {
     "Light", "Medium", "Regular", "Roman", "Semibold",
 };
 
+// Codes 32 to 126 are strings 1 to 95; the rest name the strings after
+// them, in order, with gaps.
+const uint8_t CffGlyphNames::kStandardEncoding[256] = {
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 0
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 16
+    1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  // 32
+    17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  // 48
+    33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  // 64
+    49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,  // 80
+    65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  // 96
+    81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,  0,   // 112
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 128
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 144
+    0,   96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, // 160
+    0,   111, 112, 113, 114, 0,   115, 116, 117, 118, 119, 120, 121, 122, 0,   123, // 176
+    0,   124, 125, 126, 127, 128, 129, 130, 131, 0,   132, 133, 0,   134, 135, 136, // 192
+    137, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 208
+    0,   138, 0,   139, 0,   0,   0,   0,   140, 141, 142, 143, 0,   0,   0,   0,   // 224
+    0,   144, 0,   0,   0,   145, 0,   0,   146, 147, 148, 149, 0,   0,   0,   0,   // 240
+};
+
 namespace {
 
 constexpr uint32_t kStandardCount = 391;
@@ -156,6 +177,60 @@ bool CffGlyphNames::stringFor(uint32_t sid, GlyphName &name, LEErrorCode &succes
     return true;
 }
 
+// Formats 1 and 2: ranges of consecutive string IDs, a first ID and how
+// many follow it (a byte, or a word), covering glyphs from 1 on.
+bool CffGlyphNames::rangeAt(uint64_t at, uint32_t &first, uint32_t &inRange, LEErrorCode &success) const
+{
+    uint16_t firstWord = 0;
+    uint16_t more = 0;
+    uint8_t moreByte = 0;
+    if (!wordAt(cff, at, firstWord, success) ||
+        (charsetFormat == 1 ? !byteAt(cff, at + 2, moreByte) : !wordAt(cff, at + 2, more))) {
+        reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        return false;
+    }
+    first = firstWord;
+    inRange = (charsetFormat == 1 ? moreByte : more) + 1u;
+    return true;
+}
+
+bool CffGlyphNames::stringIdOf(uint32_t glyph, uint32_t &sid, LEErrorCode &success) const
+{
+    if (glyph == 0 || glyph >= glyphCount) {
+        return false;
+    }
+    if (charset == 0) {
+        // ISOAdobe: glyph g is string g, for the 228 glyphs it names.
+        sid = glyph;
+        return glyph < 229;
+    }
+    if (charsetFormat == 0) {
+        uint16_t word = 0;
+        if (!wordAt(cff, charset + 1 + 2 * uint64_t{glyph - 1}, word, success)) {
+            return false;
+        }
+        sid = word;
+        return true;
+    }
+    const uint64_t rangeSize = charsetFormat == 1 ? 3 : 4;
+    uint64_t at = charset + 1;
+    uint32_t left = glyph - 1;
+    for (uint32_t covered = 1; covered < glyphCount; at += rangeSize) {
+        uint32_t first = 0;
+        uint32_t inRange = 0;
+        if (!rangeAt(at, first, inRange, success)) {
+            return false;
+        }
+        if (left < inRange) {
+            sid = first + left;
+            return first + left <= 0xFFFFu;
+        }
+        left -= inRange;
+        covered += inRange;
+    }
+    return false;
+}
+
 bool CffGlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &success) const
 {
     if (glyph >= glyphCount) {
@@ -164,36 +239,46 @@ bool CffGlyphNames::getName(uint32_t glyph, GlyphName &name, LEErrorCode &succes
     if (glyph == 0) {
         return stringFor(0, name, success); // .notdef, which the charset leaves out
     }
-    if (charset == 0) {
-        // ISOAdobe: glyph g is string g, for the 228 glyphs it names.
-        return glyph < 229 && stringFor(glyph, name, success);
+    uint32_t sid = 0;
+    return stringIdOf(glyph, sid, success) && stringFor(sid, name, success);
+}
+
+bool CffGlyphNames::findString(uint32_t sid, uint32_t &glyph, LEErrorCode &success) const
+{
+    if (glyphCount == 0) {
+        return false;
     }
-    uint16_t sid = 0;
-    if (charsetFormat == 0) {
-        if (!wordAt(cff, charset + 1 + 2 * uint64_t{glyph - 1}, sid, success)) {
-            return false;
+    if (sid == 0) {
+        glyph = 0;
+        return true;
+    }
+    if (charset == 0 || charsetFormat == 0) {
+        // A string ID a glyph, each found at once.
+        for (uint32_t g = 1; g < glyphCount; g += 1) {
+            uint32_t at = 0;
+            if (!stringIdOf(g, at, success)) {
+                return false;
+            }
+            if (at == sid) {
+                glyph = g;
+                return true;
+            }
         }
-        return stringFor(sid, name, success);
+        return false;
     }
-    // Formats 1 and 2: ranges of consecutive string IDs, a first ID and
-    // how many follow it (a byte, or a word), covering glyphs from 1 on.
+    // Ranges: each record read once.
     const uint64_t rangeSize = charsetFormat == 1 ? 3 : 4;
     uint64_t at = charset + 1;
-    uint32_t left = glyph - 1;
     for (uint32_t covered = 1; covered < glyphCount; at += rangeSize) {
-        uint16_t first = 0;
-        uint16_t more = 0;
-        uint8_t moreByte = 0;
-        if (!wordAt(cff, at, first, success) ||
-            (charsetFormat == 1 ? !byteAt(cff, at + 2, moreByte) : !wordAt(cff, at + 2, more))) {
-            reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
+        uint32_t first = 0;
+        uint32_t inRange = 0;
+        if (!rangeAt(at, first, inRange, success)) {
             return false;
         }
-        const uint32_t inRange = (charsetFormat == 1 ? moreByte : more) + 1u;
-        if (left < inRange) {
-            return first + left <= 0xFFFFu && stringFor(first + left, name, success);
+        if (sid >= first && sid - first < inRange && covered + (sid - first) < glyphCount) {
+            glyph = covered + (sid - first);
+            return true;
         }
-        left -= inRange;
         covered += inRange;
     }
     return false;

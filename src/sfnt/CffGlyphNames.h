@@ -33,10 +33,24 @@ public:
     // The first glyph named `name`; false when none is.
     bool findGlyph(const GlyphName &name, uint32_t &glyph, LEErrorCode &success) const;
 
+    // The first glyph whose charset entry is string `sid`, found in one
+    // walk of the charset; false when none is.
+    bool findString(uint32_t sid, uint32_t &glyph, LEErrorCode &success) const;
+
     // The standard strings, by string ID.
     static const char *const kStandardStrings[391];
 
+    // The Standard Encoding: the string ID of each character code, 0 for
+    // the codes it leaves out.
+    static const uint8_t kStandardEncoding[256];
+
 private:
+    // The string ID of the charset's entry for `glyph` (from 1); false
+    // past the charset, or where a record lies outside the table.
+    bool stringIdOf(uint32_t glyph, uint32_t &sid, LEErrorCode &success) const;
+    // The range record (formats 1 and 2) at `at`: its first string ID and
+    // how many glyphs it covers.
+    bool rangeAt(uint64_t at, uint32_t &first, uint32_t &inRange, LEErrorCode &success) const;
     bool stringFor(uint32_t sid, GlyphName &name, LEErrorCode &success) const;
 
     LETableReference cff{nullptr, 0};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sfnt/CffData.h"
+#include "sfnt/CffGlyphNames.h"
 #include "sfnt/GlyphOutlines.h"
 #include "tables/GlyphCount.h"
 #include "tables/TableSlice.h"
@@ -63,6 +64,15 @@ bool privateOf(const LETableReference &cff, uint64_t begin, uint64_t end, Privat
     return read && ok && readPrivate(cff, offset, size, dict);
 }
 
+// An endchar's accented glyph that cannot be built: a note.
+void setNote(OutlineFault &fault, uint32_t inGlyph)
+{
+    if (fault.kind == OutlineFault::none) {
+        fault.kind = OutlineFault::accentedEndchar;
+        fault.inGlyph = inGlyph;
+    }
+}
+
 uint32_t subrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
 // One glyph's charstring being run: the operand stack, the pen's place,
@@ -90,6 +100,11 @@ struct CharStringRun {
     double heldX = 0, heldY = 0;
     bool ended = false;
     uint32_t work = 0;
+    // An endchar that builds an accented glyph: the accent's offset and
+    // the Standard Encoding codes of base and accent.
+    bool accented = false;
+    double accentX = 0, accentY = 0;
+    double baseCode = 0, accentCode = 0;
 
     bool fail(OutlineFault::Kind kind, uint64_t offset = 0, uint32_t value = 0)
     {
@@ -199,7 +214,8 @@ bool CharStringRun::call(const CffIndex &subrs, uint32_t op, uint64_t at, uint32
     depth -= 1;
     const double number = stack[depth] + subrBias(subrs.count);
     if (!(number >= 0 && number < subrs.count)) {
-        return fail(OutlineFault::subrMissing, at, static_cast<uint32_t>(std::isfinite(number) && number >= 0 && number < 4294967295.0 ? number : 0));
+        const bool named = std::isfinite(number) && number >= 0 && number < 4294967295.0;
+        return fail(OutlineFault::subrMissing, at, named ? static_cast<uint32_t>(number) : 0);
     }
     uint64_t begin = 0, stop = 0;
     if (!cffIndexEntry(cff, subrs, static_cast<uint32_t>(number), begin, stop)) {
@@ -242,8 +258,8 @@ bool CharStringRun::run(uint64_t at, uint64_t end, uint32_t level)
                 value = -(int32_t{b0} - 251) * 256 - b[0] - 108;
             } else {
                 // 16.16 fixed
-                value = static_cast<int32_t>((uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]) /
-                        65536.0;
+                const uint32_t word = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+                value = static_cast<int32_t>(word) / 65536.0;
             }
             if (depth == kMaxStack) {
                 return fail(OutlineFault::stackOverflow, at);
@@ -328,8 +344,11 @@ bool CharStringRun::drawOperator(uint32_t op)
         closePath();
         if (depth >= 4) {
             // The accented glyph of a standard-encoded base and accent.
-            fault.kind = fault.kind == OutlineFault::none ? OutlineFault::accentedEndchar : fault.kind;
-            fault.inGlyph = glyph;
+            accented = true;
+            accentX = s[depth - 4];
+            accentY = s[depth - 3];
+            baseCode = s[depth - 2];
+            accentCode = s[depth - 1];
         }
         ended = true;
         return true;
@@ -468,6 +487,52 @@ bool CharStringRun::drawOperator(uint32_t op)
     }
 }
 
+bool drawAccented(const LETableReference &cff, uint32_t glyph, double baseCode, double accentCode, double x, double y,
+                  const CffIndex &charStrings, const CffIndex &globals, const CffIndex &locals, const PrivateDict &priv,
+                  PathSink &sink, OutlineFault &fault, uint32_t &work)
+{
+    // The base and the accent are the glyphs that the charset names with
+    // the Standard Encoding's strings for their codes, drawn with the
+    // accent moved by (x, y). A CID-keyed font names none.
+    LEErrorCode success = LE_NO_ERROR;
+    const CffGlyphNames names(cff, success);
+    const double codes[2] = {baseCode, accentCode};
+    uint32_t parts[2] = {0, 0};
+    for (int k = 0; k < 2; k += 1) {
+        const double code = codes[k];
+        const uint32_t sid = code >= 0 && code < 256 && code == static_cast<double>(static_cast<uint32_t>(code))
+                                 ? CffGlyphNames::kStandardEncoding[static_cast<uint32_t>(code)]
+                                 : 0;
+        if (sid == 0 || !names.findString(sid, parts[k], success)) {
+            setNote(fault, glyph);
+            return false;
+        }
+    }
+    for (int k = 0; k < 2; k += 1) {
+        uint64_t begin = 0, end = 0;
+        if (!cffIndexEntry(cff, charStrings, parts[k], begin, end)) {
+            fault.kind = OutlineFault::charStringOutside;
+            fault.inGlyph = parts[k];
+            return false;
+        }
+        CharStringRun part{cff, globals, locals, sink, fault, parts[k], priv};
+        part.x = k == 0 ? 0 : x;
+        part.y = k == 0 ? 0 : y;
+        part.work = work; // one bound for the glyph and its parts
+        const bool drawn = part.run(begin, end, 0);
+        work = part.work;
+        if (!drawn) {
+            return false;
+        }
+        part.closePath();
+        if (part.accented) {
+            setNote(fault, parts[k]); // an accented glyph built of accented glyphs: not drawn further
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool GlyphOutlines::findCff(OutlineFault &fault)
@@ -603,12 +668,16 @@ bool GlyphOutlines::drawCff(uint32_t glyph, PathSink &sink, OutlineFault &fault,
         readCffIndex(cff, priv.subrsAt, locals, success);
     }
     CharStringRun run{cff, globals, locals, sink, fault, glyph, priv};
-    const bool drawn = run.run(begin, end, 0);
+    bool drawn = run.run(begin, end, 0);
     if (drawn) {
         run.closePath();
     }
     run.takeWidth(false);
     width = run.width;
+    if (drawn && run.accented) {
+        drawn = drawAccented(cff, glyph, run.baseCode, run.accentCode, run.accentX, run.accentY, charStrings, globals,
+                             locals, priv, sink, fault, run.work);
+    }
     return drawn;
 }
 

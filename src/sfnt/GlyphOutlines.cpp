@@ -458,7 +458,10 @@ bool drawComposite(GlyfDraw &d, const LETableReference &g, uint32_t glyph, const
             at += 2;
         }
         Affine place;
-        const int scales = (flags & kHaveScale) != 0 ? 1 : (flags & kHaveXYScale) != 0 ? 2 : (flags & kHaveTwoByTwo) != 0 ? 4 : 0;
+        const int scales = (flags & kHaveScale) != 0     ? 1
+                           : (flags & kHaveXYScale) != 0 ? 2
+                           : (flags & kHaveTwoByTwo) != 0 ? 4
+                                                          : 0;
         uint16_t s[4] = {0, 0, 0, 0};
         for (int k = 0; k < scales; k += 1) {
             if (!wordAt(g, at, s[k])) {
@@ -664,8 +667,9 @@ bool GlyphOutlines::getMetrics(uint32_t glyph, GlyphMetrics &metrics, LEErrorCod
         // of which has a bearing of its own after them.
         const uint64_t last = metricsCount - 1;
         const uint64_t advanceAt = 4 * (glyph < metricsCount ? glyph : last);
-        const uint64_t bearingAt = glyph < metricsCount ? 4 * uint64_t{glyph} + 2
-                                                        : 4 * uint64_t{metricsCount} + 2 * (uint64_t{glyph} - metricsCount);
+        const uint64_t bearingAt = glyph < metricsCount
+                                       ? 4 * uint64_t{glyph} + 2
+                                       : 4 * uint64_t{metricsCount} + 2 * (uint64_t{glyph} - metricsCount);
         uint16_t advance = 0;
         uint16_t bearing = 0;
         if (!wordAt(hmtx, advanceAt, advance)) {

@@ -80,7 +80,8 @@ struct OutlineFault {
         subrMissing,       // subroutine `value` (biased) is not in its INDEX
         unsupportedOperator, // charstring operator `value` (12 x as 1200 + x) is reserved or not drawn
         fontDictOutside,   // a CID-keyed glyph's FDSelect, Font DICT or Private DICT (at `offset`) lies outside
-        accentedEndchar,   // a note: an endchar that builds an accented glyph from two others was left out
+        accentedEndchar,   // a note: an endchar's accented glyph names a base or accent the font lacks,
+                           // or one that is accented itself
         metricsMissing,    // no table `tag` for the metrics
         metricsOutside     // `inGlyph`'s metrics (at `offset`) run past 'hmtx', or 'hhea' is too short
     };

@@ -51,8 +51,9 @@ size_t describeOutlineFault(const OutlineFault &f, char *text, size_t size)
         n = std::snprintf(text, size, "%s: its 'loca' entries at offset %llu run past the table", where, ull(f.offset));
         break;
     case OutlineFault::glyphDataOutside:
-        n = std::snprintf(text, size, "%s: its bytes from offset %llu to %u lie outside 'glyf' or end before they begin",
-                          where, ull(f.offset), f.value);
+        n = std::snprintf(text, size,
+                          "%s: its bytes from offset %llu to %u lie outside 'glyf' or end before they begin", where,
+                          ull(f.offset), f.value);
         break;
     case OutlineFault::glyphHeader:
         n = std::snprintf(text, size, "%s is shorter than the 10-byte glyph header", where);

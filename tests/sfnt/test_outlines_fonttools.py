@@ -279,8 +279,9 @@ def cid_keyed_copy(source, out_path):
 
 
 # Charstrings that Debian's CFF fonts never use (they hold no
-# hhcurveto, vvcurveto, rcurveline, rlinecurve, flex, global subroutine
-# nor odd-counted hvcurveto or vhcurveto), each a glyph of a font that
+# hhcurveto, vvcurveto, rcurveline, rlinecurve, flex, global subroutine,
+# odd-counted hvcurveto or vhcurveto, nor accented endchar), each a glyph
+# of a font that
 # fontTools compiles: (name, program, local subroutines' programs are
 # LOCAL_SUBRS, the global ones GLOBAL_SUBRS; a subroutine number is its
 # index less the bias of 107).
@@ -313,6 +314,11 @@ OPERATOR_GLYPHS = [
                "endchar"]),
     ("subroutines", [0, 0, "rmoveto", -107, "callsubr", -107, "callgsubr", "endchar"]),
     ("endInSubr", [300, 0, 0, "rmoveto", -106, "callsubr"]),
+    # An accented glyph built by endchar from the glyphs of the Standard
+    # Encoding's "A" (65) and "acute" (194), found through the charset.
+    ("A", [0, 0, "rmoveto", 300, 600, "rlineto", 300, -600, "rlineto", "endchar"]),
+    ("acute", [100, 700, "rmoveto", 50, 80, "rlineto", 20, -10, "rlineto", "endchar"]),
+    ("Aacute", [620, 180, 40, 65, 194, "endchar"]),
 ]
 LOCAL_SUBRS = [
     [10, 20, "rlineto", -105, "callsubr", "return"],  # calls the third
@@ -388,7 +394,8 @@ def truetype_font(out_path):
     glyph.coordinates = type(glyph.coordinates)(coordinates[1:] + coordinates[:1])
     glyph.flags = array.array(glyph.flags.typecode, flags[1:] + flags[:1])
     glyphs["offFirst"] = glyph
-    pen.addComponent("offOnly", (0.5, 0, 0, 0.5, -20, -30)); pen.addComponent("single", (1, 0, 0, 1, 3, 4)); take("scaled")
+    pen.addComponent("offOnly", (0.5, 0, 0, 0.5, -20, -30)); pen.addComponent("single", (1, 0, 0, 1, 3, 4))
+    take("scaled")
     pen.addComponent("offFirst", (1.5, 0, 0, -0.75, 300, 200)); take("xyScaled")
     pen.addComponent("offOnly", (0.70709, 0.70709, -0.70709, 0.70709, 10, 20)); take("twoByTwo")
     pen.addComponent("twoByTwo", (1, 0, 0, 1, -100, -5)); pen.addComponent("scaled", (0, 1, 1, 0, 600, 0))

@@ -1305,10 +1305,10 @@ class HbShapeConventions(Case):
                                                         "machine stopped at glyph " % (laughs, subtable)), line)
                         self.assertTrue(line.endswith("an insertion would grow the run past its bound (and on %s)"
                                                       % more), line)
-        # One line, or --text, names none.
+        # One line, or --text, names none (the font's path may hold the word).
         code, _, err = run("--font", laughs, "--text", grows)
         self.assertEqual(code, 1)
-        self.assertNotIn("line", err)
+        self.assertNotIn(": line ", err)
 
     def test_dump_comes_once_before_the_first_line(self):
         with tempfile.TemporaryDirectory() as work:
