@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1552,6 +1553,27 @@ class InspectorPage(Case):
         self.assertNotEqual(run["compare"]["output"], run["doc"]["output"], "ligatures off on the other side")
         shown = set(run["doc"]["input"]) | set(run["doc"]["output"])
         self.assertTrue(shown <= {int(g) for g in data["sides"][0]["glyphs"]})
+
+    def test_a_glyph_that_cannot_be_drawn_is_an_empty_box_with_a_note(self):
+        # Glyph A's 'loca' entry (format 0: offset / 2) pointed far past 'glyf'.
+        with open(fixture("state/ligature-three.ttf"), "rb") as f:
+            data = bytearray(f.read())
+        tables = {bytes(data[12 + 16 * k:16 + 16 * k]): struct.unpack(">III", data[16 + 16 * k:28 + 16 * k])
+                  for k in range(struct.unpack(">H", data[4:6])[0])}
+        loca = tables[b"loca"][1]
+        struct.pack_into(">HH", data, loca + 2 * 2, 0x7000, 0x7001)
+        with tempfile.TemporaryDirectory() as work:
+            font = os.path.join(work, "broken-loca.ttf")
+            with open(font, "wb") as f:
+                f.write(data)
+            page = os.path.join(work, "page.html")
+            _, err = self.expect(["--font", font, "--text", "AED", "--names", "--html", page], 0,
+                                 stderr_has=["--html: glyph 2 (A) of %s is an empty box: " % font])
+            with open(page, encoding="utf-8") as f:
+                block = f.read().split('id="inspector-data">', 1)[1].split("</script>", 1)[0]
+        glyph = json.loads(block)["sides"][0]["glyphs"]["2"]
+        self.assertEqual((glyph[0], glyph[2]), ("A", ""))
+        self.assertIn("glyph 2", glyph[3])
 
     def test_usage(self):
         for args, message in [

@@ -789,6 +789,20 @@ int run(int argc, char **argv)
                                                        otherSide.font);
             }
         }
+        // A glyph the page cannot draw is an empty box there, and a note here.
+        size_t undrawn = 0;
+        for (const InspectorSide *drawnSide : {&side, &otherSide}) {
+            for (const InspectorGlyph &glyph : drawnSide->glyphs) {
+                if (!glyph.fault.empty() && glyph.path.empty() && undrawn++ < 8) {
+                    report.addNote(formatText("--html: glyph %u (%s) of %s is an empty box: ", glyph.id,
+                                              glyph.name.c_str(), drawnSide->font.source.c_str()) +
+                                   glyph.fault);
+                }
+            }
+        }
+        if (undrawn > 8) {
+            report.addNote(formatText("--html: %zu more glyphs are empty boxes", undrawn - 8));
+        }
         std::ofstream page(options.htmlFile, std::ios::binary);
         page << inspectorPage(side, compare != nullptr ? &otherSide : nullptr, compare != nullptr && compare->sameFont,
                               pageRuns);
