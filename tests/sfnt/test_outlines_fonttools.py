@@ -6,7 +6,7 @@ with their transforms), the advance and left side bearing in 'hmtx', and
 for CFF fonts the width the charstring gives.
 
     test_outlines_fonttools.py [--fontforge PATH] [--aat-fonts DIR] [--libertine DIR] [--font FONT]...
-        [EMULATOR...] OUTLINE_DUMP
+        -- [EMULATOR...] OUTLINE_DUMP
 
 The fonts are those named with --font or, by default, Debian's fonts converted to AAT by
 scripts/make-aat-fonts.py (TrueType outlines; cached in --aat-fonts) and
