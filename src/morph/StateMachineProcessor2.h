@@ -307,6 +307,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
             traced.glyphClass = glyphClass;
             table.entryIndex(state, glyphClass, traced.entry);
             if (entry != nullptr) {
+                traced.entryRead = true;
                 traced.nextState = readBigEndianWord(entry + kEntryNewStateOffset);
                 traced.payloadWords = table.entrySize() >= 8 ? 2 : table.entrySize() >= 6 ? 1 : 0;
                 for (uint32_t w = 0; w < traced.payloadWords; w += 1) {
@@ -371,6 +372,15 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
     }
 }
 
+// The traced loop, kept out of line: a caller's untraced loops are
+// inlined as they would be without it.
+template <class Action, class Run>
+__attribute__((noinline)) void driveTracedSteps(const ExtendedStateTable &table, Run &run, Action &action,
+                                                LEErrorCode &success, StateMachineFaults &faults)
+{
+    driveSteps<false, true>(table, run, action, success, faults);
+}
+
 // Drives `table` over `run` from state 0 and position 0, with one final
 // end-of-text step. `action` is the type's context, reset for this run,
 // with
@@ -391,7 +401,7 @@ void driveStateMachine(const ExtendedStateTable &table, Run &run, Action &action
         return;
     }
     if (faults.tracer != nullptr) {
-        driveSteps<false, true>(table, run, action, success, faults);
+        driveTracedSteps(table, run, action, success, faults);
     } else if (table.cachesCells()) {
         driveSteps<true, false>(table, run, action, success, faults);
     } else {

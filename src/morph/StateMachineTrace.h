@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/ZembriExport.h"
+#include "morph/GlyphRun.h"
 
 namespace zembri_48 {
 
@@ -18,6 +19,11 @@ public:
     virtual uint32_t size() const = 0;
     virtual uint32_t glyph(uint32_t index) const = 0;
     virtual uint32_t cluster(uint32_t index) const = 0;
+    // The glyphs and clusters as arrays of size() values, where the run
+    // holds them so (a GlyphRun; the clusters may be null, all 0): a
+    // tracer that compares the run step by step reads them whole.
+    virtual const uint32_t *glyphArray() const { return nullptr; }
+    virtual const uint32_t *clusterArray() const { return nullptr; }
 
 protected:
     ~TracedRun() = default;
@@ -35,6 +41,7 @@ struct StateMachineStepTrace {
     uint32_t state;      // the state the entry was read in
     uint32_t nextState;  // the entry's newState (the machine's next state unless it stopped or ended)
     uint32_t entry;      // its index in the entry table, or kNoTracedEntry
+    bool entryRead;      // the entry lies inside the table: nextState, flags and payload are its
     uint16_t flags;      // the entry's flags
     uint16_t payload[2]; // the words after them: the type's indices (2 for contextual and insertion, 1 for ligature)
     uint32_t payloadWords;
@@ -67,6 +74,20 @@ public:
 
 private:
     const Run &run_;
+};
+
+template <>
+class TracedRunOf<GlyphRun> final : public TracedRun {
+public:
+    explicit TracedRunOf(const GlyphRun &run) : run_(run) {}
+    uint32_t size() const override { return run_.size(); }
+    uint32_t glyph(uint32_t index) const override { return run_.glyph(index); }
+    uint32_t cluster(uint32_t index) const override { return run_.cluster(index); }
+    const uint32_t *glyphArray() const override { return run_.glyphs(); }
+    const uint32_t *clusterArray() const override { return run_.clusters(); }
+
+private:
+    const GlyphRun &run_;
 };
 
 } // namespace zembri_48

@@ -25,8 +25,6 @@ struct StateMachineResult {
     std::vector<uint32_t> clusters;
 };
 
-// Clusters are 0 to n − 1 unless given. `capacity` > 0 lends fixed storage
-// of that many glyphs instead of letting the run allocate.
 // Counts the steps a traced machine reports, and checks that each begins
 // in the state the one before it named.
 class CountingTracer final : public zembri_48::StateMachineTracer {
@@ -43,6 +41,8 @@ public:
 
 // One run of the subtable's processor: over the table's bytes, over its
 // cached cells, or traced (over the bytes, each step told to a tracer).
+// Clusters are 0 to n − 1 unless given. `capacity` > 0 lends fixed storage
+// of that many glyphs instead of letting the run allocate.
 inline StateMachineResult runStateMachineOnce(const std::vector<uint8_t> &subtable,
                                               const std::vector<uint32_t> &glyphs,
                                               const std::vector<uint32_t> &clusters, uint32_t capacity, bool cached,

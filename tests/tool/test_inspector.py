@@ -11,9 +11,11 @@ then left out, and says so.
 For each run: the page's script ran to its end with no error; the first
 row is the input and the last the output, glyph for glyph; there is a row
 for each subtable that changed the run and none for one that did not; a
-row of a subtable that kept the run's length marks exactly the glyphs the
-JSON document says it changed, and a ligature row marks the ligature
-formed and its components deleted; every glyph the page draws has a
+row of a subtable that kept the run's length marks each glyph that
+differs from the row before as the subtable's type changes it (a
+ligature formed, its components deleted, glyphs moved or substituted),
+as many as the JSON document says it changed, and an insertion row marks
+as many glyphs inserted as the run grew by; every glyph the page draws has a
 symbol (from the font's outlines, which the fixtures made from TTX do not
 have), the deleted glyph a box.
 """
@@ -96,22 +98,25 @@ def check_page(tool, chromium, font, args, work, label, outlined):
     middle = rows[1:-1]
     if len(middle) != len(changed):
         problems.append("%d subtable rows for %d subtables that changed the run" % (len(middle), len(changed)))
-    for row, s in zip(middle, changed):
+    for before, row, s in zip(rows, middle, changed):
         if row["count"] != len(row["cells"]):
             problems.append("a row of %d glyphs drew %d" % (row["count"], len(row["cells"])))
-        marked = sum(1 for _, m in row["cells"] if m)
-        if s["type"] != 5 and len(document["input"]) == row["count"]:
+        old = [g for g, _ in before["cells"]]
+        new = [g for g, _ in row["cells"]]
+        marks = [m for _, m in row["cells"]]
+        where = "chain %d subtable %d" % (s["chain"], s["subtable"])
+        if len(old) == len(new):
+            # Each changed glyph marked by what the subtable's type does.
+            kind = {0: "moved", 2: "formed"}.get(s["type"], "substituted")
+            want = ["" if a == b else "deleted" if b == 0xFFFF else kind for a, b in zip(old, new)]
+            if marks != want:
+                problems.append("%s: marks %s, the rows before and after give %s" % (where, marks, want))
             said = sum(1 for g in document["glyphs"] for c in g["changes"]
                        if (c["chain"], c["subtable"]) == (s["chain"], s["subtable"]))
-            if said and marked != said:
-                problems.append("chain %d subtable %d: %d glyphs marked, --json says %d changed"
-                                % (s["chain"], s["subtable"], marked, said))
-        if s["type"] == 2:
-            marks = [m for _, m in row["cells"] if m]
-            if "formed" not in marks or (marks.count("deleted") == 0 and len(marks) > 1):
-                problems.append("a ligature row marks %s" % marks)
-        if s["type"] == 5 and not any(m == "inserted" for _, m in row["cells"]):
-            problems.append("an insertion row marks nothing inserted")
+            if len(document["input"]) == len(new) and said != sum(1 for m in marks if m):
+                problems.append("%s: %d glyphs marked, --json says %d changed" % (where, sum(1 for m in marks if m), said))
+        elif marks.count("inserted") != len(new) - len(old) or set(marks) - {"", "inserted"}:
+            problems.append("%s: an insertion of %d glyphs marks %s" % (where, len(new) - len(old), marks))
     drawn = {g for row in rows for g, _ in row["cells"] if g != 0xFFFF}
     for g in drawn:
         if "g0-%d" % g not in dom.symbols:

@@ -127,65 +127,95 @@ void TextReport::explainSubtable(const MorxSubtableInfo &info, const std::string
     }
 }
 
-void TextReport::explainStateMachine(const MorxSubtableInfo &info)
+const char *glyphMarkName(GlyphMark mark)
 {
-    const GlyphRun &run = *run_;
-    const auto glyphAt = [&](uint32_t i) { return formatGlyph(run.glyph(i)); };
-    if (info.type == mstContextualGlyphInsertion) {
-        // Insertion only adds glyphs, so the run before is a subsequence of
-        // the run after: what does not match it in order went in.
-        size_t kept = 0;
-        for (uint32_t i = 0; i < run.size();) {
-            if (kept < before_.size() && run.glyph(i) == before_[kept] && run.cluster(i) == beforeClusters_[kept]) {
-                kept += 1;
-                i += 1;
-                continue;
-            }
-            const uint32_t first = i;
-            std::string glyphs;
-            while (i < run.size() && (kept >= before_.size() || run.glyph(i) != before_[kept] ||
-                                      run.cluster(i) != beforeClusters_[kept])) {
-                glyphs += (i == first ? "" : " ") + glyphAt(i);
-                i += 1;
-                if (run.size() - i < before_.size() - kept) {
-                    break; // the rest must be the glyphs that were there
-                }
-            }
-            lines.push_back(formatText("  inserted %s at glyph %u (cluster %u)", glyphs.c_str(), first,
-                                       run.cluster(first)));
-        }
-        return;
+    switch (mark) {
+    case GlyphMark::none: return "";
+    case GlyphMark::substituted: return "substituted";
+    case GlyphMark::formed: return "formed";
+    case GlyphMark::deleted: return "deleted";
+    case GlyphMark::inserted: return "inserted";
+    case GlyphMark::moved: return "moved";
     }
+    return "";
+}
+
+std::vector<GlyphMark> TextReport::glyphMarks(uint8_t type, const GlyphRun &run) const
+{
+    std::vector<GlyphMark> marks(run.size(), GlyphMark::none);
+    const bool clustersKept = beforeClusters_.size() == before_.size();
     if (run.size() != before_.size()) {
-        return;
-    }
-    if (info.type == mstIndicRearrangement) {
-        uint32_t first = 0, end = run.size();
-        while (first < end && run.glyph(first) == before_[first]) {
-            first += 1;
-        }
-        while (end > first && run.glyph(end - 1) == before_[end - 1]) {
-            end -= 1;
-        }
-        if (first < end) {
-            std::string was, now;
-            for (uint32_t i = first; i < end; i += 1) {
-                was += (i == first ? "" : " ") + formatGlyph(before_[i]);
-                now += (i == first ? "" : " ") + glyphAt(i);
+        // Only insertion changes the run's length, and it only adds: the
+        // run before is a subsequence of the run after, and what does not
+        // match it in order went in (the rest must be the glyphs that were
+        // there).
+        size_t kept = 0;
+        for (uint32_t i = 0; i < run.size(); i += 1) {
+            const bool matches = kept < before_.size() && run.glyph(i) == before_[kept] &&
+                                 (!clustersKept || run.cluster(i) == beforeClusters_[kept]) &&
+                                 run.size() - i >= before_.size() - kept;
+            if (matches) {
+                kept += 1;
+            } else {
+                marks[i] = GlyphMark::inserted;
             }
-            lines.push_back(formatText("  moved glyphs %u..%u: %s -> %s", first, end - 1, was.c_str(), now.c_str()));
         }
-        return;
+        return marks;
     }
     for (uint32_t i = 0; i < run.size(); i += 1) {
         if (run.glyph(i) == before_[i]) {
             continue;
         }
-        const char *what = run.isDeleted(i)                       ? " (deleted)"
-                           : info.type == mstLigatureSubstitution ? " (ligature)"
-                                                                  : "";
-        std::string line = formatText("  glyph %u: %s -> %s%s", i, formatGlyph(before_[i]).c_str(), glyphAt(i).c_str(), what);
-        if (info.type == mstLigatureSubstitution && !run.isDeleted(i)) {
+        marks[i] = run.isDeleted(i)                       ? GlyphMark::deleted
+                   : type == mstLigatureSubstitution      ? GlyphMark::formed
+                   : type == mstIndicRearrangement        ? GlyphMark::moved
+                                                          : GlyphMark::substituted;
+    }
+    return marks;
+}
+
+void TextReport::explainStateMachine(const MorxSubtableInfo &info)
+{
+    const GlyphRun &run = *run_;
+    const std::vector<GlyphMark> marks = glyphMarks(info.type, run);
+    for (uint32_t i = 0; i < run.size();) {
+        const GlyphMark mark = marks[i];
+        if (mark == GlyphMark::none) {
+            i += 1;
+            continue;
+        }
+        if (mark == GlyphMark::inserted || mark == GlyphMark::moved) {
+            // A stretch of inserted glyphs, said once; the moved ones as one
+            // range, from the first to the last, whatever stayed between.
+            const uint32_t first = i;
+            uint32_t end = i + 1;
+            for (uint32_t j = i + 1; j < run.size() && (mark == GlyphMark::moved || marks[j] == mark); j += 1) {
+                if (marks[j] == mark) {
+                    end = j + 1;
+                } else if (mark != GlyphMark::moved) {
+                    break;
+                }
+            }
+            std::string glyphs, was;
+            for (; i < end; i += 1) {
+                glyphs += (i == first ? "" : " ") + formatGlyph(run.glyph(i));
+                if (mark == GlyphMark::moved) {
+                    was += (i == first ? "" : " ") + formatGlyph(before_[i]);
+                }
+            }
+            lines.push_back(mark == GlyphMark::inserted
+                                ? formatText("  inserted %s at glyph %u (cluster %u)", glyphs.c_str(), first,
+                                             run.cluster(first))
+                                : formatText("  moved glyphs %u..%u: %s -> %s", first, i - 1, was.c_str(),
+                                             glyphs.c_str()));
+            continue;
+        }
+        std::string line = formatText("  glyph %u: %s -> %s%s", i, formatGlyph(before_[i]).c_str(),
+                                      formatGlyph(run.glyph(i)).c_str(),
+                                      mark == GlyphMark::deleted  ? " (deleted)"
+                                      : mark == GlyphMark::formed ? " (ligature)"
+                                                                  : "");
+        if (mark == GlyphMark::formed) {
             // Its components: itself and the glyphs of its cluster this
             // subtable deleted.
             std::string from = formatGlyph(before_[i]);
@@ -197,6 +227,7 @@ void TextReport::explainStateMachine(const MorxSubtableInfo &info)
             line += formatText(" from %s, cluster %u", from.c_str(), run.cluster(i));
         }
         lines.push_back(line);
+        i += 1;
     }
 }
 
@@ -207,17 +238,18 @@ void TextReport::recordMachineChanges(const MorxSubtableInfo &info)
         return; // an insertion moved the glyphs on: what went in is in --explain and --trace
     }
     changes_.resize(before_.size());
+    const std::vector<GlyphMark> marks = glyphMarks(info.type, run);
     for (uint32_t i = 0; i < run.size(); i += 1) {
-        if (run.glyph(i) == before_[i]) {
+        if (marks[i] == GlyphMark::none) {
             continue;
         }
-        const std::string record = run.isDeleted(i) ? std::string(info.type == mstLigatureSubstitution
-                                                                      ? "deleted: a component of a ligature"
-                                                                      : "deleted")
-                                   : info.type == mstLigatureSubstitution
-                                       ? formatText("ligature, cluster %u", run.cluster(i))
-                                   : info.type == mstIndicRearrangement ? std::string("rearranged")
-                                                                        : std::string("contextual substitution");
+        const std::string record =
+            marks[i] == GlyphMark::deleted ? std::string(info.type == mstLigatureSubstitution
+                                                             ? "deleted: a component of a ligature"
+                                                             : "deleted")
+            : marks[i] == GlyphMark::formed ? formatText("ligature, cluster %u", run.cluster(i))
+            : marks[i] == GlyphMark::moved  ? std::string("rearranged")
+                                            : std::string("contextual substitution");
         changes_[i].push_back({info.chain, info.subtable, before_[i], run.glyph(i), record});
     }
 }

@@ -80,14 +80,6 @@ const char *const kPageScript = R"page(</script>
   var data = JSON.parse(document.getElementById('inspector-data').textContent);
   var eager = location.search.indexOf('eager') >= 0;
   var DELETED = 65535;
-  var TYPES = {0: 'rearrangement', 1: 'contextual', 2: 'ligature', 4: 'non-contextual', 5: 'insertion'};
-  var FLAGS = {
-    0: [[0x8000, 'markFirst'], [0x4000, 'dontAdvance'], [0x2000, 'markLast']],
-    1: [[0x8000, 'setMark'], [0x4000, 'dontAdvance']],
-    2: [[0x8000, 'setComponent'], [0x4000, 'dontAdvance'], [0x2000, 'performAction']],
-    5: [[0x8000, 'setMark'], [0x4000, 'dontAdvance'], [0x2000, 'currentIsKashidaLike'], [0x1000, 'markedIsKashidaLike'],
-        [0x0800, 'currentInsertBefore'], [0x0400, 'markedInsertBefore']]
-  };
   var svgNS = 'http://www.w3.org/2000/svg';
   var status = document.getElementById('status');
 
@@ -162,28 +154,6 @@ const char *const kPageScript = R"page(</script>
   document.addEventListener('mouseover', onCell);
   document.addEventListener('focusin', onCell);
 
-  // What each glyph of `next` is to `prev`, by the subtable's type.
-  function marksOf(type, prev, next) {
-    var marks = [];
-    var i;
-    if (prev.glyphs.length === next.glyphs.length) {
-      for (i = 0; i < next.glyphs.length; i += 1) {
-        var changed = prev.glyphs[i] !== next.glyphs[i];
-        marks.push(!changed ? '' : next.glyphs[i] === DELETED ? 'deleted' : type === 2 ? 'formed' :
-          type === 0 ? 'moved' : 'substituted');
-      }
-      return marks;
-    }
-    var k = 0;
-    for (i = 0; i < next.glyphs.length; i += 1) {
-      var kept = k < prev.glyphs.length && prev.glyphs[k] === next.glyphs[i] && prev.clusters[k] === next.clusters[i] &&
-        next.glyphs.length - i >= prev.glyphs.length - k;
-      marks.push(kept ? '' : 'inserted');
-      k += kept ? 1 : 0;
-    }
-    return marks;
-  }
-
   // Rows are filled when they come into view, or at once when eager.
   var observer = eager || !window.IntersectionObserver ? null : new IntersectionObserver(function (entries) {
     entries.forEach(function (entry) {
@@ -201,15 +171,6 @@ const char *const kPageScript = R"page(</script>
     box.appendChild(fragment);
   }
 
-  function flagNames(type, flags) {
-    var names = (FLAGS[type] || []).filter(function (f) { return flags & f[0]; }).map(function (f) { return f[1]; });
-    if (type === 0 && (flags & 15)) { names.push('verb ' + (flags & 15)); }
-    if (type === 5) {
-      if ((flags >> 5) & 31) { names.push('currentInsertCount ' + ((flags >> 5) & 31)); }
-      if (flags & 31) { names.push('markedInsertCount ' + (flags & 31)); }
-    }
-    return names.join(', ');
-  }
   function stepWhat(side, step) {
     var what = [];
     if (step.pushed.length) { what.push('pushed ' + step.pushed.join(' ')); }
@@ -224,7 +185,7 @@ const char *const kPageScript = R"page(</script>
     return what.join('; ');
   }
   var kStepPage = 500;
-  function stepsFold(side, type, steps) {
+  function stepsFold(side, steps) {
     var fold = el('details');
     var cuts = steps.filter(function (s) { return s.loopGuard || s.stopped; }).length;
     fold.appendChild(el('summary', '', steps.length + (steps.length === 1 ? ' step' : ' steps') +
@@ -238,7 +199,7 @@ const char *const kPageScript = R"page(</script>
         var tr = el('tr', s.loopGuard || s.stopped ? 'cut' : '');
         [s.step, s.endOfText ? 'end' : s.position, s.endOfText ? '' : glyphName(side, s.glyph), s['class'],
          s.state + ' \u2192 ' + s.nextState, s.entry === null ? '-' : s.entry,
-         hex(s.flags, 4) + (flagNames(type, s.flags) ? ' ' + flagNames(type, s.flags) : ''), stepWhat(side, s)]
+         hex(s.flags, 4) + (s.flagNames ? ' ' + s.flagNames : ''), stepWhat(side, s)]
           .forEach(function (v) { tr.appendChild(el('td', '', String(v))); });
         table.appendChild(tr);
       }
@@ -292,6 +253,13 @@ const char *const kPageScript = R"page(</script>
     return row;
   }
 
+  // The subtable a fault names: the first "chain C, subtable S:" after
+  // the source, not one a glyph name in the message happens to hold.
+  function faultWhere(f) {
+    var m = /: ((chain \d+, )?subtable( \d+)?):/.exec(f);
+    return m ? m[1] : null;
+  }
+
   // One side's rows of one run: before 'morx', after each subtable that
   // changed the run, and the output, marked with `outputMarks`.
   function renderDoc(section, side, doc, text, outputMarks) {
@@ -306,8 +274,8 @@ const char *const kPageScript = R"page(</script>
     var placed = {};
     (doc.subtables || []).forEach(function (s) {
       var where = s.chain < 0 ? 'subtable' : 'chain ' + s.chain + ', subtable ' + s.subtable;
-      var label = where + ': ' + (TYPES[s.type] || 'type ' + s.type);
-      var faults = (doc.faults || []).filter(function (f) { return f.indexOf(where + ':') >= 0; });
+      var label = where + ': ' + s.typeName;
+      var faults = (doc.faults || []).filter(function (f) { return faultWhere(f) === where; });
       faults.forEach(function (f) { placed[f] = true; });
       if (s.outcome !== 'applied' || !s.run) {
         if (faults.length) {
@@ -342,9 +310,9 @@ const char *const kPageScript = R"page(</script>
       var features = enabledBy(doc, s);
       var detail = 'coverage ' + hex(s.coverage, 8) + ', flags ' + hex(s.flags, 8) +
         (s.backward ? ', run backward' : '') + (features.length ? ', enabled by ' + features.join('; ') : '');
-      var row = rowOf(side, section, label, detail, next, marksOf(s.type, prev, next), TYPES[s.type] || 'type ' + s.type);
+      var row = rowOf(side, section, label, detail, next, next.marks, s.typeName);
       faults.forEach(function (f) { row.appendChild(el('div', 'fault', f)); });
-      if (steps) { row.appendChild(stepsFold(side, s.type, steps)); }
+      if (steps) { row.appendChild(stepsFold(side, steps)); }
       prev = next;
     });
     var out = {glyphs: doc.output || [], clusters: doc.clusters || []};

@@ -215,7 +215,7 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
                           "\"flags\": %u, \"length\": %u, \"outcome\": ",
                           s.chain == kNoChain ? -1 : static_cast<int>(s.chain), s.subtable, s.type, s.lookupFormat,
                           s.coverage, s.subFeatureFlags, s.length) +
-               jsonString(outcomeName(s.outcome)) + ", \"backward\": " + (s.backward ? "true" : "false") +
+               jsonString(outcomeName(s.outcome)) + ", \"typeName\": " + jsonString(subtableTypeName(s.type)) + ", \"backward\": " + (s.backward ? "true" : "false") +
                ", \"stateTable\": " +
                (s.stateTable.classes == 0
                     ? std::string("null")
@@ -231,6 +231,9 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
             writeList(record.glyphs.size(), [&](size_t k) { return number(record.glyphs[k]); });
             out += ", \"clusters\": ";
             writeList(record.clusters.size(), [&](size_t k) { return number(record.clusters[k]); });
+            out += ", \"marks\": ";
+            writeList(record.marks.size(),
+                      [&](size_t k) { return "\"" + std::string(glyphMarkName(record.marks[k])) + "\""; });
             out += "}";
         }
         out += "}";

@@ -323,13 +323,14 @@ void TextReport::subtable(const MorxSubtableInfo &given)
                                                         : std::string("its lookup table does not fit");
         break;
     }
-    subtableRecords_.push_back({info, skipped, std::string(), {}, {}});
+    subtableRecords_.push_back({info, skipped, std::string(), {}, {}, {}});
     if (settings_.html && skipped.empty() && run_ != nullptr) {
         SubtableRecord &record = subtableRecords_.back();
         record.glyphs.assign(run_->glyphs(), run_->glyphs() + run_->size());
         for (uint32_t i = 0; i < run_->size(); i += 1) {
             record.clusters.push_back(run_->cluster(i));
         }
+        record.marks = glyphMarks(info.type, *run_);
     }
     if (settings_.trace) {
         finishTrace(info, subtableRecords_.back());

@@ -34,10 +34,18 @@ void appendNumber(std::string &out, uint32_t value, bool hex = false);
 // the run with the one before it, so a run's trace costs its length
 // squared.
 constexpr uint32_t kTraceMaxGlyphs = 5000;
+// And at most this many steps of a run's state machines: a font may make
+// its machines loop to their budget, or hold thousands of subtables.
+constexpr uint32_t kTraceMaxSteps = 100000;
 
 // Output is written in pieces of about this many bytes, as it is made: a
 // long run is never held a second time as text.
 constexpr size_t kOutputPiece = 64 * 1024;
+
+// What a subtable did to a glyph of the run after it, as --explain,
+// --json and the inspector's page say it.
+enum class GlyphMark : uint8_t { none, substituted, formed, deleted, inserted, moved };
+const char *glyphMarkName(GlyphMark mark); // "" for none
 
 struct ReportSettings {
     bool explain = false; // a line per glyph and subtable, and the skipped subtables
@@ -60,6 +68,7 @@ class TextReport : public MorxObserver, public StateMachineTracer {
 public:
     TextReport(std::string source, ReportSettings settings) : source_(std::move(source)), settings_(settings)
     {
+        traceText_ = settings_.trace && !settings_.json;
         if (settings_.html) {
             settings_.json = true;
             settings_.trace = true;
@@ -165,6 +174,9 @@ private:
     // --json's changes of a state machine to each glyph, where it kept
     // the run's length (GlyphExplanation.cpp).
     void recordMachineChanges(const MorxSubtableInfo &info);
+    // What a subtable of `type` did to each glyph of `run` (after it),
+    // against the run before it (before_, and beforeClusters_ where kept).
+    std::vector<GlyphMark> glyphMarks(uint8_t type, const GlyphRun &run) const;
     void dumpArray(const LookupCoverage &coverage, const LEReferenceTo<MorphSubtableHeader2> &subtable);
 
     // --trace: the subtable being traced, the run before the step being
@@ -175,6 +187,9 @@ private:
     uint32_t traceSteps_ = 0;
     bool traceEventful_ = false; // a step changed the run, or met the loop guard or a fault
     bool traceCutNoted_ = false;
+    bool traceText_ = false; // --trace's lines, beside what --json or --html gather
+    uint32_t traceStepsLeft_ = kTraceMaxSteps; // of this run's
+    bool traceStepsCut_ = false;
     std::vector<uint32_t> traceGlyphs_, traceClusters_;
     std::vector<std::pair<bool, uint32_t>> stackChanges_; // in order: pushed (true) or popped, and the position
     std::string traceJson_;
@@ -187,6 +202,7 @@ private:
         std::string reason; // empty when applied
         std::string trace;  // --trace with --json: the subtable's "trace" object, or empty
         std::vector<uint32_t> glyphs, clusters; // --html: the run after an applied subtable
+        std::vector<GlyphMark> marks;           // and what it did to each glyph
     };
     struct Change {
         uint32_t chain, subtable, from, to;

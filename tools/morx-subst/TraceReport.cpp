@@ -163,14 +163,27 @@ void TextReport::startTrace(const MorxSubtableInfo &info, const GlyphRun &run)
     if (settings_.json) {
         traceJson_ = "{\"before\": {\"glyphs\": " + jsonNumbers(traceGlyphs_) +
                      ", \"clusters\": " + jsonNumbers(traceClusters_) + "}, \"steps\": [";
-        return;
     }
-    lines.push_back(label(info) + ": " + subtableTypeName(info.type) + ", trace" +
-                    (info.backward ? " (run backward: position 0 is the run's last glyph)" : "") + ":");
+    if (traceText_) {
+        lines.push_back(label(info) + ": " + subtableTypeName(info.type) + ", trace" +
+                        (info.backward ? " (run backward: position 0 is the run's last glyph)" : "") + ":");
+    }
 }
 
 void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
 {
+    if (traceStepsLeft_ == 0) {
+        // A machine the font makes loop, or thousands of subtables: the
+        // trace stops at its bound, the run goes on.
+        if (!traceStepsCut_) {
+            addNote(formatText("--trace: the trace stops after %u steps of a run's state machines; the run goes on",
+                               kTraceMaxSteps));
+            traceStepsCut_ = true;
+        }
+        stackChanges_.clear();
+        return;
+    }
+    traceStepsLeft_ -= 1;
     const uint8_t type = traced_.type;
     // What the step changed: the glyphs from `at` on, `removed` of them,
     // became `glyphs` (with `clusters`). Insertion only grows the run, the
@@ -178,6 +191,19 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
     const uint32_t oldSize = static_cast<uint32_t>(traceGlyphs_.size());
     const uint32_t newSize = run.size();
     uint32_t at = 0;
+    const uint32_t *glyphArray = run.glyphArray();
+    const uint32_t *clusterArray = run.clusterArray();
+    if (glyphArray != nullptr && oldSize == newSize) {
+        // Most steps change nothing: the arrays compared whole, fast.
+        at = static_cast<uint32_t>(
+            std::mismatch(traceGlyphs_.begin(), traceGlyphs_.end(), glyphArray).first - traceGlyphs_.begin());
+        if (clusterArray != nullptr) {
+            at = std::min(at, static_cast<uint32_t>(std::mismatch(traceClusters_.begin(), traceClusters_.end(),
+                                                                  clusterArray)
+                                                        .first -
+                                                    traceClusters_.begin()));
+        }
+    }
     while (at < oldSize && at < newSize && traceGlyphs_[at] == run.glyph(at) &&
            traceClusters_[at] == run.cluster(at)) {
         at += 1;
@@ -203,11 +229,14 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
     if (settings_.json) {
         traceJson_ += std::string(traceSteps_ == 0 ? "\n      " : ",\n      ") +
                       formatText("{\"step\": %u, \"position\": %u, \"endOfText\": %s, \"glyph\": %u, \"class\": %u, "
-                                 "\"state\": %u, \"nextState\": %u, \"entry\": ",
+                                 "\"state\": %u, \"nextState\": ",
                                  traceSteps_, step.position, step.endOfText ? "true" : "false", step.glyph,
-                                 step.glyphClass, step.state, step.nextState) +
+                                 step.glyphClass, step.state) +
+                      (step.entryRead ? formatText("%u", step.nextState) : std::string("null")) +
+                      ", \"entry\": " +
                       (step.entry == kNoTracedEntry ? std::string("null") : formatText("%u", step.entry)) +
-                      formatText(", \"flags\": %u, \"payload\": ", step.flags) +
+                      formatText(", \"flags\": %u, \"flagNames\": ", step.flags) +
+                      jsonString(flagNames(type, step.flags)) + ", \"payload\": " +
                       jsonNumbers(std::vector<uint32_t>(step.payload, step.payload + step.payloadWords)) +
                       formatText(", \"dontAdvance\": %s, \"loopGuard\": %s, \"next\": %u, \"stopped\": %s",
                                  step.dontAdvance ? "true" : "false", step.loopGuard ? "true" : "false", step.next,
@@ -218,13 +247,16 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
                                      jsonNumbers(glyphs) + ", \"clusters\": " + jsonNumbers(clusters) + "}"
                                : std::string("null")) +
                       "}";
-    } else {
+    }
+    if (traceText_) {
         std::string line = formatText("  step %u: ", traceSteps_);
         line += step.endOfText ? std::string("end of text")
                                : formatText("glyph %u ", step.position) + formatGlyph(step.glyph) +
                                      formatText(", class %u", step.glyphClass);
         if (step.entry == kNoTracedEntry) {
             line += formatText("; state %u: no entry", step.state);
+        } else if (!step.entryRead) {
+            line += formatText("; state %u: entry %u, outside the table", step.state, step.entry);
         } else {
             line += formatText("; state %u -> %u by entry %u, flags 0x%04X", step.state, step.nextState, step.entry,
                                step.flags);
@@ -347,18 +379,21 @@ void TextReport::finishTrace(const MorxSubtableInfo &info, SubtableRecord &recor
             return; // the machine never started: the subtable's record says why
         }
         tracing_ = false;
-        if (settings_.html && !traceEventful_) {
+        const bool cut = traceStepsLeft_ == 0;
+        if (settings_.html && !traceEventful_ && !cut) {
             // The page draws no row for a machine that changed nothing and
             // met no guard or fault: its steps are counted, not kept.
             record.trace = formatText("{\"stepCount\": %u}", traceSteps_);
-            traceJson_.clear();
         } else if (settings_.json) {
             record.trace = traceJson_ + (traceSteps_ == 0 ? "]" : "\n    ]") +
+                           ", \"cut\": " + (cut ? "true" : "false") +
                            ", \"after\": {\"glyphs\": " + jsonNumbers(traceGlyphs_) +
                            ", \"clusters\": " + jsonNumbers(traceClusters_) + "}}";
-            traceJson_.clear();
-        } else {
-            lines.push_back(formatText("  %u %s", traceSteps_, traceSteps_ == 1 ? "step" : "steps"));
+        }
+        traceJson_.clear();
+        if (traceText_) {
+            lines.push_back(formatText("  %u %s%s", traceSteps_, traceSteps_ == 1 ? "step" : "steps",
+                                       cut ? ", and the trace stops at its bound" : ""));
         }
         return;
     }
@@ -376,7 +411,8 @@ void TextReport::finishTrace(const MorxSubtableInfo &info, SubtableRecord &recor
         if (settings_.json) {
             changes += formatText("%s{\"position\": %zu, \"from\": %u, \"to\": %u}", count == 0 ? "" : ", ", i,
                                   before_[i], after);
-        } else {
+        }
+        if (traceText_) {
             if (count == 0) {
                 lines.push_back(label(info) + ": " + subtableTypeName(info.type) + ", trace:");
             }
