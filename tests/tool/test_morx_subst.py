@@ -1519,6 +1519,22 @@ class Trace(Case):
         out, _ = self.expect(["--font", font, "--text", "AED" * 1666 + "AE", "--trace"], 0)
         self.assertIn("  step 5000: end of text", out)
 
+    def test_a_trace_stops_at_its_bound_and_the_run_goes_on(self):
+        # Each K loops on dontAdvance to the run's budget (64 steps a glyph).
+        font = fixture("state/contextual.ttf")
+        code, plain, _ = run("--font", font, "--text", "K" * 1600)
+        code_traced, out, err = run("--font", font, "--text", "K" * 1600, "--trace")
+        self.assertEqual((code, code_traced), (1, 1), err)
+        self.assertIn("--trace: the trace stops after 100000 steps of a run's state machines; the run goes on", err)
+        self.assertIn("  100000 steps, and the trace stops at its bound", out)
+        self.assertTrue(out.endswith(plain), "the run is printed as without --trace")
+
+    def test_the_trace_is_printed_beside_the_page(self):
+        with tempfile.TemporaryDirectory() as work:
+            out, _ = self.expect(["--font", fixture("state/ligature-three.ttf"), "--text", "AED", "--trace", "--html",
+                                  os.path.join(work, "page.html")], 0)
+        self.assertTrue(out.startswith("chain 0, subtable 0: ligature, trace:\n  step 0: "), out)
+
     def test_usage(self):
         self.expect(["--font", fixture("state/contextual.ttf"), "--check", "--trace"], 2,
                     stderr_has=["--check needs --font and takes no glyphs, --text, --list, --explain, --trace or "
