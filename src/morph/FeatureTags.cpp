@@ -224,11 +224,7 @@ bool parseFeatureRequest(const char *text, size_t length, FeatureRequest &reques
 
 TagText tagText(uint32_t value)
 {
-    TagText t{};
-    for (int i = 0; i < 4; i += 1) {
-        const char c = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
-        t.text[i] = c >= 0x20 && c <= 0x7E ? c : '?';
-    }
+    TagText t = printableTag(value);
     for (int i = 3; i >= 0 && t.text[i] == ' '; i -= 1) {
         t.text[i] = '\0';
     }

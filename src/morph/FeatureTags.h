@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/ZembriExport.h"
+#include "sfnt/SfntTables.h"
 
 namespace zembri_48 {
 
@@ -83,9 +84,7 @@ struct FeatureRequest {
 ZEMBRI_EXPORT bool parseFeatureRequest(const char *text, size_t length, FeatureRequest &request);
 
 // The tag as four characters and a terminating NUL, trailing spaces cut.
-struct TagText {
-    char text[5];
-};
+// The tag as printableTag gives it, its trailing spaces dropped.
 ZEMBRI_EXPORT TagText tagText(uint32_t tag);
 
 } // namespace zembri_48

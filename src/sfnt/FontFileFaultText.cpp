@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sfnt/SfntTables.h"
+
 namespace zembri_48 {
 
 namespace {
@@ -9,18 +11,6 @@ namespace {
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
 
 const char *plural(uint32_t n, const char *one, const char *many) { return n == 1 ? one : many; }
-
-// The tag's four characters, unprintable bytes as '?'.
-struct Tag {
-    char text[5];
-    explicit Tag(uint32_t word) : text()
-    {
-        for (int i = 0; i < 4; i += 1) {
-            const char c = static_cast<char>((word >> (24 - 8 * i)) & 0xFF);
-            text[i] = c >= 0x20 && c <= 0x7E ? c : '?';
-        }
-    }
-};
 
 } // namespace
 
@@ -61,16 +51,16 @@ size_t describeFontFileFault(const FontFileFault &f, char *text, size_t size)
                           f.count, ull(f.size), ull(f.offset), f.fileLength);
         break;
     case FontFileFault::tableMissing:
-        n = std::snprintf(text, size, "no '%s' table (the font has %u %s)", Tag(f.word).text, f.count,
+        n = std::snprintf(text, size, "no '%s' table (the font has %u %s)", printableTag(f.word).text, f.count,
                           plural(f.count, "table", "tables"));
         break;
     case FontFileFault::tableOutside:
-        n = f.size == 0 ? std::snprintf(text, size, "'%s' table at offset %llu is empty", Tag(f.word).text,
+        n = f.size == 0 ? std::snprintf(text, size, "'%s' table at offset %llu is empty", printableTag(f.word).text,
                                         ull(f.offset))
                         : std::snprintf(text, size,
                                         "'%s' table (%llu bytes at offset %llu) runs past the end of the file "
                                         "(%u bytes)",
-                                        Tag(f.word).text, ull(f.size), ull(f.offset), f.fileLength);
+                                        printableTag(f.word).text, ull(f.size), ull(f.offset), f.fileLength);
         break;
     case FontFileFault::resourceMap:
         n = std::snprintf(text, size,

@@ -1,24 +1,14 @@
+#include "sfnt/GlyphOutlines.h"
+
 #include <cstdio>
 
-#include "sfnt/GlyphOutlines.h"
+#include "sfnt/SfntTables.h"
 
 namespace zembri_48 {
 
 namespace {
 
 unsigned long long ull(uint64_t v) { return static_cast<unsigned long long>(v); }
-
-// The tag's four characters, unprintable bytes as '?'.
-struct Tag {
-    char text[5];
-    explicit Tag(uint32_t word) : text()
-    {
-        for (int i = 0; i < 4; i += 1) {
-            const char c = static_cast<char>((word >> (24 - 8 * i)) & 0xFF);
-            text[i] = c >= 0x20 && c <= 0x7E ? c : '?';
-        }
-    }
-};
 
 } // namespace
 
@@ -42,7 +32,7 @@ size_t describeOutlineFault(const OutlineFault &f, char *text, size_t size)
         break;
     case OutlineFault::tableOutside:
         n = std::snprintf(text, size, "the '%s' table runs past the end of the file or is too short",
-                          Tag(f.tag).text);
+                          printableTag(f.tag).text);
         break;
     case OutlineFault::glyphOutside:
         n = std::snprintf(text, size, "%s is past the font's %u glyphs", where, f.value);
@@ -131,7 +121,7 @@ size_t describeOutlineFault(const OutlineFault &f, char *text, size_t size)
         n = std::snprintf(text, size, "%s: the accented glyph its endchar builds from two others is not drawn", where);
         break;
     case OutlineFault::metricsMissing:
-        n = std::snprintf(text, size, "no '%s' table: no advances", Tag(f.tag).text);
+        n = std::snprintf(text, size, "no '%s' table: no advances", printableTag(f.tag).text);
         break;
     case OutlineFault::metricsOutside:
         n = std::snprintf(text, size, "%s: its metrics (at offset %llu) run past 'hmtx', or 'hhea' is too short", where,

@@ -16,6 +16,21 @@ constexpr uint32_t makeTag(char a, char b, char c, char d)
            uint32_t(uint8_t(d));
 }
 
+// A tag's four characters as text, unprintable bytes as '?', for the
+// messages that name a table or a feature.
+struct TagText {
+    char text[5];
+};
+inline TagText printableTag(uint32_t tag)
+{
+    TagText t{};
+    for (int i = 0; i < 4; i += 1) {
+        const char c = static_cast<char>((tag >> (24 - 8 * i)) & 0xFF);
+        t.text[i] = c >= 0x20 && c <= 0x7E ? c : '?';
+    }
+    return t;
+}
+
 struct CollectionHeader {
     BigEndianUInt32 tag;      // 'ttcf'
     BigEndianUInt32 version;
