@@ -11,8 +11,10 @@ namespace morx_walk {
 
 namespace {
 
-constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + sizeof(LookupTable);
+// Where a non-contextual subtable's lookup format ends.
+constexpr uint32_t lookupFormatEnd(MorphTable table) { return morphSubtableHeaderSize(table) + sizeof(LookupTable); }
 
+// `coverage` in 'morx' bits (morphCoverageFlags).
 bool directionAllows(uint32_t coverage, TextDirection direction)
 {
     if ((coverage & kCoverageAllDirections) != 0) {
@@ -28,7 +30,7 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
                       const MorxSettings &settings, Reporter &reporter)
 {
     if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
-        if (info.length < kLookupFormatEnd) {
+        if (info.length < lookupFormatEnd(info.table)) {
             reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
             info.outcome = SubtableOutcome::fault;
             return;
@@ -37,12 +39,12 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
         // though not the header record a processor verifies.
         LEErrorCode formatStatus = LE_NO_ERROR;
         const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+                                                subtable.getAliasRAW() + morphSubtableHeaderSize(info.table));
         info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
     } else if (processorFamilyOf(info.type) != ProcessorFamily::stateMachine) {
         info.outcome = SubtableOutcome::unsupportedType;
     } else if (reporter.observer() != nullptr && reporter.observer()->wantsStateTableShapes()) {
-        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
+        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount, info.table);
     }
 }
 
@@ -59,7 +61,7 @@ SubtableOutcome selectNonContextual(const LEReferenceTo<MorphSubtableHeader2> &s
 {
     LEErrorCode status = LE_NO_ERROR;
     NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
-        passes.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount);
+        passes.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount, info.table);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unknownLookupFormat;
     }
@@ -79,7 +81,7 @@ SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &su
     LEErrorCode status = LE_NO_ERROR;
     StateTableFault fault;
     StateMachineProcessor2 *processor = StateMachineProcessor2::createInstanceIn(
-        passes.stateMachineSlot(), subtable, settings.glyphCount, status, fault);
+        passes.stateMachineSlot(), subtable, settings.glyphCount, status, fault, info.table);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unsupportedType;
     }
@@ -88,7 +90,7 @@ SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &su
         reporter.fault(faultOf(MorxFault::construction, info, fault, status));
         return SubtableOutcome::fault;
     }
-    info.backward = processesBackward(info.coverage, settings.direction);
+    info.backward = processesBackward(morphCoverageFlags(info.table, info.coverage), settings.direction);
     info.outcome = SubtableOutcome::applied;
     passes.stateMachine(processor, info, subtable, reporter);
     return SubtableOutcome::applied;
@@ -99,7 +101,7 @@ SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &su
 void selectSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                     const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
 {
-    if (!directionAllows(info.coverage, settings.direction)) {
+    if (!directionAllows(morphCoverageFlags(info.table, info.coverage), settings.direction)) {
         info.outcome = SubtableOutcome::directionOff;
     } else if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
         info.outcome = selectNonContextual(subtable, info, settings, passes, reporter);
@@ -145,7 +147,9 @@ void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, Morx
 {
     if (reporter.observer() != nullptr) {
         SegmentOffsetSuspect suspect;
-        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
+        // 'mort' has one reading of format 4: no suspect.
+        if (info.lookupFormat == ltfSegmentArray && info.table == MorphTable::morx &&
+            findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
             reporter.observer()->offsetBaseSuspect(info, suspect);
         }
         reporter.observer()->subtableStarting(info, *subtable, run);
@@ -189,22 +193,22 @@ void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo 
 }
 
 void walkMorx(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
-              SelectedPasses &passes, Reporter &reporter)
+              SelectedPasses &passes, Reporter &reporter, MorphTable table)
 {
     MorxObserver *observer = reporter.observer();
     uint16_t version;
     uint32_t nChains;
-    if (!readMorxHeader(morx, reporter, version, nChains)) {
+    if (!readMorxHeader(morx, reporter, version, nChains, table)) {
         return;
     }
     if (observer != nullptr) {
-        observer->table(version, nChains, morx.length);
+        observer->table(table, version, nChains, morx.length);
     }
 
     LEErrorCode featStatus = LE_NO_ERROR;
     const FeatTable featTable(feat, featStatus);
-    const FeatureSelection features(morx, nChains, featTable, settings);
-    ChainCursor chains(morx, nChains);
+    const FeatureSelection features(morx, nChains, featTable, settings, table);
+    ChainCursor chains(morx, nChains, table);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     while (chains.next(chain, info, &reporter)) {

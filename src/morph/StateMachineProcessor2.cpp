@@ -8,11 +8,13 @@ StateMachineProcessor2::~StateMachineProcessor2() {}
 
 namespace {
 
-// The subtable's bytes after its 12-byte header; cleared when there are none.
-LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable)
+// The subtable's bytes after its header (12 bytes, 8 for 'mort'); cleared
+// when there are none.
+LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorphTable table)
 {
+    const uint32_t at = morphSubtableHeaderSize(table);
     LETableReference body(nullptr, 0);
-    sliceTable(subtable, kStateMachineBodyOffset, bytesLeft(subtable, kStateMachineBodyOffset), body);
+    sliceTable(subtable, at, bytesLeft(subtable, at), body);
     return body;
 }
 
@@ -20,36 +22,41 @@ LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable)
 
 StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
-                                               StateTableFault &fault)
+                                               StateTableFault &fault, MorphTable table)
     : glyphCount_(glyphCount)
 {
     if (U_FAILURE(success)) {
         return;
     }
-    const LETableReference body = bodyOf(subtable);
+    const StateTableForm form = stateTableFormOf(table);
+    const LETableReference body = bodyOf(subtable, table);
     if (body.isEmpty()) {
-        fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), 0, success);
+        fault.report(StateTableFault::header, 0, 0,
+                     form == StateTableForm::extended ? sizeof(STXHeader) : sizeof(STHeader), 0, success);
         return;
     }
-    table_ = ExtendedStateTable(body, entrySize, glyphCount, success, fault);
+    table_ = ExtendedStateTable(form, body, entrySize, glyphCount, success, fault);
 }
 
 StateTableShape StateMachineProcessor2::shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                                uint32_t glyphCount)
+                                                uint32_t glyphCount, MorphTable table)
 {
-    if (subtable.isEmpty() || stateMachineEntrySize(subtable->getType()) == 0) {
+    const uint32_t entrySize = subtable.isEmpty() ? 0 : stateMachineEntrySize(morphSubtableType(table, *subtable.getAlias()), table);
+    if (entrySize == 0) {
         return StateTableShape();
     }
     LEErrorCode status = LE_NO_ERROR;
     StateTableFault fault;
-    return ExtendedStateTable(bodyOf(subtable), stateMachineEntrySize(subtable->getType()), glyphCount, status, fault)
+    return ExtendedStateTable(stateTableFormOf(table), bodyOf(subtable, table), entrySize, glyphCount, status, fault)
         .shape();
 }
 
 bool StateMachineProcessor2::readHeaderOffsets(uint32_t *const *offsets, uint32_t count, LEErrorCode &success,
                                                StateTableFault &fault)
 {
-    const uint64_t size = sizeof(STXHeader) + 4 * uint64_t{count};
+    const uint32_t headerSize = table_.headerSize();
+    const uint32_t offsetSize = table_.headerOffsetSize();
+    const uint64_t size = headerSize + offsetSize * uint64_t{count};
     const uint8_t *head = table_.bytesAt(0, size);
     if (head == nullptr) {
         fault.report(StateTableFault::header, 0, 0, size, table_.body().length, success);
@@ -57,7 +64,8 @@ bool StateMachineProcessor2::readHeaderOffsets(uint32_t *const *offsets, uint32_
         return false;
     }
     for (uint32_t k = 0; k < count; k += 1) {
-        *offsets[k] = readBigEndianLong(head + sizeof(STXHeader) + 4 * k);
+        const uint8_t *field = head + headerSize + offsetSize * k;
+        *offsets[k] = offsetSize == 4 ? readBigEndianLong(field) : readBigEndianWord(field);
     }
     return true;
 }

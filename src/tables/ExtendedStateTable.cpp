@@ -5,40 +5,70 @@
 
 namespace zembri_48 {
 
-ExtendedStateTable::ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount,
-                                       LEErrorCode &success, StateTableFault &fault)
-    : body_(nullptr, 0), entrySize_(entrySize)
+ExtendedStateTable::ExtendedStateTable(StateTableForm form, const LETableReference &body, uint32_t entrySize,
+                                       uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault)
+    : body_(nullptr, 0), form_(form), entrySize_(entrySize)
 {
     if (U_FAILURE(success)) {
         return;
     }
+    uint32_t nClasses = 0, classTable = 0, stateArray = 0, entryTable = 0;
+    bool haveHeader = false;
     LEErrorCode headStatus = LE_NO_ERROR;
-    const LEReferenceTo<STXHeader> header(body, headStatus);
-    if (U_FAILURE(headStatus) || header.isEmpty()) {
-        fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), body.length, success);
+    if (form == StateTableForm::extended) {
+        const LEReferenceTo<STXHeader> header(body, headStatus);
+        if (U_SUCCESS(headStatus) && !header.isEmpty()) {
+            haveHeader = true;
+            nClasses = header->nClasses.get();
+            classTable = header->classTableOffset.get();
+            stateArray = header->stateArrayOffset.get();
+            entryTable = header->entryTableOffset.get();
+        }
+    } else {
+        const LEReferenceTo<STHeader> header(body, headStatus);
+        if (U_SUCCESS(headStatus) && !header.isEmpty()) {
+            haveHeader = true;
+            nClasses = header->nClasses.get();
+            classTable = header->classTableOffset.get();
+            stateArray = header->stateArrayOffset.get();
+            entryTable = header->entryTableOffset.get();
+        }
+    }
+    if (!haveHeader) {
+        fault.report(StateTableFault::header, 0, 0, headerSize(), body.length, success);
         return;
     }
-    const uint32_t nClasses = header->nClasses.get();
-    const uint32_t classTable = header->classTableOffset.get();
     // Four predefined classes come first; a row wider than 32 bits of
     // bytes would be a table no font can hold.
     if (nClasses < 4 || uint64_t{nClasses} * 2 > 0xFFFFFFFFu) {
         fault.report(StateTableFault::header, nClasses, 0, 0, body.length, success);
         return;
     }
+    // The class lookup's format word, or the class array's head.
+    const uint32_t classHead = form == StateTableForm::extended ? 2 : kClassArrayHeadSize;
     LETableReference classLookup(nullptr, 0);
-    if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < 2) {
-        fault.report(StateTableFault::classLookup, 0, classTable, 2, body.length, success);
+    if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < classHead) {
+        fault.report(StateTableFault::classLookup, 0, classTable, classHead, body.length, success);
         return;
     }
     body_ = body;
     classLookup_ = classLookup;
     glyphCount_ = glyphCount;
-    classSearch_ = ResolvedLookup(classLookup, glyphCount);
     nClasses_ = nClasses;
-    stateArray_ = header->stateArrayOffset.get();
-    entryTable_ = header->entryTableOffset.get();
-    findClassRange();
+    stateArray_ = stateArray;
+    entryTable_ = entryTable;
+    if (form == StateTableForm::extended) {
+        classSearch_ = ResolvedLookup(classLookup, glyphCount);
+        findClassRange();
+        return;
+    }
+    // The glyphs outside the array are class 1, as those outside a
+    // searched lookup's records are.
+    classFirst_ = readBigEndianWord(classLookup.start);
+    classCount_ = readBigEndianWord(classLookup.start + 2);
+    classArray_ = uint64_t{classTable} + kClassArrayHeadSize;
+    classLow_ = classCount_ == 0 ? 1 : classFirst_;
+    classHigh_ = classCount_ == 0 ? 0 : classFirst_ + classCount_ - 1;
 }
 
 // The searched formats' range of covered glyphs, when their records lie
@@ -60,6 +90,16 @@ uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, S
     }
     if ((glyph & 0xFFFFu) < classLow_ || (glyph & 0xFFFFu) > classHigh_) {
         return kClassOutOfBounds; // no record covers it: the search would find none
+    }
+    if (form_ == StateTableForm::original) {
+        // A byte of the class array, proven inside the body.
+        const uint64_t at = classArray_ + ((glyph & 0xFFFFu) - classFirst_);
+        const uint8_t *byte = bytesAt(at, 1);
+        if (byte == nullptr) {
+            fault.report(StateTableFault::classLookup, glyph & 0xFFFFu, at, 1, body_.length, success);
+            return kClassOutOfBounds;
+        }
+        return *byte < nClasses_ ? uint32_t{*byte} : kClassOutOfBounds;
     }
     uint64_t value = 0;
     LEErrorCode lookupStatus = LE_NO_ERROR;
@@ -86,7 +126,10 @@ StateTableShape ExtendedStateTable::shape() const
     const uint8_t *format = bytesAt(reinterpret_cast<uintptr_t>(classLookup_.start) -
                                         reinterpret_cast<uintptr_t>(body_.start),
                                     2);
-    shape.classLookupFormat = format == nullptr ? -1 : readBigEndianWord(format);
+    // The original form's class array is no lookup: no format.
+    shape.classLookupFormat = form_ == StateTableForm::original ? -1
+                              : format == nullptr                ? -1
+                                                                 : readBigEndianWord(format);
     // Every read below lies inside the body or ends the walk, so the walk
     // costs at most the body's length.
     shape.states = 1;
@@ -95,18 +138,18 @@ StateTableShape ExtendedStateTable::shape() const
     while (row < shape.states || entry < shape.entries) {
         for (; row < shape.states; row += 1) {
             for (uint32_t c = 0; c < nClasses_; c += 1) {
-                const uint64_t cell = stateArray_ + 2 * (uint64_t{row} * nClasses_ + c);
-                const uint8_t *bytes = bytesAt(cell, 2);
+                const uint64_t cell = cellOffset(row, c);
+                const uint8_t *bytes = bytesAt(cell, cellSize());
                 if (bytes == nullptr) {
                     shape.fault.kind = StateTableFault::stateArray;
                     shape.fault.state = row;
                     shape.fault.index = c;
                     shape.fault.offset = cell;
-                    shape.fault.size = 2;
+                    shape.fault.size = cellSize();
                     shape.fault.available = body_.length;
                     return shape;
                 }
-                const uint32_t index = readBigEndianWord(bytes);
+                const uint32_t index = cellValue(bytes);
                 shape.entries = index + 1 > shape.entries ? index + 1 : shape.entries;
             }
         }
@@ -121,7 +164,11 @@ StateTableShape ExtendedStateTable::shape() const
                 shape.fault.available = body_.length;
                 return shape;
             }
-            const uint32_t next = readBigEndianWord(bytes + kEntryNewStateOffset);
+            // A row before the original form's array is no state to count.
+            const uint32_t next = nextState(bytes);
+            if (form_ == StateTableForm::original && static_cast<int32_t>(next) < 0) {
+                continue;
+            }
             shape.states = next + 1 > shape.states ? next + 1 : shape.states;
         }
     }
@@ -145,11 +192,11 @@ LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
 
 const uint8_t *ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
-    const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), 2);
+    const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), cellSize());
     if (cellBytes == nullptr) {
         return nullptr;
     }
-    index = readBigEndianWord(cellBytes);
+    index = cellValue(cellBytes);
     return bytesAt(entryOffset(index), entrySize_);
 }
 
@@ -157,13 +204,13 @@ const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphCla
                                                StateTableFault &fault) const
 {
     const uint64_t cell = cellOffset(state, glyphClass);
-    const uint8_t *cellBytes = bytesAt(cell, 2);
+    const uint8_t *cellBytes = bytesAt(cell, cellSize());
     if (cellBytes == nullptr) {
-        fault.report(StateTableFault::stateArray, glyphClass, cell, 2, body_.length, success);
+        fault.report(StateTableFault::stateArray, glyphClass, cell, cellSize(), body_.length, success);
         fault.state = state;
         return nullptr;
     }
-    const uint32_t index = readBigEndianWord(cellBytes);
+    const uint32_t index = cellValue(cellBytes);
     const uint64_t at = entryOffset(index);
     const uint8_t *entryBytes = bytesAt(at, entrySize_);
     if (entryBytes == nullptr) {

@@ -145,11 +145,17 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
     if (options.report.list && tables.read) {
         // The chains' feature entries, which the listing shows under each chain.
         LEErrorCode listStatus = LE_NO_ERROR;
-        const LETableReference morx = tables.font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        LETableReference morx = tables.font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        MorphTable kind = MorphTable::morx;
+        if (morx.isEmpty() && U_SUCCESS(listStatus)) {
+            // The 'mort' of a font that has no 'morx', as the walk reads it.
+            morx = tables.font.getTable(makeTag('m', 'o', 'r', 't'), listStatus);
+            kind = MorphTable::mort;
+        }
         if (!morx.isEmpty()) {
-            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus));
+            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus, kind));
             listStatus = LE_NO_ERROR;
-            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
+            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus, kind);
             report.setFeatureEntries(std::move(entries));
         }
         listFontFeaturesOf(tables.font, report);
