@@ -589,10 +589,12 @@ RandomMachine randomMachine(std::mt19937 &random, uint8_t type)
         RandomMachine::Entry entry;
         entry.next = static_cast<uint16_t>(pick(states));
         if (e == 0) {
-            m.entries.push_back(entry); // does nothing, stays in state 0
+            m.entries.push_back(entry); // does nothing
             continue;
         }
-        // dontAdvance rarely, so that runs end within the step budget alike.
+        // dontAdvance rarely, and not where a substitution or insertion
+        // could repeat without end: the loop guards of the two engines
+        // stop such a font at different steps.
         const uint16_t dontAdvance = pick(8) == 0 ? 0x4000 : 0;
         switch (type) {
         case 0: entry.flags = static_cast<uint16_t>((pick(2) ? 0x8000 : 0) | (pick(2) ? 0x2000 : 0) | pick(16)); break;
@@ -615,7 +617,7 @@ RandomMachine randomMachine(std::mt19937 &random, uint8_t type)
             break;
         }
         }
-        entry.flags = static_cast<uint16_t>(entry.flags | (type == 5 ? 0 : dontAdvance));
+        entry.flags = static_cast<uint16_t>(entry.flags | (type == 1 || type == 5 ? 0 : dontAdvance));
         m.entries.push_back(entry);
     }
     return m;
