@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "morph/GlyphRun.h"
 #include "morph/MorphTables.h"
 #include "morph/MorxDriver.h"
@@ -134,7 +136,9 @@ bool haveHbShape() { return std::string(ZEMBRI_HB_SHAPE).size() != 0; }
 std::vector<RunText> hbShape(const std::vector<uint8_t> &font, const std::vector<std::string> &texts, const Shaping &how)
 {
     static int serial = 0;
-    const std::string base = std::string(ZEMBRI_MORT_WORK_DIR) + "/mort-" + std::to_string(serial++);
+    // The process's own names: CTest runs the cases side by side.
+    const std::string base = std::string(ZEMBRI_MORT_WORK_DIR) + "/mort-" + std::to_string(getpid()) + "-" +
+                             std::to_string(serial++);
     std::ofstream(base + ".ttf", std::ios::binary).write(reinterpret_cast<const char *>(font.data()),
                                                          static_cast<std::streamsize>(font.size()));
     {
