@@ -615,8 +615,8 @@ RandomMachine randomMachine(std::mt19937 &random, uint8_t type)
             const uint16_t before = static_cast<uint16_t>((pick(2) ? 0x0800 : 0) | (pick(2) ? 0x0400 : 0));
             entry.a = pick(2) == 0 ? static_cast<int32_t>(pick(3)) : -1;
             entry.b = pick(3) == 0 ? static_cast<int32_t>(pick(3)) : -1;
-            const uint16_t current = entry.a < 0 ? 0 : static_cast<uint16_t>(m.lists[entry.a].size() << 5);
-            const uint16_t marked = entry.b < 0 ? 0 : static_cast<uint16_t>(m.lists[entry.b].size());
+            const uint16_t current = entry.a < 0 ? 0 : static_cast<uint16_t>(m.lists[static_cast<size_t>(entry.a)].size() << 5);
+            const uint16_t marked = entry.b < 0 ? 0 : static_cast<uint16_t>(m.lists[static_cast<size_t>(entry.b)].size());
             entry.flags = static_cast<uint16_t>((pick(2) ? 0x8000 : 0) | before | current | marked);
             break;
         }
@@ -680,7 +680,7 @@ Bytes mortSubtableOf(const RandomMachine &m, bool hbInsertion = false)
                           static_cast<uint16_t>(ligatures)};
         for (size_t k = 0; k < m.entries.size(); k += 1) {
             if (m.entries[k].a >= 0) {
-                st.entries[k].flags = static_cast<uint16_t>(st.entries[k].flags | listAt[m.entries[k].a]);
+                st.entries[k].flags = static_cast<uint16_t>(st.entries[k].flags | listAt[static_cast<size_t>(m.entries[k].a)]);
             }
         }
         st.tail.pad(actions - tail);
@@ -714,8 +714,8 @@ Bytes mortSubtableOf(const RandomMachine &m, bool hbInsertion = false)
         st.headerWords = {static_cast<uint16_t>(tail)};
         for (size_t k = 0; k < m.entries.size(); k += 1) {
             const auto word = [&](int32_t l) {
-                return hbInsertion ? (l < 0 ? uint16_t{0xFFFF} : static_cast<uint16_t>(listIndex[l]))
-                                   : (l < 0 ? uint16_t{0} : static_cast<uint16_t>(listAt[l]));
+                return hbInsertion ? (l < 0 ? uint16_t{0xFFFF} : static_cast<uint16_t>(listIndex[static_cast<size_t>(l)]))
+                                   : (l < 0 ? uint16_t{0} : static_cast<uint16_t>(listAt[static_cast<size_t>(l)]));
             };
             st.entries[k].payload = {word(m.entries[k].a), word(m.entries[k].b)};
         }
@@ -756,10 +756,10 @@ Bytes morxSubtableOf(const RandomMachine &m)
             entry.push_back(e.b < 0 ? 0xFFFF : static_cast<uint16_t>(e.b));
         } else if (m.type == 2) {
             entry[1] = static_cast<uint16_t>(entry[1] | (e.a >= 0 ? 0x2000 : 0));
-            entry.push_back(e.a < 0 ? 0 : static_cast<uint16_t>(listIndex[e.a]));
+            entry.push_back(e.a < 0 ? 0 : static_cast<uint16_t>(listIndex[static_cast<size_t>(e.a)]));
         } else if (m.type == 5) {
-            entry.push_back(e.a < 0 ? 0xFFFF : static_cast<uint16_t>(listIndex[e.a]));
-            entry.push_back(e.b < 0 ? 0xFFFF : static_cast<uint16_t>(listIndex[e.b]));
+            entry.push_back(e.a < 0 ? 0xFFFF : static_cast<uint16_t>(listIndex[static_cast<size_t>(e.a)]));
+            entry.push_back(e.b < 0 ? 0xFFFF : static_cast<uint16_t>(listIndex[static_cast<size_t>(e.b)]));
         }
         f.entries.push_back(entry);
     }
