@@ -386,9 +386,47 @@ Fixture insertionFixture()
     return {"insertion", machine(false), {"ACB", "CC"}, {"2=0 4=1 25=1 3=2", "4=0 25=0 4=1 25=1"}, machine(true), {}};
 }
 
+// Type 0 with every newState one byte past its row's start: the row is
+// (newState − stateArray) / nClasses, truncated, as hb-shape has it.
+Fixture rearrangementOffRowFixture()
+{
+    Fixture f = rearrangementFixture();
+    f.name = "rearrangement-off-row";
+    MortStateTable st;
+    st.type = 0;
+    st.nClasses = 6;
+    st.firstGlyph = gid('A');
+    st.classes = {4, 5};
+    st.rows = {{0, 0, 0, 0, 1, 0}, {0, 3, 0, 0, 1, 2}};
+    st.entries = {{0, 0, {}}, {1, 0x8000, {}}, {0, 0x2000 | 3, {}}, {1, 0, {}}};
+    st.newStateBias = 1;
+    f.mort = mortOf({mortSubtable(0x0000, 1, st.body())});
+    return f;
+}
+
+// Type 1 whose table gives B the substitute 0: none, as hb-shape reads a
+// 'mort' substitute of 0 (the table's other words apply).
+Fixture contextualZeroFixture()
+{
+    MortStateTable st;
+    st.type = 1;
+    st.nClasses = 6; // 4 A, 5 B and C
+    st.firstGlyph = gid('A');
+    st.classes = {4, 5, 5};
+    st.rows = {{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}};
+    st.entries.resize(2);
+    const uint32_t table = st.tailAt();
+    st.headerWords = {static_cast<uint16_t>(table)};
+    st.entries = {{0, 0, {0, 0}}, {0, 0, {0, static_cast<uint16_t>(table / 2 - gid('A'))}}};
+    st.tail.u16(gid('A')).u16(0).u16(gid('Y'));
+    return {"contextual-zero", mortOf({mortSubtable(0x0001, 1, st.body())}), {"ABC", "CB"},
+            {"2=0 3=1 26=2", "26=0 3=1"}, {}, {}};
+}
+
 std::vector<Fixture> fixtures()
 {
-    return {rearrangementFixture(), contextualFixture(),     contextualNegativeFixture(), ligatureFixture(),
+    return {rearrangementFixture(), rearrangementOffRowFixture(), contextualFixture(),
+            contextualNegativeFixture(), contextualZeroFixture(), ligatureFixture(),
             ligatureStoreFixture(), nonContextualFixture(), insertionFixture()};
 }
 
@@ -437,6 +475,18 @@ TEST(MortFixtures, GiveHbShapesRunsWhereTheReadingsAgree)
     }
 }
 
+// hb-shape reads the insertion fixture's own bytes in its layout and
+// inserts nothing; the bytes name X after C.
+TEST(MortFixtures, InsertionLayoutIsTheEntries)
+{
+    const Fixture f = insertionFixture();
+    const std::vector<uint8_t> font = fontWith({{tag("mort"), f.mort}});
+    EXPECT_EQ(ours(font, "ACB", kShapings[0]), "2=0 4=1 25=1 3=2");
+    if (haveHbShape()) {
+        EXPECT_EQ(hbShape(font, {"ACB"}, kShapings[0]), std::vector<RunText>{"2=0 4=1 3=2"});
+    }
+}
+
 // The fixture's offset is negative: read unsigned, it would name a word
 // far past the subtable, a fault.
 TEST(MortFixtures, ContextualOffsetIsSigned)
@@ -473,6 +523,28 @@ TEST(MortFonts, MorxWinsOverMort)
     }
 }
 
+// A font whose 'morx' is broken is still read by its 'morx' (the fault
+// reported, the run as it was); hb-shape drops such a 'morx' and falls
+// back to the 'mort'. A 'mort' of another version than 0x00010000 is a
+// fault.
+TEST(MortFonts, BrokenMorxAndMortVersion)
+{
+    const Bytes mort = mortOf({mortMappingSubtable({{gid('A'), gid('X')}}, 1, 0x0004)});
+    const Bytes badMorx = morxTable({morxChain(1, {}, {mappingSubtable({{gid('A'), gid('B')}})}, 4000)});
+    const std::vector<uint8_t> font = fontWith({{tag("morx"), badMorx}, {tag("mort"), mort}});
+    LEErrorCode status = LE_NO_ERROR;
+    EXPECT_EQ(ours(font, "AB", kShapings[0], &status), "2=0 3=1");
+    EXPECT_NE(status, LE_NO_ERROR);
+    if (haveHbShape()) {
+        EXPECT_EQ(hbShape(font, {"AB"}, kShapings[0]), std::vector<RunText>{"25=0 3=1"});
+    }
+    const Bytes version2 = mortTable({mortChain(1, {}, {mortMappingSubtable({{gid('A'), gid('X')}}, 1, 0x0004)})},
+                                     0x00020000u);
+    status = LE_NO_ERROR;
+    EXPECT_EQ(ours(fontWith({{tag("mort"), version2}}), "AB", kShapings[0], &status), "2=0 3=1");
+    EXPECT_NE(status, LE_NO_ERROR);
+}
+
 // Coverage as 'mort' defines it: 0x8000 vertical only, 0x2000 both,
 // 0x4000 descending (a state machine over the glyphs from the end), and
 // the type from the low 3 bits.
@@ -485,6 +557,16 @@ TEST(MortFonts, CoverageBits)
         {0x0004, "25=0 3=1"}, {0x8004, "2=0 3=1"}, {0xA004, "25=0 3=1"}, {0x4004, "25=0 3=1"},
         {0x1004, "25=0 3=1"}, // 0x1000 reserved, not logical order: a mapping runs either way
     };
+    // The type from the low 3 bits: 0x200C is type 4 with a reserved bit;
+    // hb-shape takes the low byte, type 12, and skips it.
+    {
+        const std::vector<uint8_t> font =
+            fontWith({{tag("mort"), mortOf({mortMappingSubtable({{gid('A'), gid('X')}}, 1, 0x200C)})}});
+        EXPECT_EQ(ours(font, "AB", kShapings[0]), "25=0 3=1");
+        if (haveHbShape()) {
+            EXPECT_EQ(hbShape(font, {"AB"}, kShapings[0]), std::vector<RunText>{"2=0 3=1"});
+        }
+    }
     for (const Case &c : cases) {
         const std::vector<uint8_t> font = fontWith({{tag("mort"), mortOf({mortMappingSubtable({{gid('A'), gid('X')}}, 1, c.coverage)})}});
         EXPECT_EQ(ours(font, "AB", kShapings[0]), c.horizontal) << std::hex << c.coverage;
