@@ -430,6 +430,26 @@ std::vector<Fixture> fixtures()
             ligatureStoreFixture(), nonContextualFixture(), insertionFixture()};
 }
 
+// The fixture fonts committed in tests/tool/fixtures/mort/ (which
+// morx-subst's tests and the fuzz corpus take) are these fixtures' fonts;
+// with ZEMBRI_MORT_FIXTURE_DIR set they are written there anew.
+TEST(MortFixtures, CommittedFontsAreCurrent)
+{
+    const char *directory = std::getenv("ZEMBRI_MORT_FIXTURE_DIR");
+    for (const Fixture &f : fixtures()) {
+        const std::vector<uint8_t> font = fontWith({{tag("mort"), f.mort}});
+        if (directory != nullptr) {
+            std::ofstream out(std::string(directory) + "/mort-" + f.name + ".ttf", std::ios::binary);
+            out.write(reinterpret_cast<const char *>(font.data()), static_cast<std::streamsize>(font.size()));
+            EXPECT_TRUE(out.good()) << f.name;
+            continue;
+        }
+        std::ifstream in(std::string(ZEMBRI_MORT_FIXTURE_SOURCE) + "/mort-" + f.name + ".ttf", std::ios::binary);
+        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(committed, font) << f.name << ": rerun with ZEMBRI_MORT_FIXTURE_DIR=tests/tool/fixtures/mort";
+    }
+}
+
 TEST(MortFixtures, GiveWhatTheirBytesMean)
 {
     for (const Fixture &f : fixtures()) {

@@ -152,8 +152,9 @@ void TextReport::listFontFeatures()
     if (fontFeatures_.empty()) {
         return;
     }
-    lines.push_back(formatText("%zu feature %s the font offers ('feat' and 'morx', names in English):",
-                               fontFeatures_.size(), fontFeatures_.size() == 1 ? "setting" : "settings"));
+    lines.push_back(formatText("%zu feature %s the font offers ('feat' and %s, names in English):",
+                               fontFeatures_.size(), fontFeatures_.size() == 1 ? "setting" : "settings",
+                               tableName(table_)));
     for (const FontFeatureSetting &s : fontFeatures_) {
         std::string text = formatText("  %u:%u ", s.type, s.setting) + settingText(s);
         if (s.inFeat) {
@@ -166,7 +167,7 @@ void TextReport::listFontFeatures()
         } else if (s.inMorx) {
             text += s.onByDefault ? ", on by default" : ", off by default";
         }
-        text += !s.inFeat ? ", 'morx' only" : !s.inMorx ? ", 'feat' only" : "";
+        text += !s.inFeat ? std::string(", ") + tableName(table_) + " only" : !s.inMorx ? ", 'feat' only" : "";
         if (s.openTypeTag != 0) {
             text += formatText(", answers to %s%s", s.openTypeOn ? "" : "-", tagText(s.openTypeTag).text);
         }

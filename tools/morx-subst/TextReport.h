@@ -66,8 +66,10 @@ public:
         rawFlags_ = subFeatureFlags;
     }
 
-    // Which table the walk read: 'morx', or a font's 'mort'.
+    // Which table the walk read: 'morx', or a font's 'mort'; set before
+    // any walk, by what the font holds, for the reports that come first.
     MorphTable tableRead() const { return table_; }
+    void setTable(MorphTable kind) { table_ = kind; }
     void table(MorphTable kind, uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
     void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,

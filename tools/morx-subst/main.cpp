@@ -142,6 +142,15 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
         report.addNote("its 'post' or 'CFF ' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(tables.glyphCount);
+    if (tables.read) {
+        // The table the walk will read, for what is said before it: the
+        // 'mort' of a font that has no 'morx'.
+        LEErrorCode tableStatus = LE_NO_ERROR;
+        if (tables.font.getTable(makeTag('m', 'o', 'r', 'x'), tableStatus).isEmpty() && U_SUCCESS(tableStatus) &&
+            !tables.font.getTable(makeTag('m', 'o', 'r', 't'), tableStatus).isEmpty()) {
+            report.setTable(MorphTable::mort);
+        }
+    }
     if (options.report.list && tables.read) {
         // The chains' feature entries, which the listing shows under each chain.
         LEErrorCode listStatus = LE_NO_ERROR;
