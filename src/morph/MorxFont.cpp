@@ -155,14 +155,15 @@ MorxFont::MorxFont(const LETableReference &file, uint32_t fontIndex, LEErrorCode
     LEErrorCode statuses[tableCount] = {status,      LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR,
                                         LE_NO_ERROR, LE_NO_ERROR, status};
     FontFileFault faults[tableCount];
-    fontFile_.getTables(tags, tableCount, tables, statuses, faults);
-    // As applyFontMorx has it: the 'mort' where there is no 'morx'; a
-    // record of the one read past the file makes the font unreadable, a
-    // fault elsewhere leaves only that table out.
-    const int chosen =
-        tables[morx].isEmpty() && U_SUCCESS(statuses[morx]) && (!tables[mort].isEmpty() || U_FAILURE(statuses[mort]))
-            ? mort
-            : morx;
+    fontFile_.getTables(tags, mort, tables, statuses, faults);
+    // As applyFontMorx has it: the 'mort' where there is no 'morx' (looked
+    // for only then); a record of the one read past the file makes the
+    // font unreadable, a fault elsewhere leaves only that table out.
+    int chosen = morx;
+    if (tables[morx].isEmpty() && U_SUCCESS(statuses[morx])) {
+        fontFile_.getTables(&tags[mort], 1, &tables[mort], &statuses[mort], &faults[mort]);
+        chosen = !tables[mort].isEmpty() || U_FAILURE(statuses[mort]) ? mort : morx;
+    }
     table_ = chosen == mort ? MorphTable::mort : MorphTable::morx;
     if (fault != nullptr && U_SUCCESS(status) && faults[chosen].kind != FontFileFault::none) {
         *fault = faults[chosen];

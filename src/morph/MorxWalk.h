@@ -318,17 +318,20 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
     const FontFile font(file, fontIndex, success, fontFault);
     // The tables in one walk of the directory; a fault in 'maxp' only
     // leaves the glyph count unknown, one in 'feat' no type exclusive.
-    const uint32_t tags[4] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'), makeTag('f', 'e', 'a', 't'),
-                              makeTag('m', 'o', 'r', 't')};
+    const uint32_t tags[3] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'), makeTag('f', 'e', 'a', 't')};
     LETableReference tables[4] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
                                   LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
     LEErrorCode statuses[4] = {success, LE_NO_ERROR, LE_NO_ERROR, success};
     FontFileFault faults[4];
-    font.getTables(tags, 4, tables, statuses, faults);
-    // A font with a 'morx' is read by it, whatever its 'mort' holds.
-    const int chosen = tables[0].isEmpty() && U_SUCCESS(statuses[0]) && (!tables[3].isEmpty() || U_FAILURE(statuses[3]))
-                           ? 3
-                           : 0;
+    font.getTables(tags, feat != nullptr ? 3 : 2, tables, statuses, faults);
+    // A font with a 'morx' is read by it, whatever its 'mort' holds; the
+    // 'mort' is looked for only in a font without one.
+    int chosen = 0;
+    if (tables[0].isEmpty() && U_SUCCESS(statuses[0])) {
+        const uint32_t mort = makeTag('m', 'o', 'r', 't');
+        font.getTables(&mort, 1, &tables[3], &statuses[3], &faults[3]);
+        chosen = !tables[3].isEmpty() || U_FAILURE(statuses[3]) ? 3 : 0;
+    }
     if (fontFault != nullptr && faults[chosen].kind != FontFileFault::none) {
         *fontFault = faults[chosen];
     }
