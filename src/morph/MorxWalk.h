@@ -122,8 +122,19 @@ public:
         if (index_ >= nChains_) {
             return false;
         }
+        if (table_ == MorphTable::mort) {
+            return nextChain<MortChain>(chain, info, reporter);
+        }
+        return nextChain<MorphChain2>(chain, info, reporter);
+    }
+
+private:
+    // The chain of header `Header` ('morx''s, or 'mort''s narrower one).
+    template <class Header>
+    bool nextChain(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
+    {
         const uint32_t c = index_;
-        const uint32_t headerSize = morphChainHeaderSize(table_);
+        constexpr uint32_t headerSize = sizeof(Header);
         LETableReference head(nullptr, 0);
         if (!sliceTable(morx_, offset_, headerSize, head)) {
             if (reporter != nullptr) {
@@ -132,27 +143,15 @@ public:
             return false;
         }
         LEErrorCode success = LE_NO_ERROR;
-        if (table_ == MorphTable::morx) {
-            const LEReferenceTo<MorphChain2> header(head, success);
-            info = {c,
-                    offset_,
-                    header->chainLength.get(),
-                    header->defaultFlags.get(),
-                    header->defaultFlags.get(),
-                    header->nFeatureEntries.get(),
-                    header->nSubtables.get(),
-                    table_};
-        } else {
-            const LEReferenceTo<MortChain> header(head, success);
-            info = {c,
-                    offset_,
-                    header->chainLength.get(),
-                    header->defaultFlags.get(),
-                    header->defaultFlags.get(),
-                    header->nFeatureEntries.get(),
-                    header->nSubtables.get(),
-                    table_};
-        }
+        const LEReferenceTo<Header> header(head, success);
+        info = {c,
+                offset_,
+                header->chainLength.get(),
+                header->defaultFlags.get(),
+                header->defaultFlags.get(),
+                header->nFeatureEntries.get(),
+                header->nSubtables.get(),
+                table_};
         if (info.length < headerSize || !sliceTable(morx_, offset_, info.length, chain)) {
             if (reporter != nullptr) {
                 reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
@@ -165,7 +164,6 @@ public:
         return true;
     }
 
-private:
     const LETableReference &morx_;
     uint32_t nChains_;
     MorphTable table_;
@@ -205,40 +203,29 @@ inline uint64_t firstSubtableOffset(const MorxChainInfo &chainInfo)
     return morphChainHeaderSize(chainInfo.table) + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
 }
 
-// Subtable `s` at `offset` of the chain: its header read into `info` and
-// its bytes into `bytes`; false, with the fault reported, when its header
-// or its length runs past the chain, which ends the chain.
-inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s, uint64_t offset,
-                          MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
+// sliceSubtable for a subtable header of `Header`: 'morx''s, or 'mort''s
+// narrower one, whose type is its coverage's low 3 bits.
+template <class Header>
+inline bool sliceSubtableOf(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s,
+                            uint64_t offset, MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
 {
-    const MorphTable table = chainInfo.table;
-    const uint32_t headerSize = morphSubtableHeaderSize(table);
+    constexpr uint32_t headerSize = sizeof(Header);
+    constexpr MorphTable table = headerSize == sizeof(MortSubtableHeader) ? MorphTable::mort : MorphTable::morx;
     LETableReference head(nullptr, 0);
     if (!sliceTable(chain, offset, headerSize, head)) {
         reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, headerSize, chain.length, 0, 0);
         return false;
     }
     LEErrorCode success = LE_NO_ERROR;
-    uint32_t length = 0, coverage = 0, subFeatureFlags = 0;
-    if (table == MorphTable::morx) {
-        const LEReferenceTo<MorphSubtableHeader2> header(head, success);
-        length = header->length.get();
-        coverage = header->coverage.get();
-        subFeatureFlags = header->subtableFeatures.get();
-    } else {
-        const LEReferenceTo<MortSubtableHeader> header(head, success);
-        length = header->length.get();
-        coverage = header->coverage.get();
-        subFeatureFlags = header->subtableFeatures.get();
-    }
+    const LEReferenceTo<Header> header(head, success);
     info = {chainInfo.chain,
             s,
             offset,
-            length,
-            coverage,
-            subFeatureFlags,
+            header->length.get(),
+            header->coverage.get(),
+            header->subtableFeatures.get(),
             chainInfo.flags,
-            morphSubtableType(table, coverage),
+            morphSubtableType(table, header->coverage.get()),
             -1,
             SubtableOutcome::applied,
             false,
@@ -250,6 +237,18 @@ inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &ch
         return false;
     }
     return true;
+}
+
+// Subtable `s` at `offset` of the chain: its header read into `info` and
+// its bytes into `bytes`; false, with the fault reported, when its header
+// or its length runs past the chain, which ends the chain.
+inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s, uint64_t offset,
+                          MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
+{
+    if (chainInfo.table == MorphTable::mort) {
+        return sliceSubtableOf<MortSubtableHeader>(chain, chainInfo, s, offset, info, bytes, reporter);
+    }
+    return sliceSubtableOf<MorphSubtableHeader2>(chain, chainInfo, s, offset, info, bytes, reporter);
 }
 
 // Each subtable of the chain in turn, sliced, its header read into a

@@ -63,9 +63,11 @@ bool StateMachineProcessor2::readHeaderOffsets(uint32_t *const *offsets, uint32_
         table_ = ExtendedStateTable();
         return false;
     }
-    for (uint32_t k = 0; k < count; k += 1) {
-        const uint8_t *field = head + headerSize + offsetSize * k;
-        *offsets[k] = offsetSize == 4 ? readBigEndianLong(field) : readBigEndianWord(field);
+    for (uint32_t k = 0; k < count && offsetSize == 4; k += 1) {
+        *offsets[k] = readBigEndianLong(head + headerSize + 4 * k);
+    }
+    for (uint32_t k = 0; k < count && offsetSize == 2; k += 1) {
+        *offsets[k] = readBigEndianWord(head + headerSize + 2 * k);
     }
     return true;
 }

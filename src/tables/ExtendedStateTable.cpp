@@ -7,36 +7,33 @@ namespace zembri_48 {
 
 ExtendedStateTable::ExtendedStateTable(StateTableForm form, const LETableReference &body, uint32_t entrySize,
                                        uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault)
-    : body_(nullptr, 0), form_(form), entrySize_(entrySize)
+    : body_(nullptr, 0), entrySize_(entrySize), form_(form)
 {
     if (U_FAILURE(success)) {
         return;
     }
     uint32_t nClasses = 0, classTable = 0, stateArray = 0, entryTable = 0;
-    bool haveHeader = false;
     LEErrorCode headStatus = LE_NO_ERROR;
     if (form == StateTableForm::extended) {
         const LEReferenceTo<STXHeader> header(body, headStatus);
-        if (U_SUCCESS(headStatus) && !header.isEmpty()) {
-            haveHeader = true;
-            nClasses = header->nClasses.get();
-            classTable = header->classTableOffset.get();
-            stateArray = header->stateArrayOffset.get();
-            entryTable = header->entryTableOffset.get();
+        if (U_FAILURE(headStatus) || header.isEmpty()) {
+            fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), body.length, success);
+            return;
         }
+        nClasses = header->nClasses.get();
+        classTable = header->classTableOffset.get();
+        stateArray = header->stateArrayOffset.get();
+        entryTable = header->entryTableOffset.get();
     } else {
         const LEReferenceTo<STHeader> header(body, headStatus);
-        if (U_SUCCESS(headStatus) && !header.isEmpty()) {
-            haveHeader = true;
-            nClasses = header->nClasses.get();
-            classTable = header->classTableOffset.get();
-            stateArray = header->stateArrayOffset.get();
-            entryTable = header->entryTableOffset.get();
+        if (U_FAILURE(headStatus) || header.isEmpty()) {
+            fault.report(StateTableFault::header, 0, 0, sizeof(STHeader), body.length, success);
+            return;
         }
-    }
-    if (!haveHeader) {
-        fault.report(StateTableFault::header, 0, 0, headerSize(), body.length, success);
-        return;
+        nClasses = header->nClasses.get();
+        classTable = header->classTableOffset.get();
+        stateArray = header->stateArrayOffset.get();
+        entryTable = header->entryTableOffset.get();
     }
     // Four predefined classes come first; a row wider than 32 bits of
     // bytes would be a table no font can hold.
@@ -60,15 +57,19 @@ ExtendedStateTable::ExtendedStateTable(StateTableForm form, const LETableReferen
     if (form == StateTableForm::extended) {
         classSearch_ = ResolvedLookup(classLookup, glyphCount);
         findClassRange();
-        return;
+    } else {
+        readOriginalClassTable();
     }
-    // The glyphs outside the array are class 1, as those outside a
-    // searched lookup's records are.
-    classFirst_ = readBigEndianWord(classLookup.start);
-    classCount_ = readBigEndianWord(classLookup.start + 2);
-    classArray_ = uint64_t{classTable} + kClassArrayHeadSize;
-    classLow_ = classCount_ == 0 ? 1 : classFirst_;
-    classHigh_ = classCount_ == 0 ? 0 : classFirst_ + classCount_ - 1;
+}
+
+// The original form's class array: the glyphs outside it are class 1, as
+// those outside a searched lookup's records are.
+void ExtendedStateTable::readOriginalClassTable()
+{
+    const uint32_t first = readBigEndianWord(classLookup_.start);
+    const uint32_t count = readBigEndianWord(classLookup_.start + 2);
+    classLow_ = count == 0 ? 1 : first;
+    classHigh_ = count == 0 ? 0 : first + count - 1;
 }
 
 // The searched formats' range of covered glyphs, when their records lie
@@ -93,7 +94,9 @@ uint32_t ExtendedStateTable::lookUpClass(uint32_t glyph, LEErrorCode &success, S
     }
     if (form_ == StateTableForm::original) {
         // A byte of the class array, proven inside the body.
-        const uint64_t at = classArray_ + ((glyph & 0xFFFFu) - classFirst_);
+        const uint64_t at = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(classLookup_.start) -
+                                                  reinterpret_cast<uintptr_t>(body_.start)) +
+                            kClassArrayHeadSize + ((glyph & 0xFFFFu) - classLow_);
         const uint8_t *byte = bytesAt(at, 1);
         if (byte == nullptr) {
             fault.report(StateTableFault::classLookup, glyph & 0xFFFFu, at, 1, body_.length, success);
@@ -190,27 +193,35 @@ LETableReference ExtendedStateTable::tailAt(uint64_t offset) const
     return tail;
 }
 
-const uint8_t *ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
+template <StateTableForm Form>
+inline const uint8_t *ExtendedStateTable::entryIndexIn(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
-    const uint8_t *cellBytes = bytesAt(cellOffset(state, glyphClass), cellSize());
+    const uint8_t *cellBytes = bytesAt(cellOffsetIn<Form>(state, glyphClass), cellSizeIn<Form>());
     if (cellBytes == nullptr) {
         return nullptr;
     }
-    index = cellValue(cellBytes);
+    index = cellValueIn<Form>(cellBytes);
     return bytesAt(entryOffset(index), entrySize_);
 }
 
-const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
-                                               StateTableFault &fault) const
+const uint8_t *ExtendedStateTable::entryIndex(uint32_t state, uint32_t glyphClass, uint32_t &index) const
 {
-    const uint64_t cell = cellOffset(state, glyphClass);
-    const uint8_t *cellBytes = bytesAt(cell, cellSize());
+    return form_ == StateTableForm::extended ? entryIndexIn<StateTableForm::extended>(state, glyphClass, index)
+                                             : entryIndexIn<StateTableForm::original>(state, glyphClass, index);
+}
+
+template <StateTableForm Form>
+inline const uint8_t *ExtendedStateTable::lookUpEntryIn(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                 StateTableFault &fault) const
+{
+    const uint64_t cell = cellOffsetIn<Form>(state, glyphClass);
+    const uint8_t *cellBytes = bytesAt(cell, cellSizeIn<Form>());
     if (cellBytes == nullptr) {
-        fault.report(StateTableFault::stateArray, glyphClass, cell, cellSize(), body_.length, success);
+        fault.report(StateTableFault::stateArray, glyphClass, cell, cellSizeIn<Form>(), body_.length, success);
         fault.state = state;
         return nullptr;
     }
-    const uint32_t index = cellValue(cellBytes);
+    const uint32_t index = cellValueIn<Form>(cellBytes);
     const uint64_t at = entryOffset(index);
     const uint8_t *entryBytes = bytesAt(at, entrySize_);
     if (entryBytes == nullptr) {
@@ -219,6 +230,14 @@ const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphCla
         return nullptr;
     }
     return entryBytes;
+}
+
+const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                               StateTableFault &fault) const
+{
+    return form_ == StateTableForm::extended
+               ? lookUpEntryIn<StateTableForm::extended>(state, glyphClass, success, fault)
+               : lookUpEntryIn<StateTableForm::original>(state, glyphClass, success, fault);
 }
 
 } // namespace zembri_48

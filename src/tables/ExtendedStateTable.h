@@ -271,10 +271,10 @@ public:
                                      static_cast<int64_t>(nClasses_));
     }
 
-    // The original form's class table: its first glyph, its glyph count
-    // and its class bytes' offset in the body.
-    uint32_t classArrayFirst() const { return classFirst_; }
-    uint32_t classArrayCount() const { return classCount_; }
+    // The original form's class array: its first glyph and its glyph
+    // count (the glyphs classLookupMisses does not miss).
+    uint32_t classArrayFirst() const { return classLow_; }
+    uint32_t classArrayCount() const { return classHigh_ >= classLow_ ? classHigh_ - classLow_ + 1 : 0; }
 
     // Whether no record of a searched class lookup covers glyphs `first`
     // to `last` (low 16 bits): lookUpClass gives each of them class 1, but
@@ -335,31 +335,52 @@ public:
 
 private:
     // The cell's offset in the body; past any body for a row before the
-    // original form's array that lies before the body's first byte.
-    uint64_t cellOffset(uint32_t state, uint32_t glyphClass) const
+    // original form's array that lies before the body's first byte. The
+    // form is a template argument on the paths a run takes, so that the
+    // extended form's reads are what they were before the other form.
+    template <StateTableForm Form>
+    uint64_t cellOffsetIn(uint32_t state, uint32_t glyphClass) const
     {
-        if (form_ == StateTableForm::extended) {
+        if (Form == StateTableForm::extended) {
             return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
         }
         const int64_t at = static_cast<int64_t>(stateArray_) +
                            int64_t{static_cast<int32_t>(state)} * int64_t{nClasses_} + int64_t{glyphClass};
         return at < 0 ? ~uint64_t{0} : static_cast<uint64_t>(at);
     }
-    uint32_t cellSize() const { return form_ == StateTableForm::extended ? 2 : 1; }
+    template <StateTableForm Form>
+    static constexpr uint32_t cellSizeIn()
+    {
+        return Form == StateTableForm::extended ? 2 : 1;
+    }
     // The entry index a cell's bytes hold.
+    template <StateTableForm Form>
+    static uint32_t cellValueIn(const uint8_t *cell)
+    {
+        return Form == StateTableForm::extended ? readBigEndianWord(cell) : uint32_t{cell[0]};
+    }
+    uint64_t cellOffset(uint32_t state, uint32_t glyphClass) const
+    {
+        return form_ == StateTableForm::extended ? cellOffsetIn<StateTableForm::extended>(state, glyphClass)
+                                                 : cellOffsetIn<StateTableForm::original>(state, glyphClass);
+    }
+    uint32_t cellSize() const { return form_ == StateTableForm::extended ? 2 : 1; }
     uint32_t cellValue(const uint8_t *cell) const
     {
-        return form_ == StateTableForm::extended ? readBigEndianWord(cell) : uint32_t{cell[0]};
+        return form_ == StateTableForm::extended ? cellValueIn<StateTableForm::extended>(cell)
+                                                 : cellValueIn<StateTableForm::original>(cell);
     }
+    template <StateTableForm Form>
+    inline ZEMBRI_ALWAYS_INLINE const uint8_t *lookUpEntryIn(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                      StateTableFault &fault) const;
+    template <StateTableForm Form>
+    inline ZEMBRI_ALWAYS_INLINE const uint8_t *entryIndexIn(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
+    void readOriginalClassTable();
     uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
     void findClassRange();
 
     LETableReference body_;
-    StateTableForm form_ = StateTableForm::extended;
-    uint32_t classFirst_ = 0; // the original form's class array
-    uint32_t classCount_ = 0;
-    uint64_t classArray_ = 0;
-    LETableReference classLookup_{nullptr, 0};
+    LETableReference classLookup_{nullptr, 0}; // the original form's: its class table
     // The class lookup's head read once: a search per glyph, not a
     // resolution of the head and then a search.
     ResolvedLookup classSearch_;
@@ -375,6 +396,9 @@ private:
     const StateClassPages *classPages_ = nullptr;
     const StateEntryCell *entryCells_ = nullptr;
     uint32_t cachedStates_ = 0;
+    // Last, in what would be padding: a table of either form is as large
+    // as one was before there were two, and copies as fast.
+    StateTableForm form_ = StateTableForm::extended;
 };
 
 } // namespace zembri_48
