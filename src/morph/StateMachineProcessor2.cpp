@@ -18,24 +18,32 @@ LETableReference bodyOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, Mor
     return body;
 }
 
-} // namespace
-
-StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
-                                               uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
-                                               StateTableFault &fault, MorphTable table)
-    : glyphCount_(glyphCount)
+// The state table of the subtable's body, made where the processor keeps
+// it; a table that holds nothing when `success` holds a failure or the
+// body is empty.
+ExtendedStateTable stateTableOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t entrySize,
+                                uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault, MorphTable table)
 {
     if (U_FAILURE(success)) {
-        return;
+        return ExtendedStateTable();
     }
     const StateTableForm form = stateTableFormOf(table);
     const LETableReference body = bodyOf(subtable, table);
     if (body.isEmpty()) {
         fault.report(StateTableFault::header, 0, 0,
                      form == StateTableForm::extended ? sizeof(STXHeader) : sizeof(STHeader), 0, success);
-        return;
+        return ExtendedStateTable();
     }
-    table_ = ExtendedStateTable(form, body, entrySize, glyphCount, success, fault);
+    return ExtendedStateTable(form, body, entrySize, glyphCount, success, fault);
+}
+
+} // namespace
+
+StateMachineProcessor2::StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
+                                               uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
+                                               StateTableFault &fault, MorphTable table)
+    : table_(stateTableOf(subtable, entrySize, glyphCount, success, fault, table)), glyphCount_(glyphCount)
+{
 }
 
 StateTableShape StateMachineProcessor2::shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable,
@@ -54,20 +62,23 @@ StateTableShape StateMachineProcessor2::shapeOf(const LEReferenceTo<MorphSubtabl
 bool StateMachineProcessor2::readHeaderOffsets(uint32_t *const *offsets, uint32_t count, LEErrorCode &success,
                                                StateTableFault &fault)
 {
-    const uint32_t headerSize = table_.headerSize();
-    const uint32_t offsetSize = table_.headerOffsetSize();
-    const uint64_t size = headerSize + offsetSize * uint64_t{count};
+    // 'mort': 16-bit offsets after the 8-byte STHeader.
+    const bool original = table_.form() == StateTableForm::original;
+    const uint64_t size = original ? sizeof(STHeader) + 2 * uint64_t{count} : sizeof(STXHeader) + 4 * uint64_t{count};
     const uint8_t *head = table_.bytesAt(0, size);
     if (head == nullptr) {
         fault.report(StateTableFault::header, 0, 0, size, table_.body().length, success);
         table_ = ExtendedStateTable();
         return false;
     }
-    for (uint32_t k = 0; k < count && offsetSize == 4; k += 1) {
-        *offsets[k] = readBigEndianLong(head + headerSize + 4 * k);
+    if (original) {
+        for (uint32_t k = 0; k < count; k += 1) {
+            *offsets[k] = readBigEndianWord(head + sizeof(STHeader) + 2 * k);
+        }
+        return true;
     }
-    for (uint32_t k = 0; k < count && offsetSize == 2; k += 1) {
-        *offsets[k] = readBigEndianWord(head + headerSize + 2 * k);
+    for (uint32_t k = 0; k < count; k += 1) {
+        *offsets[k] = readBigEndianLong(head + sizeof(STXHeader) + 4 * k);
     }
     return true;
 }

@@ -232,12 +232,19 @@ inline const uint8_t *ExtendedStateTable::lookUpEntryIn(uint32_t state, uint32_t
     return entryBytes;
 }
 
+const uint8_t *ExtendedStateTable::lookUpOriginalEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                       StateTableFault &fault) const
+{
+    return lookUpEntryIn<StateTableForm::original>(state, glyphClass, success, fault);
+}
+
 const uint8_t *ExtendedStateTable::lookUpEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
                                                StateTableFault &fault) const
 {
-    return form_ == StateTableForm::extended
-               ? lookUpEntryIn<StateTableForm::extended>(state, glyphClass, success, fault)
-               : lookUpEntryIn<StateTableForm::original>(state, glyphClass, success, fault);
+    if (form_ != StateTableForm::extended) {
+        return lookUpOriginalEntry(state, glyphClass, success, fault);
+    }
+    return lookUpEntryIn<StateTableForm::extended>(state, glyphClass, success, fault);
 }
 
 } // namespace zembri_48

@@ -375,6 +375,8 @@ private:
                                                       StateTableFault &fault) const;
     template <StateTableForm Form>
     inline ZEMBRI_ALWAYS_INLINE const uint8_t *entryIndexIn(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
+    ZEMBRI_NEVER_INLINE const uint8_t *lookUpOriginalEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                           StateTableFault &fault) const;
     void readOriginalClassTable();
     uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
     void findClassRange();
