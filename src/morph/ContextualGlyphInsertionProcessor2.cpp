@@ -118,6 +118,14 @@ private:
     uint32_t mark_ = 0; // before any setMark, the first glyph
 };
 
+// The 'mort' machine, apart from the 'morx' one's function.
+ZEMBRI_NEVER_INLINE void processOriginal(const ContextualGlyphInsertionProcessor2 &processor, GlyphRunGap &gap,
+                                         const RunWork &work, LEErrorCode &success, StateMachineFaults &faults)
+{
+    InsertionAction<StateTableForm::original> action(processor, work.movesLeft, work.moves);
+    driveStateMachine(processor.stateTable(), gap, action, success, faults);
+}
+
 } // namespace
 
 ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
@@ -152,8 +160,7 @@ void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &suc
         InsertionAction<StateTableForm::extended> action(*this, work.movesLeft, work.moves);
         driveStateMachine(table_, gap, action, success, faults);
     } else {
-        InsertionAction<StateTableForm::original> action(*this, work.movesLeft, work.moves);
-        driveStateMachine(table_, gap, action, success, faults);
+        processOriginal(*this, gap, work, success, faults);
     }
     work.movesLeft -= gap.moved() < work.movesLeft ? gap.moved() : work.movesLeft;
 }

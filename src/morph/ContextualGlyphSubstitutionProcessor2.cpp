@@ -137,15 +137,25 @@ StateTableCache::EntryTest ContextualGlyphSubstitutionProcessor2::actionFreeTest
                                                      : &Contextual<StateTableForm::original>::actionFree;
 }
 
+namespace {
+
+// The 'mort' machine, apart from the 'morx' one's function.
+ZEMBRI_NEVER_INLINE void processOriginal(const ContextualGlyphSubstitutionProcessor2 &processor, GlyphRun &run,
+                                         LEErrorCode &success, StateMachineFaults &faults)
+{
+    Contextual<StateTableForm::original> context{processor};
+    driveStateMachine(processor.stateTable(), run, context, success, faults);
+}
+
+} // namespace
+
 void ContextualGlyphSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
-    if (table_.form() == StateTableForm::extended) {
-        Contextual<StateTableForm::extended> context{*this};
-        driveStateMachine(table_, run, context, success, faults);
-    } else {
-        Contextual<StateTableForm::original> context{*this};
-        driveStateMachine(table_, run, context, success, faults);
+    if (table_.form() != StateTableForm::extended) {
+        return processOriginal(*this, run, success, faults);
     }
+    Contextual<StateTableForm::extended> context{*this};
+    driveStateMachine(table_, run, context, success, faults);
 }
 
 } // namespace zembri_48

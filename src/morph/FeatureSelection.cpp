@@ -57,11 +57,12 @@ FeaturePresence FeatureSelection::presence(uint16_t type, uint16_t setting) cons
     MorxChainInfo info;
     uint32_t read = 0;
     bool complete = true;
+    const uint32_t headerSize = morphChainHeaderSize(table_);
     while (chains.next(chain, info, nullptr)) {
         read += 1;
         complete = complete && featuresFit(info);
         for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries; e += 1) {
-            const FeatureEntry *entry = featureAt(chain, info, e);
+            const FeatureEntry *entry = featureAt(chain, headerSize, e);
             if (entry != nullptr && entry->featureType.get() == type && entry->featureSetting.get() == setting) {
                 return FeaturePresence::found;
             }
@@ -145,8 +146,9 @@ uint32_t FeatureSelection::chainFlags(const LETableReference &chain, const MorxC
 {
     uint32_t flags = info.defaultFlags;
     const bool asked = any();
+    const uint32_t headerSize = morphChainHeaderSize(info.table);
     for (uint32_t e = 0; e < info.nFeatureEntries && asked; e += 1) {
-        const FeatureEntry *entry = featureAt(chain, info, e);
+        const FeatureEntry *entry = featureAt(chain, headerSize, e);
         if (entry != nullptr && requested(*entry)) {
             flags = (flags & entry->disableFlags.get()) | entry->enableFlags.get();
         }

@@ -220,15 +220,25 @@ StateTableCache::EntryTest LigatureSubstitutionProcessor2::actionFreeTest() cons
                                                      : &LigatureAction<StateTableForm::original>::actionFree;
 }
 
+namespace {
+
+// The 'mort' machine, apart from the 'morx' one's function.
+ZEMBRI_NEVER_INLINE void processOriginal(const LigatureSubstitutionProcessor2 &processor, GlyphRun &run,
+                                         LEErrorCode &success, StateMachineFaults &faults)
+{
+    LigatureAction<StateTableForm::original> action(processor);
+    driveStateMachine(processor.stateTable(), run, action, success, faults);
+}
+
+} // namespace
+
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
-    if (table_.form() == StateTableForm::extended) {
-        LigatureAction<StateTableForm::extended> action(*this);
-        driveStateMachine(table_, run, action, success, faults);
-    } else {
-        LigatureAction<StateTableForm::original> action(*this);
-        driveStateMachine(table_, run, action, success, faults);
+    if (table_.form() != StateTableForm::extended) {
+        return processOriginal(*this, run, success, faults);
     }
+    LigatureAction<StateTableForm::extended> action(*this);
+    driveStateMachine(table_, run, action, success, faults);
 }
 
 } // namespace zembri_48

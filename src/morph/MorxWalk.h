@@ -189,12 +189,19 @@ inline bool checkFeatures(const MorxChainInfo &info, Reporter &reporter)
     return false;
 }
 
-inline const FeatureEntry *featureAt(const LETableReference &chain, const MorxChainInfo &info, uint32_t index)
+// Feature entry `index` of a chain whose header is `headerSize` bytes
+// (morphChainHeaderSize), for a loop that reads it once.
+inline const FeatureEntry *featureAt(const LETableReference &chain, uint32_t headerSize, uint32_t index)
 {
     LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<FeatureEntry> entry(
-        chain, success, chain.start + morphChainHeaderSize(info.table) + uint64_t{index} * sizeof(FeatureEntry));
+    const LEReferenceTo<FeatureEntry> entry(chain, success,
+                                            chain.start + headerSize + uint64_t{index} * sizeof(FeatureEntry));
     return U_SUCCESS(success) ? entry.getAlias() : nullptr;
+}
+
+inline const FeatureEntry *featureAt(const LETableReference &chain, const MorxChainInfo &info, uint32_t index)
+{
+    return featureAt(chain, morphChainHeaderSize(info.table), index);
 }
 
 // Byte offset of the chain's first subtable, after its feature entries.

@@ -52,27 +52,28 @@ NonContextualGlyphSubstitutionProcessor2 *makeNonContextual(const Place &place,
                                                             LEErrorCode &success, SegmentOffsetBase offsets,
                                                             uint32_t glyphCount, MorphTable table)
 {
-    if (U_FAILURE(success)) {
-        return nullptr;
-    }
     // The format word is read only through a reference that proved it lies
     // inside the subtable.
     uint16_t format = 0;
-    bool haveFormat = false;
-    if (table == MorphTable::morx) {
+    if (table == MorphTable::mort) {
+        if (U_FAILURE(success)) {
+            return nullptr;
+        }
+        if (!wordAt(subtable, morphSubtableHeaderSize(table), format)) {
+            success = LE_OUT_OF_BOUNDS_ERROR;
+            return nullptr;
+        }
+    } else {
         const LEReferenceTo<NonContextualGlyphSubstitutionHeader2> header(subtable, success);
         if (U_FAILURE(success)) {
             return nullptr;
         }
-        haveFormat = !header.isEmpty();
-        format = haveFormat ? header->table.format.get() : 0;
-    } else {
-        haveFormat = wordAt(subtable, morphSubtableHeaderSize(table), format);
-    }
-    if (!haveFormat) {
-        // A subtable reference with no bytes holds no format either.
-        success = LE_OUT_OF_BOUNDS_ERROR;
-        return nullptr;
+        if (header.isEmpty()) {
+            // A subtable reference with no bytes holds no format either.
+            success = LE_OUT_OF_BOUNDS_ERROR;
+            return nullptr;
+        }
+        format = header->table.format.get();
     }
     // 'mort' has no other reading of format 4 than the AAT one.
     const bool fromLookup = offsets == SegmentOffsetBase::lookupTable || table == MorphTable::mort;

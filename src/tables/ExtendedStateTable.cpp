@@ -5,6 +5,42 @@
 
 namespace zembri_48 {
 
+// The header of `Header` (STXHeader or STHeader) and the head of the class
+// table (`classHead` bytes: the lookup's format word, the class array's
+// first glyph and count), each proven inside the body; false with the
+// fault reported, the table left holding nothing.
+template <class Header>
+bool ExtendedStateTable::takeHeader(const LETableReference &body, uint32_t classHead, uint32_t glyphCount,
+                                    LEErrorCode &success, StateTableFault &fault)
+{
+    LEErrorCode headStatus = LE_NO_ERROR;
+    const LEReferenceTo<Header> header(body, headStatus);
+    if (U_FAILURE(headStatus) || header.isEmpty()) {
+        fault.report(StateTableFault::header, 0, 0, sizeof(Header), body.length, success);
+        return false;
+    }
+    const uint32_t nClasses = header->nClasses.get();
+    const uint32_t classTable = header->classTableOffset.get();
+    // Four predefined classes come first; a row wider than 32 bits of
+    // bytes would be a table no font can hold.
+    if (nClasses < 4 || uint64_t{nClasses} * 2 > 0xFFFFFFFFu) {
+        fault.report(StateTableFault::header, nClasses, 0, 0, body.length, success);
+        return false;
+    }
+    LETableReference classLookup(nullptr, 0);
+    if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < classHead) {
+        fault.report(StateTableFault::classLookup, 0, classTable, classHead, body.length, success);
+        return false;
+    }
+    body_ = body;
+    classLookup_ = classLookup;
+    glyphCount_ = glyphCount;
+    nClasses_ = nClasses;
+    stateArray_ = header->stateArrayOffset.get();
+    entryTable_ = header->entryTableOffset.get();
+    return true;
+}
+
 ExtendedStateTable::ExtendedStateTable(StateTableForm form, const LETableReference &body, uint32_t entrySize,
                                        uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault)
     : body_(nullptr, 0), entrySize_(entrySize), form_(form)
@@ -12,53 +48,15 @@ ExtendedStateTable::ExtendedStateTable(StateTableForm form, const LETableReferen
     if (U_FAILURE(success)) {
         return;
     }
-    uint32_t nClasses = 0, classTable = 0, stateArray = 0, entryTable = 0;
-    LEErrorCode headStatus = LE_NO_ERROR;
-    if (form == StateTableForm::extended) {
-        const LEReferenceTo<STXHeader> header(body, headStatus);
-        if (U_FAILURE(headStatus) || header.isEmpty()) {
-            fault.report(StateTableFault::header, 0, 0, sizeof(STXHeader), body.length, success);
-            return;
+    if (form == StateTableForm::original) {
+        if (takeHeader<STHeader>(body, kClassArrayHeadSize, glyphCount, success, fault)) {
+            readOriginalClassTable();
         }
-        nClasses = header->nClasses.get();
-        classTable = header->classTableOffset.get();
-        stateArray = header->stateArrayOffset.get();
-        entryTable = header->entryTableOffset.get();
-    } else {
-        const LEReferenceTo<STHeader> header(body, headStatus);
-        if (U_FAILURE(headStatus) || header.isEmpty()) {
-            fault.report(StateTableFault::header, 0, 0, sizeof(STHeader), body.length, success);
-            return;
-        }
-        nClasses = header->nClasses.get();
-        classTable = header->classTableOffset.get();
-        stateArray = header->stateArrayOffset.get();
-        entryTable = header->entryTableOffset.get();
-    }
-    // Four predefined classes come first; a row wider than 32 bits of
-    // bytes would be a table no font can hold.
-    if (nClasses < 4 || uint64_t{nClasses} * 2 > 0xFFFFFFFFu) {
-        fault.report(StateTableFault::header, nClasses, 0, 0, body.length, success);
         return;
     }
-    // The class lookup's format word, or the class array's head.
-    const uint32_t classHead = form == StateTableForm::extended ? 2 : kClassArrayHeadSize;
-    LETableReference classLookup(nullptr, 0);
-    if (!sliceTable(body, classTable, bytesLeft(body, classTable), classLookup) || classLookup.length < classHead) {
-        fault.report(StateTableFault::classLookup, 0, classTable, classHead, body.length, success);
-        return;
-    }
-    body_ = body;
-    classLookup_ = classLookup;
-    glyphCount_ = glyphCount;
-    nClasses_ = nClasses;
-    stateArray_ = stateArray;
-    entryTable_ = entryTable;
-    if (form == StateTableForm::extended) {
-        classSearch_ = ResolvedLookup(classLookup, glyphCount);
+    if (takeHeader<STXHeader>(body, 2, glyphCount, success, fault)) {
+        classSearch_ = ResolvedLookup(classLookup_, glyphCount);
         findClassRange();
-    } else {
-        readOriginalClassTable();
     }
 }
 

@@ -377,6 +377,9 @@ private:
     inline ZEMBRI_ALWAYS_INLINE const uint8_t *entryIndexIn(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
     ZEMBRI_NEVER_INLINE const uint8_t *lookUpOriginalEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
                                                            StateTableFault &fault) const;
+    template <class Header>
+    bool takeHeader(const LETableReference &body, uint32_t classHead, uint32_t glyphCount, LEErrorCode &success,
+                    StateTableFault &fault);
     void readOriginalClassTable();
     uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
     void findClassRange();
