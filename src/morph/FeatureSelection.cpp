@@ -60,8 +60,9 @@ FeaturePresence FeatureSelection::presence(uint16_t type, uint16_t setting) cons
     const uint32_t headerSize = morphChainHeaderSize(table_);
     while (chains.next(chain, info, nullptr)) {
         read += 1;
-        complete = complete && featuresFit(info);
-        for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries; e += 1) {
+        const bool fits = featuresFit(info);
+        complete = complete && fits;
+        for (uint32_t e = 0; fits && e < info.nFeatureEntries; e += 1) {
             const FeatureEntry *entry = featureAt(chain, headerSize, e);
             if (entry != nullptr && entry->featureType.get() == type && entry->featureSetting.get() == setting) {
                 return FeaturePresence::found;

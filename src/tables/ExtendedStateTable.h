@@ -133,10 +133,6 @@ public:
 
     bool isValid() const { return body_.isValid(); }
     StateTableForm form() const { return form_; }
-    // The header's bytes, and the bytes of each offset a type's header
-    // adds after it: 16 and 4 in the extended form, 8 and 2 in the original.
-    uint32_t headerSize() const { return form_ == StateTableForm::extended ? sizeof(STXHeader) : sizeof(STHeader); }
-    uint32_t headerOffsetSize() const { return form_ == StateTableForm::extended ? 4 : 2; }
     uint32_t classCount() const { return nClasses_; }
     const LETableReference &body() const { return body_; }
 

@@ -518,6 +518,102 @@ TEST(MortFixtures, ContextualOffsetIsSigned)
     EXPECT_EQ(status, LE_NO_ERROR);
 }
 
+// A 'mort' subtable whose reads leave it: the machine stops where a run
+// meets the read, with the fault's kind, and the run is whole.
+TEST(MortFaults, ReadsOutsideTheSubtableStopIt)
+{
+    struct Case {
+        const char *name;
+        Bytes subtable;
+        zembri_48::StateTableFault::Kind kind;
+    };
+    std::vector<Case> cases;
+    {
+        // The class array claims 200 glyphs from A; the body holds 2, and
+        // glyph 152's byte lies past it.
+        MortStateTable st;
+        st.type = 0;
+        st.nClasses = 5;
+        st.firstGlyph = gid('A');
+        st.classes = {4, 4};
+        st.rows = {{0, 0, 0, 0, 0}};
+        st.entries = {{0, 0, {}}};
+        Bytes body = st.body();
+        std::vector<uint8_t> bytes = body.bytes();
+        bytes[st.classTableAt() + 2] = 0;
+        bytes[st.classTableAt() + 3] = 200;
+        cases.push_back({"class array", mortSubtable(0x0000, 1, Bytes(bytes)), zembri_48::StateTableFault::classLookup});
+    }
+    {
+        // A newState far past the array: a row whose cells lie past the
+        // body.
+        MortStateTable st;
+        st.type = 0;
+        st.nClasses = 5;
+        st.firstGlyph = gid('A');
+        st.classes = {4};
+        st.rows = {{0, 0, 0, 0, 1}};
+        st.entries = {{0, 0, {}}, {0, 0, {}}};
+        st.newStateBias = 65000 - static_cast<int32_t>(st.stateArrayAt());
+        cases.push_back({"row past the body", mortSubtable(0x0000, 1, st.body()), zembri_48::StateTableFault::stateArray});
+    }
+    {
+        // A contextual offset that names a word past the body.
+        MortStateTable st;
+        st.type = 1;
+        st.nClasses = 5;
+        st.firstGlyph = gid('A');
+        st.classes = {4};
+        st.rows = {{0, 0, 0, 0, 1}};
+        st.entries = {{0, 0, {0, 0}}, {0, 0, {0, 4000}}};
+        st.headerWords = {8};
+        cases.push_back({"contextual word", mortSubtable(0x0001, 1, st.body()), zembri_48::StateTableFault::substitutionLookup});
+    }
+    {
+        // A ligature component past the body.
+        MortStateTable st;
+        st.type = 2;
+        st.nClasses = 5;
+        st.firstGlyph = gid('A');
+        st.classes = {4};
+        st.rows = {{0, 0, 0, 0, 1}};
+        st.entries.resize(2);
+        const uint32_t actions = (st.tailAt() + 3) & ~3u;
+        st.entries = {{0, 0, {}}, {0, static_cast<uint16_t>(0x8000 | actions), {}}};
+        st.headerWords = {static_cast<uint16_t>(actions), static_cast<uint16_t>(actions), static_cast<uint16_t>(actions)};
+        st.tail.pad(actions - st.tailAt()).u32(0x80000000u | 3000);
+        cases.push_back({"ligature component", mortSubtable(0x0002, 1, st.body()), zembri_48::StateTableFault::componentIndex});
+    }
+    {
+        // An insertion list past the body.
+        MortStateTable st;
+        st.type = 5;
+        st.nClasses = 5;
+        st.firstGlyph = gid('A');
+        st.classes = {4};
+        st.rows = {{0, 0, 0, 0, 1}};
+        st.entries = {{0, 0, {0, 0}}, {0, 2 << 5, {4000, 0}}};
+        cases.push_back({"insertion list", mortSubtable(0x0005, 1, st.body()), zembri_48::StateTableFault::insertionGlyphs});
+    }
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> table = mortOf({c.subtable}).bytes();
+        std::vector<uint32_t> glyphs = {gid('A'), 152};
+        GlyphRun run;
+        LEErrorCode status = LE_NO_ERROR;
+        run.assign(glyphs.data(), nullptr, 2, status);
+        struct Faults : zembri_48::MorxObserver {
+            std::vector<zembri_48::MorxFault> seen;
+            void fault(const zembri_48::MorxFault &f) override { seen.push_back(f); }
+        } observer;
+        zembri_48::applyMort(LETableReference(table.data(), static_cast<uint32_t>(table.size())), MorxSettings(), run,
+                             status, &observer);
+        EXPECT_EQ(status, LE_OUT_OF_BOUNDS_ERROR) << c.name;
+        ASSERT_EQ(observer.seen.size(), 1u) << c.name;
+        EXPECT_EQ(observer.seen[0].machine.kind, c.kind) << c.name;
+        EXPECT_EQ(runText(run), "2=0 152=1") << c.name;
+    }
+}
+
 // A font with both tables is shaped by its 'morx'; one with a 'mort' only,
 // by the 'mort', and the font object and the plan say which.
 TEST(MortFonts, MorxWinsOverMort)
