@@ -1,4 +1,6 @@
-// Fuzzes the library's 'morx' driver, and the readers of 'cmap', 'post' (and 'CFF ' names)
+// Fuzzes the library's 'morx' driver (and its 'mort' path: a font without
+// 'morx' is shaped by its 'mort', and the bytes of every font's 'morx' are
+// also read as a 'mort' table), and the readers of 'cmap', 'post' (and 'CFF ' names)
 // and .dfont resource forks, with whole font files and collections, in a
 // heap block of exactly their size. The last four bytes also choose the
 // settings (FontFuzzSettings.h). A plan of the same font and
@@ -123,6 +125,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!morx.isEmpty() && listMorxFeatures(morx, nullptr, 0, listStatus) !=
                                    listMorxFeatures(morx, entries, 4, roomStatus)) {
             std::abort();
+        }
+
+        // The 'morx' bytes read as a 'mort' table, and a 'mort' table read
+        // as one: the one-call walk and a plan agree, and read safely.
+        for (const uint32_t tableTag : {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'o', 'r', 't')}) {
+            LEErrorCode tagStatus = LE_NO_ERROR;
+            const LETableReference bytes = font.getTable(tableTag, tagStatus);
+            if (bytes.isEmpty()) {
+                continue;
+            }
+            LEErrorCode walkStatus = LE_NO_ERROR;
+            GlyphRun walked;
+            walked.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), walkStatus);
+            applyMort(bytes, settings, walked, walkStatus);
+            LEErrorCode mortPlanStatus = LE_NO_ERROR;
+            const MorxPlan mortPlan(MorphTable::mort, bytes, LETableReference(nullptr, 0), settings, mortPlanStatus);
+            LEErrorCode appliedStatus = LE_NO_ERROR;
+            GlyphRun planned;
+            planned.assign(input.data(), nullptr, static_cast<uint32_t>(input.size()), appliedStatus);
+            mortPlan.apply(planned, appliedStatus);
+            if (planned.size() != walked.size() ||
+                !std::equal(walked.glyphs(), walked.glyphs() + walked.size(), planned.glyphs()) ||
+                appliedStatus != walkStatus) {
+                std::abort();
+            }
+            MorxFeatureEntry mortEntries[4];
+            LEErrorCode mortListStatus = LE_NO_ERROR;
+            listMorxFeatures(bytes, mortEntries, 4, mortListStatus, MorphTable::mort);
+            checkMorx(bytes, settings, nullptr, MorphTable::mort);
         }
 
         // A plan, made once and applied twice, says what the subtable-by-

@@ -42,4 +42,12 @@
 #define ZEMBRI_ALWAYS_INLINE
 #endif
 
+// Never inline the function: a rarer path (the 'mort' state table's reads)
+// kept out of the common one's function, whose frame it would widen.
+#if defined(__GNUC__)
+#define ZEMBRI_NEVER_INLINE __attribute__((noinline))
+#else
+#define ZEMBRI_NEVER_INLINE
+#endif
+
 #endif

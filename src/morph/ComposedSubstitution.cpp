@@ -116,7 +116,8 @@ void markCoveredPages(NonContextualGlyphSubstitutionProcessor2 *const *processor
     for (uint32_t s = 0; s < count; s += 1) {
         LEErrorCode status = LE_NO_ERROR;
         const LookupCoverage coverage =
-            substituteCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status);
+            substituteCoverage(processors[s]->getMorphSubtable(), kUnknownGlyphCount, status,
+                               processors[s]->morphTable());
         if (U_FAILURE(status) || coverage.kind == LookupValueRecord::none) {
             markPages(pages, rows, s, 0, 0xFFFF);
             continue;

@@ -7,6 +7,19 @@ namespace zembri_48 {
 
 namespace {
 
+// Where the two forms part: a list's "none", and the bytes its word names.
+template <StateTableForm Form>
+struct InsertionForm {
+    static constexpr uint16_t kNone = Form == StateTableForm::extended ? kInsertionNoGlyphs : kMortInsertionNoGlyphs;
+    // 'morx': an index into the glyph table; 'mort': the glyphs' offset.
+    static uint64_t glyphsAt(const ContextualGlyphInsertionProcessor2 &processor, uint16_t word)
+    {
+        return Form == StateTableForm::extended ? uint64_t{processor.glyphsOffset()} + 2 * uint64_t{word}
+                                                : uint64_t{word};
+    }
+};
+
+template <StateTableForm Form>
 class InsertionAction {
 public:
     InsertionAction(const ContextualGlyphInsertionProcessor2 &processor, uint64_t movesLeft, uint64_t moveBudget)
@@ -19,9 +32,9 @@ public:
     static bool actionFree(const uint8_t *entry)
     {
         const uint16_t flags = readBigEndianWord(entry + kEntryFlagsOffset);
-        const bool marked = readBigEndianWord(entry + kInsertionEntryMarkedIndexOffset) != kInsertionNoGlyphs &&
+        const bool marked = readBigEndianWord(entry + kInsertionEntryMarkedIndexOffset) != InsertionForm<Form>::kNone &&
                             insertionMarkedCount(flags) != 0;
-        const bool current = readBigEndianWord(entry + kInsertionEntryCurrentIndexOffset) != kInsertionNoGlyphs &&
+        const bool current = readBigEndianWord(entry + kInsertionEntryCurrentIndexOffset) != InsertionForm<Form>::kNone &&
                              insertionCurrentCount(flags) != 0;
         return !marked && !current && (flags & kInsertionSetMark) == 0;
     }
@@ -33,7 +46,7 @@ public:
         const uint32_t start = step.position;
         uint32_t markedCount = 0;
         const uint16_t markedIndex = readBigEndianWord(step.entry + kInsertionEntryMarkedIndexOffset);
-        if (markedIndex != kInsertionNoGlyphs && insertionMarkedCount(flags) != 0) {
+        if (markedIndex != InsertionForm<Form>::kNone && insertionMarkedCount(flags) != 0) {
             markedCount = insertionMarkedCount(flags);
             // The mark names a glyph of the run: the run is not empty, and
             // setMark takes a position before the end of text.
@@ -48,7 +61,7 @@ public:
         const uint32_t current = start + markedCount;
         uint32_t currentCount = 0;
         const uint16_t currentIndex = readBigEndianWord(step.entry + kInsertionEntryCurrentIndexOffset);
-        if (currentIndex != kInsertionNoGlyphs && insertionCurrentCount(flags) != 0) {
+        if (currentIndex != InsertionForm<Form>::kNone && insertionCurrentCount(flags) != 0) {
             currentCount = insertionCurrentCount(flags);
             uint32_t at = current;
             if (step.endOfText) {
@@ -76,7 +89,7 @@ private:
                       LEErrorCode &success, StateTableFault &fault) const
     {
         const LETableReference &body = processor_.stateTable().body();
-        const uint64_t offset = uint64_t{processor_.glyphsOffset()} + 2 * uint64_t{index};
+        const uint64_t offset = InsertionForm<Form>::glyphsAt(processor_, index);
         const uint8_t *glyphs = processor_.stateTable().bytesAt(offset, 2 * uint64_t{count});
         if (glyphs == nullptr) {
             fault.report(StateTableFault::insertionGlyphs, index, offset, count, body.length, success);
@@ -105,14 +118,22 @@ private:
     uint32_t mark_ = 0; // before any setMark, the first glyph
 };
 
+// The 'mort' machine, apart from the 'morx' one's function.
+ZEMBRI_NEVER_INLINE void processOriginal(const ContextualGlyphInsertionProcessor2 &processor, GlyphRunGap &gap,
+                                         const RunWork &work, LEErrorCode &success, StateMachineFaults &faults)
+{
+    InsertionAction<StateTableForm::original> action(processor, work.movesLeft, work.moves);
+    driveStateMachine(processor.stateTable(), gap, action, success, faults);
+}
+
 } // namespace
 
 ContextualGlyphInsertionProcessor2::ContextualGlyphInsertionProcessor2(
     const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount, LEErrorCode &success,
-    StateTableFault &fault)
-    : StateMachineProcessor2(subtable, kInsertionEntrySize, glyphCount, success, fault)
+    StateTableFault &fault, MorphTable table)
+    : StateMachineProcessor2(subtable, kInsertionEntrySize, glyphCount, success, fault, table)
 {
-    if (U_FAILURE(success)) {
+    if (U_FAILURE(success) || table == MorphTable::mort) {
         return;
     }
     uint32_t *const offsets[] = {&glyphsOffset_};
@@ -123,7 +144,8 @@ ContextualGlyphInsertionProcessor2::~ContextualGlyphInsertionProcessor2() {}
 
 StateTableCache::EntryTest ContextualGlyphInsertionProcessor2::actionFreeTest() const
 {
-    return &InsertionAction::actionFree;
+    return table_.form() == StateTableForm::extended ? &InsertionAction<StateTableForm::extended>::actionFree
+                                                     : &InsertionAction<StateTableForm::original>::actionFree;
 }
 
 void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
@@ -133,9 +155,13 @@ void ContextualGlyphInsertionProcessor2::process(GlyphRun &run, LEErrorCode &suc
     }
     // The moves left to the run's subtables; this one's are drawn from them.
     RunWork &work = run.work();
-    InsertionAction action(*this, work.movesLeft, work.moves);
     GlyphRunGap gap(run);
-    driveStateMachine(table_, gap, action, success, faults);
+    if (table_.form() == StateTableForm::extended) {
+        InsertionAction<StateTableForm::extended> action(*this, work.movesLeft, work.moves);
+        driveStateMachine(table_, gap, action, success, faults);
+    } else {
+        processOriginal(*this, gap, work, success, faults);
+    }
     work.movesLeft -= gap.moved() < work.movesLeft ? gap.moved() : work.movesLeft;
 }
 

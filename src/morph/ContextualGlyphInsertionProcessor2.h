@@ -41,6 +41,10 @@ constexpr uint32_t kInsertionHeaderSize = 20;
 constexpr uint32_t kInsertionEntryCurrentIndexOffset = 4;
 constexpr uint32_t kInsertionEntryMarkedIndexOffset = 6;
 constexpr uint16_t kInsertionNoGlyphs = 0xFFFF;
+// 'mort': the same two words are byte offsets of the glyphs from the
+// body's first byte, 0 for none; no glyph table's offset follows the
+// STHeader.
+constexpr uint16_t kMortInsertionNoGlyphs = 0;
 
 constexpr uint16_t kInsertionSetMark = 0x8000;
 constexpr uint16_t kInsertionCurrentIsKashidaLike = 0x2000;
@@ -54,7 +58,8 @@ inline uint32_t insertionMarkedCount(uint16_t flags) { return flags & 0x1Fu; }
 class ZEMBRI_EXPORT ContextualGlyphInsertionProcessor2 : public StateMachineProcessor2 {
 public:
     ContextualGlyphInsertionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount,
-                                       LEErrorCode &success, StateTableFault &fault);
+                                       LEErrorCode &success, StateTableFault &fault,
+                                       MorphTable table = MorphTable::morx);
     ~ContextualGlyphInsertionProcessor2() override;
 
     using StateMachineProcessor2::process;
@@ -62,7 +67,8 @@ public:
     StateTableCache::EntryTest actionFreeTest() const override;
 
 
-    // The glyph table's offset from the body's first byte.
+    // The glyph table's offset from the body's first byte ('mort': 0, the
+    // entries' offsets counting from that byte).
     uint32_t glyphsOffset() const { return glyphsOffset_; }
 
 private:

@@ -18,8 +18,8 @@ bool samePair(uint16_t a, uint16_t b)
 } // namespace
 
 FeatureSelection::FeatureSelection(const LETableReference &morx, uint32_t nChains, const FeatTable &feat,
-                                   const MorxSettings &settings)
-    : morx_(morx), nChains_(nChains), feat_(feat), settings_(settings)
+                                   const MorxSettings &settings, MorphTable table)
+    : morx_(morx), nChains_(nChains), table_(table), feat_(feat), settings_(settings)
 {
     for (uint32_t f = 0; f < settings.featureCount && f < kResolvedRequests; f += 1) {
         featureExclusive_[f] = exclusive(settings.features[f].type);
@@ -52,16 +52,18 @@ OpenTypeRequest FeatureSelection::openTypeRequest(const OpenTypeFeature &feature
 
 FeaturePresence FeatureSelection::presence(uint16_t type, uint16_t setting) const
 {
-    ChainCursor chains(morx_, nChains_);
+    ChainCursor chains(morx_, nChains_, table_);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     uint32_t read = 0;
     bool complete = true;
+    const uint32_t headerSize = morphChainHeaderSize(table_);
     while (chains.next(chain, info, nullptr)) {
         read += 1;
-        complete = complete && featuresFit(info);
-        for (uint32_t e = 0; featuresFit(info) && e < info.nFeatureEntries; e += 1) {
-            const FeatureEntry *entry = featureAt(chain, e);
+        const bool fits = featuresFit(info);
+        complete = complete && fits;
+        for (uint32_t e = 0; fits && e < info.nFeatureEntries; e += 1) {
+            const FeatureEntry *entry = featureAt(chain, headerSize, e);
             if (entry != nullptr && entry->featureType.get() == type && entry->featureSetting.get() == setting) {
                 return FeaturePresence::found;
             }
@@ -145,8 +147,9 @@ uint32_t FeatureSelection::chainFlags(const LETableReference &chain, const MorxC
 {
     uint32_t flags = info.defaultFlags;
     const bool asked = any();
+    const uint32_t headerSize = morphChainHeaderSize(info.table);
     for (uint32_t e = 0; e < info.nFeatureEntries && asked; e += 1) {
-        const FeatureEntry *entry = featureAt(chain, e);
+        const FeatureEntry *entry = featureAt(chain, headerSize, e);
         if (entry != nullptr && requested(*entry)) {
             flags = (flags & entry->disableFlags.get()) | entry->enableFlags.get();
         }

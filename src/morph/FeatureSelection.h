@@ -49,7 +49,7 @@ public:
     // `morx` (with `nChains` chains), `feat` (the font's, or one of no
     // features) and `settings` must outlive the selection.
     FeatureSelection(const LETableReference &morx, uint32_t nChains, const FeatTable &feat,
-                     const MorxSettings &settings);
+                     const MorxSettings &settings, MorphTable table = MorphTable::morx);
 
     // The chain's flags: its default flags, changed by each of its feature
     // entries that the settings ask for (the first request that speaks for
@@ -73,6 +73,7 @@ private:
 
     const LETableReference &morx_;
     uint32_t nChains_;
+    MorphTable table_;
     const FeatTable &feat_;
     const MorxSettings &settings_;
     OpenTypeRequest resolved_[kResolvedRequests];

@@ -57,19 +57,19 @@ void listFeat(const FeatTable &table, FontFeatureSetting *settings, uint32_t cap
 }
 
 void listMorx(const LETableReference &morx, FontFeatureSetting *settings, uint32_t capacity, uint32_t &count,
-              LEErrorCode &success)
+              LEErrorCode &success, MorphTable table)
 {
     if (morx.isEmpty()) {
         return;
     }
     LEErrorCode status = LE_NO_ERROR;
     const LEReferenceTo<MorphHeader2> header(morx, status);
-    if (U_FAILURE(status) || header.isEmpty() || (header->version.get() != 2 && header->version.get() != 3)) {
+    if (U_FAILURE(status) || header.isEmpty() || !morphVersionKnown(table, *header.getAlias())) {
         reportFault(success, LE_OUT_OF_BOUNDS_ERROR);
         return;
     }
     Reporter reporter(status, nullptr);
-    ChainCursor chains(morx, header->nChains.get());
+    ChainCursor chains(morx, header->nChains.get(), table);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     while (chains.next(chain, info, &reporter)) {
@@ -78,7 +78,7 @@ void listMorx(const LETableReference &morx, FontFeatureSetting *settings, uint32
             break;
         }
         for (uint32_t e = 0; e < info.nFeatureEntries; e += 1) {
-            const FeatureEntry *entry = featureAt(chain, e);
+            const FeatureEntry *entry = featureAt(chain, info, e);
             if (entry == nullptr) {
                 continue;
             }
@@ -197,7 +197,7 @@ void addNames(const NameTable &names, const char *language, FontFeatureSetting *
 
 uint32_t listFontFeatures(const LETableReference &morx, const LETableReference &feat, const LETableReference &name,
                           const char *language, FontFeatureSetting *settings, uint32_t capacity, LEErrorCode &success,
-                          FontFeaturesFault *fault)
+                          FontFeaturesFault *fault, MorphTable table)
 {
     if (U_FAILURE(success)) {
         return 0;
@@ -212,7 +212,7 @@ uint32_t listFontFeatures(const LETableReference &morx, const LETableReference &
     uint32_t count = 0;
     listFeat(featTable, settings, capacity, count, featStatus, fault != nullptr ? &fault->feat : nullptr);
     LEErrorCode morxStatus = LE_NO_ERROR;
-    listMorx(morx, settings, capacity, count, morxStatus);
+    listMorx(morx, settings, capacity, count, morxStatus, table);
     if (count <= capacity) {
         count = mergeRepeats(settings, count);
         addSwitches(settings, count);
@@ -230,15 +230,22 @@ uint32_t listFontFeatures(const FontFile &font, const char *language, FontFeatur
     if (U_FAILURE(success)) {
         return 0;
     }
-    const uint32_t tags[3] = {makeTag('m', 'o', 'r', 'x'), makeTag('f', 'e', 'a', 't'), makeTag('n', 'a', 'm', 'e')};
-    LETableReference tables[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
-    LEErrorCode statuses[3] = {LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR};
-    font.getTables(tags, 3, tables, statuses);
-    for (const LEErrorCode status : statuses) {
-        reportFault(success, status);
+    const uint32_t tags[4] = {makeTag('m', 'o', 'r', 'x'), makeTag('f', 'e', 'a', 't'), makeTag('n', 'a', 'm', 'e'),
+                              makeTag('m', 'o', 'r', 't')};
+    LETableReference tables[4] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+    LEErrorCode statuses[4] = {LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR};
+    font.getTables(tags, 4, tables, statuses);
+    // The 'mort' where the font has no 'morx'.
+    const bool mort = tables[0].isEmpty() && U_SUCCESS(statuses[0]);
+    for (int k = 0; k < 3; k += 1) {
+        reportFault(success, statuses[k]);
+    }
+    if (mort) {
+        reportFault(success, statuses[3]);
     }
     LEErrorCode status = LE_NO_ERROR;
-    const uint32_t count = listFontFeatures(tables[0], tables[1], tables[2], language, settings, capacity, status, fault);
+    const uint32_t count = listFontFeatures(mort ? tables[3] : tables[0], tables[1], tables[2], language, settings,
+                                            capacity, status, fault, mort ? MorphTable::mort : MorphTable::morx);
     reportFault(success, status);
     return count;
 }

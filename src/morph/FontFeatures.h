@@ -11,6 +11,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/MorphTables.h"
 #include "sfnt/FeatTable.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/NameTable.h"
@@ -71,7 +72,7 @@ struct FontFeaturesFault {
 ZEMBRI_EXPORT uint32_t listFontFeatures(const LETableReference &morx, const LETableReference &feat,
                                         const LETableReference &name, const char *language,
                                         FontFeatureSetting *settings, uint32_t capacity, LEErrorCode &success,
-                                        FontFeaturesFault *fault = nullptr);
+                                        FontFeaturesFault *fault = nullptr, MorphTable table = MorphTable::morx);
 
 // As above, with the tables of `font`; a table that runs past the file
 // gives LE_OUT_OF_BOUNDS_ERROR and is left out.

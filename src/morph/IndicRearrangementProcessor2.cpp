@@ -95,8 +95,8 @@ bool rearrangeGlyphs(GlyphRun &run, uint32_t first, uint32_t end, uint32_t verb)
 
 IndicRearrangementProcessor2::IndicRearrangementProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                            uint32_t glyphCount, LEErrorCode &success,
-                                                           StateTableFault &fault)
-    : StateMachineProcessor2(subtable, kRearrangementEntrySize, glyphCount, success, fault)
+                                                           StateTableFault &fault, MorphTable table)
+    : StateMachineProcessor2(subtable, kRearrangementEntrySize, glyphCount, success, fault, table)
 {
 }
 

@@ -33,7 +33,7 @@ ZEMBRI_EXPORT bool rearrangeGlyphs(GlyphRun &run, uint32_t first, uint32_t end, 
 class ZEMBRI_EXPORT IndicRearrangementProcessor2 : public StateMachineProcessor2 {
 public:
     IndicRearrangementProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount,
-                                 LEErrorCode &success, StateTableFault &fault);
+                                 LEErrorCode &success, StateTableFault &fault, MorphTable table = MorphTable::morx);
     ~IndicRearrangementProcessor2() override;
 
     using StateMachineProcessor2::process;

@@ -41,6 +41,47 @@ private:
     uint32_t count_ = 0;
 };
 
+// Where the two forms part: whether an entry acts, where its list is, and
+// where a component's value and a sum's ligature are, as byte offsets
+// from the body's first byte. 'morx' counts the list, the components and
+// the ligatures in words from its header's three offsets; 'mort' names the
+// list in the entry's flags and folds the tables' offsets into the entry's
+// word offset and the component values.
+template <StateTableForm Form>
+struct LigatureForm;
+
+template <>
+struct LigatureForm<StateTableForm::extended> {
+    static constexpr uint16_t kActs = kLigaturePerformAction;
+    // The list is word listIndex of the action words at listBase.
+    static uint64_t listBase(const LigatureSubstitutionProcessor2 &processor, const StateMachineStep &)
+    {
+        return processor.actionOffset();
+    }
+    static uint64_t listIndex(const StateMachineStep &step)
+    {
+        return readBigEndianWord(step.entry + kLigatureEntryActionIndexOffset);
+    }
+    static uint64_t componentTable(const LigatureSubstitutionProcessor2 &processor) { return processor.componentOffset(); }
+    static uint64_t ligatureAt(const LigatureSubstitutionProcessor2 &processor, uint64_t sum)
+    {
+        return uint64_t{processor.ligatureOffset()} + 2 * sum;
+    }
+};
+
+template <>
+struct LigatureForm<StateTableForm::original> {
+    static constexpr uint16_t kActs = kMortLigatureActionMask;
+    static uint64_t listBase(const LigatureSubstitutionProcessor2 &, const StateMachineStep &step)
+    {
+        return step.flags & kMortLigatureActionMask;
+    }
+    static uint64_t listIndex(const StateMachineStep &) { return 0; }
+    static uint64_t componentTable(const LigatureSubstitutionProcessor2 &) { return 0; }
+    static uint64_t ligatureAt(const LigatureSubstitutionProcessor2 &, uint64_t sum) { return sum; }
+};
+
+template <StateTableForm Form>
 class LigatureAction {
 public:
     explicit LigatureAction(const LigatureSubstitutionProcessor2 &processor) : processor_(processor) {}
@@ -48,7 +89,7 @@ public:
     // An entry that neither pushes nor acts: perform does nothing.
     static bool actionFree(const uint8_t *entry)
     {
-        return (readBigEndianWord(entry + kEntryFlagsOffset) & (kLigatureSetComponent | kLigaturePerformAction)) == 0;
+        return (readBigEndianWord(entry + kEntryFlagsOffset) & (kLigatureSetComponent | LigatureForm<Form>::kActs)) == 0;
     }
 
     ZEMBRI_ALWAYS_INLINE bool perform(StateMachineStep &step, GlyphRun &run, LEErrorCode &success,
@@ -60,11 +101,11 @@ public:
         if ((step.flags & kLigatureSetComponent) != 0) {
             push(step, step.position);
         }
-        if ((step.flags & kLigaturePerformAction) == 0 || stack_.isEmpty()) {
+        if ((step.flags & LigatureForm<Form>::kActs) == 0 || stack_.isEmpty()) {
             return true;
         }
-        return performList(step, readBigEndianWord(step.entry + kLigatureEntryActionIndexOffset), run, success,
-                           fault);
+        return performList(step, LigatureForm<Form>::listBase(processor_, step), LigatureForm<Form>::listIndex(step),
+                           run, success, fault);
     }
 
 private:
@@ -82,8 +123,10 @@ private:
         return false;
     }
 
-    bool performList(StateMachineStep &step, uint32_t actionIndex, GlyphRun &run, LEErrorCode &success,
-                     StateTableFault &fault)
+    // The list that begins at action word `actionIndex` of the words at
+    // byte `listBase` of the body.
+    bool performList(StateMachineStep &step, uint64_t listBase, uint64_t actionIndex, GlyphRun &run,
+                     LEErrorCode &success, StateTableFault &fault)
     {
         const LETableReference &body = processor_.stateTable().body();
         // Positions popped since the last store, and the stored ligatures,
@@ -110,14 +153,15 @@ private:
             if (poppedCount + storedCount == 0) {
                 firstPopped = position;
             }
-            const uint64_t actionAt = uint64_t{processor_.actionOffset()} + 4 * k;
+            const uint64_t actionAt = listBase + 4 * k;
             uint32_t action = 0;
             if (!longAt(body, actionAt, action)) {
                 return failWith(StateTableFault::ligatureAction, static_cast<int64_t>(k), actionAt, 4, success,
                                 fault);
             }
             const int64_t component = int64_t{run.glyph(position) & 0xFFFFu} + ligatureActionOffset(action);
-            const uint64_t componentAt = uint64_t{processor_.componentOffset()} + 2 * static_cast<uint64_t>(component);
+            const uint64_t componentAt =
+                LigatureForm<Form>::componentTable(processor_) + 2 * static_cast<uint64_t>(component);
             uint16_t componentValue = 0;
             if (component < 0 || !wordAt(body, componentAt, componentValue)) {
                 return failWith(StateTableFault::componentIndex, component, component < 0 ? 0 : componentAt, 2,
@@ -128,7 +172,7 @@ private:
                 popped[poppedCount++] = position;
                 continue;
             }
-            const uint64_t ligatureAt = uint64_t{processor_.ligatureOffset()} + 2 * accumulator;
+            const uint64_t ligatureAt = LigatureForm<Form>::ligatureAt(processor_, accumulator);
             uint16_t ligature = 0;
             if (!wordAt(body, ligatureAt, ligature)) {
                 return failWith(StateTableFault::ligatureIndex, static_cast<int64_t>(accumulator), ligatureAt, 2,
@@ -169,8 +213,9 @@ private:
 
 LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                                uint32_t glyphCount, LEErrorCode &success,
-                                                               StateTableFault &fault)
-    : StateMachineProcessor2(subtable, kLigatureEntrySize, glyphCount, success, fault)
+                                                               StateTableFault &fault, MorphTable table)
+    : StateMachineProcessor2(subtable, stateMachineEntrySize(mstLigatureSubstitution, table), glyphCount, success,
+                             fault, table)
 {
     if (U_FAILURE(success)) {
         return;
@@ -181,11 +226,30 @@ LigatureSubstitutionProcessor2::LigatureSubstitutionProcessor2(const LEReference
 
 LigatureSubstitutionProcessor2::~LigatureSubstitutionProcessor2() {}
 
-StateTableCache::EntryTest LigatureSubstitutionProcessor2::actionFreeTest() const { return &LigatureAction::actionFree; }
+StateTableCache::EntryTest LigatureSubstitutionProcessor2::actionFreeTest() const
+{
+    return table_.form() == StateTableForm::extended ? &LigatureAction<StateTableForm::extended>::actionFree
+                                                     : &LigatureAction<StateTableForm::original>::actionFree;
+}
+
+namespace {
+
+// The 'mort' machine, apart from the 'morx' one's function.
+ZEMBRI_NEVER_INLINE void processOriginal(const LigatureSubstitutionProcessor2 &processor, GlyphRun &run,
+                                         LEErrorCode &success, StateMachineFaults &faults)
+{
+    LigatureAction<StateTableForm::original> action(processor);
+    driveStateMachine(processor.stateTable(), run, action, success, faults);
+}
+
+} // namespace
 
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
-    LigatureAction action(*this);
+    if (table_.form() != StateTableForm::extended) {
+        return processOriginal(*this, run, success, faults);
+    }
+    LigatureAction<StateTableForm::extended> action(*this);
     driveStateMachine(table_, run, action, success, faults);
 }
 

@@ -43,6 +43,11 @@ constexpr uint32_t kLigatureHeaderSize = 28;
 constexpr uint32_t kLigatureEntryActionIndexOffset = 4;
 constexpr uint16_t kLigatureSetComponent = 0x8000;
 constexpr uint16_t kLigaturePerformAction = 0x2000;
+// 'mort': a 4-byte entry whose flags hold the action list's byte offset
+// from the body's first byte, 0 for none (no performAction bit); the
+// component values are byte offsets, their sum the ligature's byte
+// offset from the body's first byte.
+constexpr uint16_t kMortLigatureActionMask = 0x3FFF;
 
 // An action word: last, store, and a 30-bit signed offset added to the
 // popped glyph to index the component table.
@@ -63,7 +68,7 @@ inline int32_t ligatureActionOffset(uint32_t action)
 class ZEMBRI_EXPORT LigatureSubstitutionProcessor2 : public StateMachineProcessor2 {
 public:
     LigatureSubstitutionProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount,
-                                   LEErrorCode &success, StateTableFault &fault);
+                                   LEErrorCode &success, StateTableFault &fault, MorphTable table = MorphTable::morx);
     ~LigatureSubstitutionProcessor2() override;
 
     using StateMachineProcessor2::process;

@@ -15,10 +15,11 @@ LookupValueProcessor2<Table>::LookupValueProcessor2()
 
 template <class Table>
 LookupValueProcessor2<Table>::LookupValueProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
-                                                    LEErrorCode &success, uint32_t glyphCount)
-    : NonContextualGlyphSubstitutionProcessor2(morphSubtableHeader, success), lookupTable(), fontGlyphCount(glyphCount)
+                                                    LEErrorCode &success, uint32_t glyphCount, MorphTable table)
+    : NonContextualGlyphSubstitutionProcessor2(morphSubtableHeader, success, table), lookupTable(),
+      fontGlyphCount(glyphCount)
 {
-    lookupTable = lookupTableOf<Table>(morphSubtableHeader, success);
+    lookupTable = lookupTableOf<Table>(morphSubtableHeader, success, table);
 }
 
 template <class Table>

@@ -37,7 +37,7 @@ public:
     // table. `glyphCount` is the font's glyph count, where known; it bounds
     // format 0, whose array has no count of its own.
     LookupValueProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success,
-                          uint32_t glyphCount = kUnknownGlyphCount);
+                          uint32_t glyphCount = kUnknownGlyphCount, MorphTable table = MorphTable::morx);
 
     ~LookupValueProcessor2() override;
 

@@ -513,9 +513,49 @@ void checkStateTable(const Bytes &bytes, uint8_t type, const StateMachineLayout 
     checkEntryPayloads(bytes, type, offsets, offsets[2], entrySize, entriesUsed, glyphCount, out);
 }
 
+// A 'mort' subtable: its reserved coverage bits (0x1FF8), and its heads
+// as its processor reads them.
+void checkMortSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo &info,
+                       const MorxSettings &settings, Reporter &reporter, Findings &out)
+{
+    const Bytes bytes(subtableBytes);
+    out.in(info.chain, info.subtable);
+    constexpr uint32_t kMortReservedCoverage = 0x1FF8u;
+    if ((info.coverage & kMortReservedCoverage) != 0) {
+        out.add(K::reservedCoverage, 0, 2, 2, bytes.length(), 0, info.coverage & kMortReservedCoverage);
+    }
+    LEErrorCode status = LE_NO_ERROR;
+    const LEReferenceTo<MorphSubtableHeader2> subtable(subtableBytes, status);
+    if (info.type == mstNonContextualGlyphSubstitution) {
+        NonContextualProcessorSlot slot;
+        NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
+            slot, subtable, status, settings.offsets, settings.glyphCount, MorphTable::mort);
+        NonContextualGlyphSubstitutionProcessor2::destroyInstanceIn(processor);
+        if (U_FAILURE(status)) {
+            reporter.fault(MorxFault::construction, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
+        }
+    } else if (stateMachineEntrySize(info.type, MorphTable::mort) != 0) {
+        StateMachineProcessorSlot slot;
+        StateTableFault fault;
+        StateMachineProcessor2 *processor = StateMachineProcessor2::createInstanceIn(
+            slot, subtable, settings.glyphCount, status, fault, MorphTable::mort);
+        StateMachineProcessor2::destroyInstanceIn(processor);
+        if (U_FAILURE(status)) {
+            reporter.fault({MorxFault::construction, info.chain, info.subtable, info.offset, 0, 0, 0, info.length,
+                            fault, status});
+        }
+    } else {
+        out.add(K::unknownType, 0, 3, 1, bytes.length(), 0, info.type);
+    }
+}
+
 void checkSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo &info, const MorxSettings &settings,
                    Reporter &reporter, Findings &out)
 {
+    if (info.table == MorphTable::mort) {
+        checkMortSubtable(subtableBytes, info, settings, reporter, out);
+        return;
+    }
     const Bytes bytes(subtableBytes);
     out.in(info.chain, info.subtable);
     if ((info.coverage & kReservedCoverage) != 0) {
@@ -544,7 +584,8 @@ void checkSubtable(const LETableReference &subtableBytes, const MorxSubtableInfo
 
 } // namespace
 
-MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &settings, MorxObserver *observer)
+MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &settings, MorxObserver *observer,
+                          MorphTable table)
 {
     MorxCheckResult result;
     LEErrorCode status = LE_NO_ERROR;
@@ -552,8 +593,8 @@ MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &sett
     Findings findings(observer, result);
     uint16_t version;
     uint32_t nChains;
-    if (readMorxHeader(morx, reporter, version, nChains)) {
-        ChainCursor chains(morx, nChains);
+    if (readMorxHeader(morx, reporter, version, nChains, table)) {
+        ChainCursor chains(morx, nChains, table);
         LETableReference chain(nullptr, 0);
         MorxChainInfo chainInfo;
         while (chains.next(chain, chainInfo, &reporter)) {
@@ -574,9 +615,10 @@ FontMorx checkFontMorx(const LETableReference &file, uint32_t fontIndex, const M
 {
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
-    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    MorphTable table = MorphTable::morx;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, nullptr, &table);
     if (found == FontMorx::applied) {
-        result = checkMorx(morx, withCount, observer);
+        result = checkMorx(morx, withCount, observer, table);
     }
     return found;
 }

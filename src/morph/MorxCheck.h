@@ -116,8 +116,11 @@ struct MorxCheckResult {
 // Checks the 'morx' table `morx`: `settings.offsets` is the reading of
 // format 4 and `settings.glyphCount` bounds format 0; features and the
 // direction play no part, every subtable is checked.
+// A 'mort' table (`table`) is walked alike, its structure checked (header,
+// chains, feature entries, subtable lengths, reserved coverage bits) and
+// each subtable's heads as its processor reads them.
 ZEMBRI_EXPORT MorxCheckResult checkMorx(const LETableReference &morx, const MorxSettings &settings,
-                                        MorxObserver *observer = nullptr);
+                                        MorxObserver *observer = nullptr, MorphTable table = MorphTable::morx);
 
 // Finds font `fontIndex` of a font file and checks its 'morx' table, with
 // the glyph count from 'maxp' unless the settings give one. What it found

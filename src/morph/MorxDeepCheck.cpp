@@ -516,7 +516,7 @@ private:
 } // namespace
 
 MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettings &settings, MorxObserver *observer,
-                                  const MorxDeepCheckLimits &limits)
+                                  const MorxDeepCheckLimits &limits, MorphTable table)
 {
     MorxDeepCheckResult result;
     // The structure's faults are the plain check's to report: here they
@@ -527,10 +527,10 @@ MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettin
     uint64_t tableWork = 0;
     uint16_t version;
     uint32_t nChains;
-    if (!readMorxHeader(morx, reporter, version, nChains)) {
+    if (!readMorxHeader(morx, reporter, version, nChains, table)) {
         return result;
     }
-    ChainCursor chains(morx, nChains);
+    ChainCursor chains(morx, nChains, table);
     LETableReference chain(nullptr, 0);
     MorxChainInfo chainInfo;
     while (chains.next(chain, chainInfo, &reporter)) {
@@ -540,20 +540,21 @@ MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettin
         }
         forEachSubtable(chain, chainInfo, reporter, [&](const LETableReference &bytes, MorxSubtableInfo &info) {
             result.subtables += 1;
-            if (stateMachineEntrySize(info.type) == 0) {
+            if (stateMachineEntrySize(info.type, table) == 0) {
                 return;
             }
             LEErrorCode made = LE_NO_ERROR;
             const LEReferenceTo<MorphSubtableHeader2> subtable(bytes, made);
             StateTableFault fault;
             std::unique_ptr<StateMachineProcessor2> processor(
-                StateMachineProcessor2::createInstance(subtable, settings.glyphCount, made, fault));
+                StateMachineProcessor2::createInstance(subtable, settings.glyphCount, made, fault, table));
             if (processor == nullptr || U_FAILURE(made)) {
                 return; // the plain check says why it cannot be made
             }
             result.stateMachines += 1;
             SubtableSearch search(*processor, info.type, info, settings.glyphCount,
-                                  processesBackward(info.coverage, settings.direction), limits, tableWork, findings,
+                                  processesBackward(morphCoverageFlags(table, info.coverage), settings.direction),
+                                  limits, tableWork, findings,
                                   result);
             search.run();
         });
@@ -567,9 +568,10 @@ FontMorx checkFontMorxDeep(const LETableReference &file, uint32_t fontIndex, con
 {
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
-    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount);
+    MorphTable table = MorphTable::morx;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, nullptr, &table);
     if (found == FontMorx::applied) {
-        result = checkMorxDeep(morx, withCount, observer, limits);
+        result = checkMorxDeep(morx, withCount, observer, limits, table);
     }
     return found;
 }

@@ -47,7 +47,8 @@ struct MorxDeepCheckResult {
 // the driver walks it, its faults reported through `observer->fault`.
 ZEMBRI_EXPORT MorxDeepCheckResult checkMorxDeep(const LETableReference &morx, const MorxSettings &settings,
                                                 MorxObserver *observer = nullptr,
-                                                const MorxDeepCheckLimits &limits = MorxDeepCheckLimits());
+                                                const MorxDeepCheckLimits &limits = MorxDeepCheckLimits(),
+                                                MorphTable table = MorphTable::morx);
 
 // checkMorxDeep on font `fontIndex` of a font file, as checkFontMorx.
 ZEMBRI_EXPORT FontMorx checkFontMorxDeep(const LETableReference &file, uint32_t fontIndex,

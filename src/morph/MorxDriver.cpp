@@ -59,7 +59,7 @@ bool processesBackward(uint32_t coverage, TextDirection direction)
 namespace morx_walk {
 
 void applyMorxWithFeat(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
-                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer)
+                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer, MorphTable table)
 {
     if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return;
@@ -68,7 +68,7 @@ void applyMorxWithFeat(const LETableReference &morx, const LETableReference &fea
     ImmediatePasses passes(settings, run);
     run.startWork(); // one budget for all the table's subtables
     const RunCeiling ceiling(run, settings);
-    walkMorx(morx, feat, settings, passes, reporter);
+    walkMorx(morx, feat, settings, passes, reporter, table);
     if (!settings.keepDeleted) {
         removeDeletedGlyphs(run, settings.direction);
     }
@@ -81,6 +81,12 @@ void applyMorx(const LETableReference &morx, const MorxSettings &settings, Glyph
 {
     // The table alone says no feature type is exclusive.
     applyMorxWithFeat(morx, LETableReference(nullptr, 0), settings, run, success, observer);
+}
+
+void applyMort(const LETableReference &mort, const MorxSettings &settings, GlyphRun &run, LEErrorCode &success,
+               MorxObserver *observer)
+{
+    applyMorxWithFeat(mort, LETableReference(nullptr, 0), settings, run, success, observer, MorphTable::mort);
 }
 
 void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
@@ -101,11 +107,12 @@ FontMorx applyFontMorx(const LETableReference &file, uint32_t fontIndex, const M
     LETableReference morx(nullptr, 0);
     LETableReference feat(nullptr, 0);
     MorxSettings withCount;
-    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat);
+    MorphTable table = MorphTable::morx;
+    const FontMorx found = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat, &table);
     if (found != FontMorx::applied) {
         return found;
     }
-    applyMorxWithFeat(morx, feat, withCount, run, success, observer);
+    applyMorxWithFeat(morx, feat, withCount, run, success, observer, table);
     return FontMorx::applied;
 }
 

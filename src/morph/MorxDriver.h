@@ -45,6 +45,12 @@ ZEMBRI_EXPORT void removeDeletedGlyphs(GlyphRun &run, TextDirection direction);
 ZEMBRI_EXPORT void applyMorx(const LETableReference &morx, const MorxSettings &settings, GlyphRun &run,
                              LEErrorCode &success, MorxObserver *observer = nullptr);
 
+// The same for a 'mort' table (the original metamorphosis table of older
+// Apple fonts): its chains, features and subtables of every type through
+// the same processors, its coverage read as 'mort' defines it.
+ZEMBRI_EXPORT void applyMort(const LETableReference &mort, const MorxSettings &settings, GlyphRun &run,
+                             LEErrorCode &success, MorxObserver *observer = nullptr);
+
 // A caller with a fixed array lends it to a GlyphRun whose capacity is its
 // length: a subtable that would lengthen the run then stops with
 // LE_BUFFER_OVERFLOW_ERROR (the run whole, later subtables still run), and
@@ -65,13 +71,13 @@ ZEMBRI_EXPORT void applyMorphSubtable(const LEReferenceTo<MorphSubtableHeader2> 
 
 // What applyFontMorx found.
 enum class FontMorx : uint8_t {
-    applied,   // the font's 'morx' table was applied (its own faults are in the status)
-    noMorx,    // the font has no 'morx' table: the run is as it was, and that is no fault
+    applied,   // the font's 'morx' table, or its 'mort' where it has no 'morx', was applied (its own faults are in the status)
+    noMorx,    // the font has neither a 'morx' nor a 'mort' table: the run is as it was, and that is no fault
     unreadable // the file, the font or its 'morx' table record could not be read: a fault
 };
 
 // Finds font `fontIndex` of a font file or collection, and applies its
-// 'morx' table, with the glyph count from its 'maxp' unless the settings
+// 'morx' table (its 'mort' where it has no 'morx'), with the glyph count from its 'maxp' unless the settings
 // give one. A fault in the file (a table record running past its end
 // among them) sets `success` and, if given, `fontFault`, and gives
 // FontMorx::unreadable; a status that holds a failure on entry gives it

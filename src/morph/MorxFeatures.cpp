@@ -8,20 +8,19 @@ namespace zembri_48 {
 using namespace morx_walk;
 
 uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
-                          LEErrorCode &success)
+                          LEErrorCode &success, MorphTable table)
 {
     if (U_FAILURE(success)) {
         return 0;
     }
     LEErrorCode headerStatus = LE_NO_ERROR;
     const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
-    if (U_FAILURE(headerStatus) || header.isEmpty() ||
-        (header->version.get() != 2 && header->version.get() != 3)) {
+    if (U_FAILURE(headerStatus) || header.isEmpty() || !morphVersionKnown(table, *header.getAlias())) {
         success = LE_OUT_OF_BOUNDS_ERROR;
         return 0;
     }
     Reporter reporter(success, nullptr);
-    ChainCursor chains(morx, header->nChains.get());
+    ChainCursor chains(morx, header->nChains.get(), table);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     uint32_t count = 0;
@@ -31,7 +30,7 @@ uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entrie
             break;
         }
         for (uint32_t e = 0; e < info.nFeatureEntries; e += 1) {
-            const FeatureEntry *entry = featureAt(chain, e);
+            const FeatureEntry *entry = featureAt(chain, info, e);
             if (entry == nullptr) {
                 continue;
             }

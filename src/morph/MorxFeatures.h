@@ -7,6 +7,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/MorphTables.h"
 #include "tables/LETableReference.h"
 
 namespace zembri_48 {
@@ -30,8 +31,9 @@ struct MorxFeatureEntry {
 // LE_OUT_OF_BOUNDS_ERROR; the entries before it are given. Allocates
 // nothing. OpenType tags and registry names are in FeatureTags.h and
 // FeatureNames.h.
+// A 'mort' table (`table`) is listed alike.
 ZEMBRI_EXPORT uint32_t listMorxFeatures(const LETableReference &morx, MorxFeatureEntry *entries, uint32_t capacity,
-                                        LEErrorCode &success);
+                                        LEErrorCode &success, MorphTable table = MorphTable::morx);
 
 } // namespace zembri_48
 

@@ -143,29 +143,39 @@ MorxFont::MorxFont(const LETableReference &file, uint32_t fontIndex, LEErrorCode
     LEErrorCode status = LE_NO_ERROR;
     fontFile_ = FontFile(file, fontIndex, status, fault);
     // The tables in one walk of the directory.
-    enum { morx, maxp, feat, cmap, post, cff, tableCount };
+    enum { morx, maxp, feat, cmap, post, cff, mort, tableCount };
     const uint32_t tags[tableCount] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'),
                                        makeTag('f', 'e', 'a', 't'), makeTag('c', 'm', 'a', 'p'),
-                                       makeTag('p', 'o', 's', 't'), makeTag('C', 'F', 'F', ' ')};
+                                       makeTag('p', 'o', 's', 't'), makeTag('C', 'F', 'F', ' '),
+                                       makeTag('m', 'o', 'r', 't')};
     LETableReference tables[tableCount] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
                                            LETableReference(nullptr, 0), LETableReference(nullptr, 0),
-                                           LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
-    LEErrorCode statuses[tableCount] = {status, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR};
+                                           LETableReference(nullptr, 0), LETableReference(nullptr, 0),
+                                           LETableReference(nullptr, 0)};
+    LEErrorCode statuses[tableCount] = {status,      LE_NO_ERROR, LE_NO_ERROR, LE_NO_ERROR,
+                                        LE_NO_ERROR, LE_NO_ERROR, status};
     FontFileFault faults[tableCount];
-    fontFile_.getTables(tags, tableCount, tables, statuses, faults);
-    // As applyFontMorx has it: a 'morx' record past the file makes the font
-    // unreadable, a fault elsewhere leaves only that table out.
-    if (fault != nullptr && U_SUCCESS(status) && faults[morx].kind != FontFileFault::none) {
-        *fault = faults[morx];
+    fontFile_.getTables(tags, mort, tables, statuses, faults);
+    // As applyFontMorx has it: the 'mort' where there is no 'morx' (looked
+    // for only then); a record of the one read past the file makes the
+    // font unreadable, a fault elsewhere leaves only that table out.
+    int chosen = morx;
+    if (tables[morx].isEmpty() && U_SUCCESS(statuses[morx])) {
+        fontFile_.getTables(&tags[mort], 1, &tables[mort], &statuses[mort], &faults[mort]);
+        chosen = !tables[mort].isEmpty() || U_FAILURE(statuses[mort]) ? mort : morx;
     }
-    reportFault(status, statuses[morx]);
+    table_ = chosen == mort ? MorphTable::mort : MorphTable::morx;
+    if (fault != nullptr && U_SUCCESS(status) && faults[chosen].kind != FontFileFault::none) {
+        *fault = faults[chosen];
+    }
+    reportFault(status, statuses[chosen]);
     if (U_FAILURE(status)) {
         status_ = status;
         reportFault(success, status);
         return;
     }
     status_ = LE_NO_ERROR;
-    morx_ = tables[morx];
+    morx_ = tables[chosen];
     found_ = morx_.isEmpty() ? FontMorx::noMorx : FontMorx::applied;
     glyphCount_ = FontFile::glyphCountOf(tables[maxp]);
     // Which feature types are exclusive, as applyFontMorx reads it: a
@@ -216,6 +226,7 @@ void MorxFont::take(MorxFont &other)
     glyphCount_ = other.glyphCount_;
     status_ = other.status_;
     found_ = other.found_;
+    table_ = other.table_;
     clock_ = other.clock_;
     for (uint32_t e = 0; e < kPlanCacheSize; e += 1) {
         cache_[e] = other.cache_[e];
@@ -230,6 +241,7 @@ void MorxFont::take(MorxFont &other)
     other.glyphCount_ = kUnknownGlyphCount;
     other.status_ = LE_ILLEGAL_ARGUMENT_ERROR;
     other.found_ = FontMorx::unreadable;
+    other.table_ = MorphTable::morx;
     other.clock_ = 0;
 }
 
@@ -264,7 +276,7 @@ MorxFont::Entry *MorxFont::make(const MorxSettings &settings, uint64_t key) cons
     }
     // The plan keeps the table's faults and reports them on every run.
     LEErrorCode planStatus = LE_NO_ERROR;
-    MorxPlan plan(morx_, feat_, withCount, planStatus);
+    MorxPlan plan(table_, morx_, feat_, withCount, planStatus);
     auto *entry = new (std::nothrow) Entry(std::move(plan), settings, key);
     if (entry == nullptr) {
         return nullptr;
@@ -309,7 +321,7 @@ FontMorx MorxFont::shape(GlyphRun &run, const MorxSettings &settings, LEErrorCod
             if (withCount.glyphCount == kUnknownGlyphCount) {
                 withCount.glyphCount = glyphCount_;
             }
-            morx_walk::applyMorxWithFeat(morx_, feat_, withCount, run, success, nullptr);
+            morx_walk::applyMorxWithFeat(morx_, feat_, withCount, run, success, nullptr, table_);
             return FontMorx::applied;
         }
         Entry *evicted = nullptr;

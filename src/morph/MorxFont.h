@@ -99,7 +99,10 @@ public:
 
     // Any other of the font's tables, as FontFile::getTable gives it.
     LETableReference table(uint32_t tag, LEErrorCode &success) const { return fontFile_.getTable(tag, success); }
+    // The table the font is shaped by: its 'morx', or its 'mort' where it
+    // has no 'morx' (morphTable() says which).
     const LETableReference &morxTable() const { return morx_; }
+    MorphTable morphTable() const { return table_; }
 
     // The plans in the cache now, and the bytes the font holds: its own
     // and its cached plans', never the font's bytes.
@@ -129,6 +132,7 @@ private:
     uint32_t glyphCount_ = kUnknownGlyphCount;
     LEErrorCode status_ = LE_ILLEGAL_ARGUMENT_ERROR;
     FontMorx found_ = FontMorx::unreadable;
+    MorphTable table_ = MorphTable::morx;
 
     mutable std::mutex mutex_;
     mutable Entry *cache_[kPlanCacheSize] = {};

@@ -150,6 +150,13 @@ MorxPlan::MorxPlan(const LETableReference &morx, const LETableReference &feat, c
     prepare(morx, settings, success, observer);
 }
 
+MorxPlan::MorxPlan(MorphTable table, const LETableReference &bytes, const LETableReference &feat,
+                   const MorxSettings &settings, LEErrorCode &success, MorxObserver *observer)
+    : morx_(nullptr, 0), feat_(feat), table_(table)
+{
+    prepare(bytes, settings, success, observer);
+}
+
 MorxPlan::MorxPlan(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                    LEErrorCode &success, MorxObserver *observer, FontFileFault *fontFault)
     : morx_(nullptr, 0), feat_(nullptr, 0)
@@ -157,7 +164,7 @@ MorxPlan::MorxPlan(const LETableReference &file, uint32_t fontIndex, const MorxS
     LETableReference morx(nullptr, 0);
     MorxSettings withCount;
     const LEErrorCode entry = success;
-    found_ = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat_);
+    found_ = findFontMorx(file, fontIndex, settings, success, fontFault, morx, withCount, &feat_, &table_);
     if (found_ == FontMorx::unreadable) {
         fileStatus_ = U_FAILURE(entry) ? entry : success;
         return;
@@ -193,6 +200,7 @@ void MorxPlan::take(MorxPlan &other)
     feat_ = other.feat_;
     settings_ = other.settings_;
     found_ = other.found_;
+    table_ = other.table_;
     fileStatus_ = other.fileStatus_;
     stepwise_ = other.stepwise_;
     steps_ = other.steps_;
@@ -202,6 +210,7 @@ void MorxPlan::take(MorxPlan &other)
     other.feat_ = LETableReference(nullptr, 0);
     other.settings_ = MorxSettings();
     other.found_ = FontMorx::noMorx;
+    other.table_ = MorphTable::morx;
     other.fileStatus_ = LE_NO_ERROR;
     other.stepwise_ = false;
     other.steps_ = nullptr;
@@ -278,7 +287,7 @@ void MorxPlan::prepare(const LETableReference &morx, const MorxSettings &setting
     const uint64_t bound = uint64_t{morx_.length} * kCacheBytesPerMorxByte + kCacheBytes;
     MorxPlanRecorder recorder(*this, morx_.hasBounds() && bound < ~size_t{0} ? static_cast<size_t>(bound) : kCacheBytes);
     Reporter reporter(success, observer, &recorder);
-    walkMorx(morx_, feat_, settings_, recorder, reporter);
+    walkMorx(morx_, feat_, settings_, recorder, reporter, table_);
     if (recorder.failed() || !compose(recorder.cacheLeft)) {
         release();
         stepwise_ = true;
@@ -355,7 +364,7 @@ void MorxPlan::apply(GlyphRun &run, LEErrorCode &success, MorxObserver *observer
         return;
     }
     if (observer != nullptr || stepwise_) {
-        applyMorxWithFeat(morx_, feat_, settings_, run, success, observer);
+        applyMorxWithFeat(morx_, feat_, settings_, run, success, observer, table_);
         return;
     }
     Reporter reporter(success, nullptr);

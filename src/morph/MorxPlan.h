@@ -52,7 +52,13 @@ public:
     MorxPlan(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
              LEErrorCode &success, MorxObserver *observer = nullptr);
 
-    // The plan of font `fontIndex`'s 'morx' table, with the glyph count
+    // The plan of `bytes`, a 'morx' or a 'mort' table (`table`), with the
+    // font's 'feat' (or an empty one) beside it.
+    MorxPlan(MorphTable table, const LETableReference &bytes, const LETableReference &feat,
+             const MorxSettings &settings, LEErrorCode &success, MorxObserver *observer = nullptr);
+
+    // The plan of font `fontIndex`'s 'morx' table ('mort' where it has no
+    // 'morx': table() says which), with the glyph count
     // from its 'maxp' unless the settings give one: found() says, as
     // applyFontMorx would, whether the font has the table. A fault in the
     // file goes to `success` and `fontFault`, and every run reports it.
@@ -71,6 +77,9 @@ public:
     // What applyFontMorx would say of the font; FontMorx::applied for a
     // plan made from a table.
     FontMorx found() const { return found_; }
+
+    // The table the plan applies: 'morx', or a font's 'mort'.
+    MorphTable table() const { return table_; }
 
     // Applies the plan to `run`, as applyMorx does: a run that may grow
     // and shrink, or one over a caller's fixed array (GlyphRun over lent
@@ -112,6 +121,7 @@ private:
     LETableReference feat_; // the font's, which says which feature types are exclusive; empty for a table's plan
     MorxSettings settings_;     // its feature arrays the plan's own copies
     FontMorx found_ = FontMorx::applied;
+    MorphTable table_ = MorphTable::morx;
     LEErrorCode fileStatus_ = LE_NO_ERROR; // the file's fault, or the failure the plan was made with
     bool stepwise_ = false;     // allocation failed: every run takes the walk
     Step *steps_ = nullptr;

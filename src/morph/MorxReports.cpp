@@ -4,7 +4,7 @@ namespace zembri_48 {
 
 // Every report is optional: an observer hears only what it overrides.
 MorxObserver::~MorxObserver() {}
-void MorxObserver::table(uint16_t, uint32_t, uint32_t) {}
+void MorxObserver::table(MorphTable, uint16_t, uint32_t, uint32_t) {}
 void MorxObserver::chain(const MorxChainInfo &) {}
 void MorxObserver::subtableStarting(const MorxSubtableInfo &, const LEReferenceTo<MorphSubtableHeader2> &,
                                     const GlyphRun &)

@@ -9,6 +9,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/MorphTables.h"
 #include "morph/MorxSettings.h"
 #include "tables/LETableReference.h"
 #include "tables/StateTableFault.h"
@@ -28,6 +29,7 @@ struct MorxChainInfo {
     uint32_t flags; // after the requested features
     uint32_t nFeatureEntries;
     uint32_t nSubtables;
+    MorphTable table = MorphTable::morx; // the table the chain is in ('mort': its narrower fields)
 };
 
 enum class SubtableOutcome : uint8_t {
@@ -55,12 +57,16 @@ struct MorxSubtableInfo {
     SubtableOutcome outcome;
     bool backward = false;       // a state machine that ran over the run reversed
     StateTableShape stateTable;  // a state machine's, when an observer is told (classes 0: none read)
+    // The table the subtable is in: for 'mort', `coverage` is its 16-bit
+    // word (morphCoverageFlags gives its bits in 'morx' terms), `length`
+    // its 16-bit length, and its body begins at byte 8.
+    MorphTable table = MorphTable::morx;
 };
 
 struct MorxFault {
     enum Kind : uint8_t {
         morxHeader,      // the table holds `available` bytes, fewer than its 8-byte header
-        morxVersion,     // `value` is not 2 or 3
+        morxVersion,     // `value` is not 2 or 3 ('mort': its 32-bit version is not 0x00010000)
         chainHeader,     // 16 bytes at `offset` run past the table (`available` bytes)
         chainLength,     // `value` at `offset` is under 16 or runs past the table (`available` left)
         featureEntries,  // `count` entries (`size` bytes) run past the chain (`available` bytes)
@@ -90,7 +96,8 @@ struct MorxFinding; // what the check finds inside a subtable (morph/MorxCheck.h
 class ZEMBRI_EXPORT MorxObserver {
 public:
     virtual ~MorxObserver();
-    virtual void table(uint16_t version, uint32_t nChains, uint32_t length);
+    // `version`: 'morx' 2 or 3, 'mort' 1 (the high word of 0x00010000).
+    virtual void table(MorphTable kind, uint16_t version, uint32_t nChains, uint32_t length);
     virtual void chain(const MorxChainInfo &info);
     // An enabled subtable, just before its pass; a state machine that runs
     // backward sees the run here already reversed.

@@ -11,8 +11,10 @@ namespace morx_walk {
 
 namespace {
 
-constexpr uint32_t kLookupFormatEnd = kNonContextualLookupTableOffset + sizeof(LookupTable);
+// Where a non-contextual subtable's lookup format ends.
+constexpr uint32_t lookupFormatEnd(MorphTable table) { return morphSubtableHeaderSize(table) + sizeof(LookupTable); }
 
+// `coverage` in 'morx' bits (morphCoverageFlags).
 bool directionAllows(uint32_t coverage, TextDirection direction)
 {
     if ((coverage & kCoverageAllDirections) != 0) {
@@ -24,11 +26,15 @@ bool directionAllows(uint32_t coverage, TextDirection direction)
 // What the walk reads of a subtable before deciding whether it runs: a
 // non-contextual subtable's lookup format, and for a listing, a state
 // machine's shape. A subtable too short for its lookup format is a fault.
+// `Table` is the table the subtable is in (info.table), a template
+// argument so that a 'morx' subtable's step costs what it did before
+// there was a 'mort' one.
+template <MorphTable Table>
 void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                       const MorxSettings &settings, Reporter &reporter)
 {
     if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
-        if (info.length < kLookupFormatEnd) {
+        if (info.length < lookupFormatEnd(Table)) {
             reporter.fault(MorxFault::lookupFormat, info.chain, info.subtable, info.offset, 0, 0, 0, info.length);
             info.outcome = SubtableOutcome::fault;
             return;
@@ -37,12 +43,12 @@ void describeSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxS
         // though not the header record a processor verifies.
         LEErrorCode formatStatus = LE_NO_ERROR;
         const LEReferenceTo<LookupTable> lookup(subtable, formatStatus,
-                                                subtable.getAliasRAW() + kNonContextualLookupTableOffset);
+                                                subtable.getAliasRAW() + morphSubtableHeaderSize(Table));
         info.lookupFormat = lookup.isEmpty() ? -1 : lookup->format.get();
     } else if (processorFamilyOf(info.type) != ProcessorFamily::stateMachine) {
         info.outcome = SubtableOutcome::unsupportedType;
     } else if (reporter.observer() != nullptr && reporter.observer()->wantsStateTableShapes()) {
-        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount);
+        info.stateTable = StateMachineProcessor2::shapeOf(subtable, settings.glyphCount, Table);
     }
 }
 
@@ -54,12 +60,13 @@ MorxFault faultOf(MorxFault::Kind kind, const MorxSubtableInfo &info, const Stat
 
 // Makes the processor of a selected non-contextual subtable and hands it
 // to the passes.
+template <MorphTable Table>
 SubtableOutcome selectNonContextual(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                                     const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
 {
     LEErrorCode status = LE_NO_ERROR;
     NonContextualGlyphSubstitutionProcessor2 *processor = NonContextualGlyphSubstitutionProcessor2::createInstanceIn(
-        passes.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount);
+        passes.nonContextualSlot(), subtable, status, settings.offsets, settings.glyphCount, Table);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unknownLookupFormat;
     }
@@ -73,13 +80,14 @@ SubtableOutcome selectNonContextual(const LEReferenceTo<MorphSubtableHeader2> &s
     return SubtableOutcome::applied;
 }
 
+template <MorphTable Table>
 SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                                    const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
 {
     LEErrorCode status = LE_NO_ERROR;
     StateTableFault fault;
     StateMachineProcessor2 *processor = StateMachineProcessor2::createInstanceIn(
-        passes.stateMachineSlot(), subtable, settings.glyphCount, status, fault);
+        passes.stateMachineSlot(), subtable, settings.glyphCount, status, fault, Table);
     if (processor == nullptr && U_SUCCESS(status)) {
         return SubtableOutcome::unsupportedType;
     }
@@ -88,7 +96,7 @@ SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &su
         reporter.fault(faultOf(MorxFault::construction, info, fault, status));
         return SubtableOutcome::fault;
     }
-    info.backward = processesBackward(info.coverage, settings.direction);
+    info.backward = processesBackward(morphCoverageFlags(Table, info.coverage), settings.direction);
     info.outcome = SubtableOutcome::applied;
     passes.stateMachine(processor, info, subtable, reporter);
     return SubtableOutcome::applied;
@@ -96,33 +104,45 @@ SubtableOutcome selectStateMachine(const LEReferenceTo<MorphSubtableHeader2> &su
 
 // Selects one subtable whose flags are on: the direction decides, then its
 // type's processor.
+template <MorphTable Table>
 void selectSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
                     const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
 {
-    if (!directionAllows(info.coverage, settings.direction)) {
+    if (!directionAllows(morphCoverageFlags(Table, info.coverage), settings.direction)) {
         info.outcome = SubtableOutcome::directionOff;
     } else if (processorFamilyOf(info.type) == ProcessorFamily::nonContextual) {
-        info.outcome = selectNonContextual(subtable, info, settings, passes, reporter);
+        info.outcome = selectNonContextual<Table>(subtable, info, settings, passes, reporter);
     } else {
-        info.outcome = selectStateMachine(subtable, info, settings, passes, reporter);
+        info.outcome = selectStateMachine<Table>(subtable, info, settings, passes, reporter);
     }
 }
 
 // The step of every subtable, in a chain or on its own.
-void stepSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
-                  const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+template <MorphTable Table>
+void stepSubtableIn(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                    const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
 {
     info.outcome = SubtableOutcome::applied;
-    describeSubtable(subtable, info, settings, reporter);
+    describeSubtable<Table>(subtable, info, settings, reporter);
     if (info.outcome != SubtableOutcome::applied) {
         // a fault or a type no processor reads, decided above
     } else if ((info.subFeatureFlags & info.chainFlags) == 0) {
         info.outcome = SubtableOutcome::flagsOff;
     } else {
-        selectSubtable(subtable, info, settings, passes, reporter);
+        selectSubtable<Table>(subtable, info, settings, passes, reporter);
     }
     if (reporter.observer() != nullptr) {
         reporter.observer()->subtable(info);
+    }
+}
+
+void stepSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,
+                  const MorxSettings &settings, SelectedPasses &passes, Reporter &reporter)
+{
+    if (info.table == MorphTable::mort) {
+        stepSubtableIn<MorphTable::mort>(subtable, info, settings, passes, reporter);
+    } else {
+        stepSubtableIn<MorphTable::morx>(subtable, info, settings, passes, reporter);
     }
 }
 
@@ -145,7 +165,9 @@ void passNonContextual(NonContextualGlyphSubstitutionProcessor2 &processor, Morx
 {
     if (reporter.observer() != nullptr) {
         SegmentOffsetSuspect suspect;
-        if (info.lookupFormat == ltfSegmentArray && findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
+        // 'mort' has one reading of format 4: no suspect.
+        if (info.lookupFormat == ltfSegmentArray && info.table == MorphTable::morx &&
+            findSegmentOffsetSuspect(*subtable, settings.offsets, suspect)) {
             reporter.observer()->offsetBaseSuspect(info, suspect);
         }
         reporter.observer()->subtableStarting(info, *subtable, run);
@@ -192,22 +214,22 @@ void passStateMachine(const StateMachineProcessor2 &processor, MorxSubtableInfo 
 }
 
 void walkMorx(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
-              SelectedPasses &passes, Reporter &reporter)
+              SelectedPasses &passes, Reporter &reporter, MorphTable table)
 {
     MorxObserver *observer = reporter.observer();
     uint16_t version;
     uint32_t nChains;
-    if (!readMorxHeader(morx, reporter, version, nChains)) {
+    if (!readMorxHeader(morx, reporter, version, nChains, table)) {
         return;
     }
     if (observer != nullptr) {
-        observer->table(version, nChains, morx.length);
+        observer->table(table, version, nChains, morx.length);
     }
 
     LEErrorCode featStatus = LE_NO_ERROR;
     const FeatTable featTable(feat, featStatus);
-    const FeatureSelection features(morx, nChains, featTable, settings);
-    ChainCursor chains(morx, nChains);
+    const FeatureSelection features(morx, nChains, featTable, settings, table);
+    ChainCursor chains(morx, nChains, table);
     LETableReference chain(nullptr, 0);
     MorxChainInfo info;
     while (chains.next(chain, info, &reporter)) {

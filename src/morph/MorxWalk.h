@@ -1,5 +1,5 @@
-// The walk over a 'morx' table that the driver, the plan and the check
-// share: its header, its chains one after another, each chain's feature
+// The walk over a 'morx' table, or a 'mort' one (the same walk over its
+// narrower fields), that the driver, the plan and the check share: its header, its chains one after another, each chain's feature
 // entries and subtables, each sliced from what holds it before a field of
 // it is read. A fault in the structure is reported where it is found and
 // ends what it breaks: the walk (a chain's own length), or the chain.
@@ -75,9 +75,20 @@ private:
     uint32_t faults_ = 0;
 };
 
+// Whether the header's version is one the table is read in: 'morx' 2 or
+// 3, 'mort' 0x00010000.
+inline bool morphVersionKnown(MorphTable table, const MorphHeader2 &header)
+{
+    const uint16_t version = header.version.get();
+    return table == MorphTable::morx ? version == 2 || version == 3
+                                     : (uint32_t{version} << 16 | header.unused.get()) == kMortVersion;
+}
+
 // The table's version and chain count; false, with the fault reported,
-// when it holds no header or a version other than 2 and 3.
-inline bool readMorxHeader(const LETableReference &morx, Reporter &reporter, uint16_t &version, uint32_t &nChains)
+// when it holds no header or a version it is not read in. A 'mort'
+// table's version is given as 1, the high word of its 0x00010000.
+inline bool readMorxHeader(const LETableReference &morx, Reporter &reporter, uint16_t &version, uint32_t &nChains,
+                           MorphTable table = MorphTable::morx)
 {
     LEErrorCode headerStatus = LE_NO_ERROR;
     const LEReferenceTo<MorphHeader2> header(morx, headerStatus);
@@ -86,19 +97,23 @@ inline bool readMorxHeader(const LETableReference &morx, Reporter &reporter, uin
         return false;
     }
     version = header->version.get();
-    if (version != 2 && version != 3) {
-        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0, version);
+    if (!morphVersionKnown(table, *header.getAlias())) {
+        reporter.fault(MorxFault::morxVersion, 0, 0, 0, 0, 0, 0,
+                       table == MorphTable::morx ? version : uint32_t{version} << 16 | header->unused.get());
         return false;
     }
     nChains = header->nChains.get();
     return true;
 }
 
-// The chains of a 'morx' table, one after another, each checked against
-// the table before its header is read.
+// The chains of a 'morx' or 'mort' table, one after another, each checked
+// against the table before its header is read.
 class ChainCursor {
 public:
-    ChainCursor(const LETableReference &morx, uint32_t nChains) : morx_(morx), nChains_(nChains) {}
+    ChainCursor(const LETableReference &morx, uint32_t nChains, MorphTable table = MorphTable::morx)
+        : morx_(morx), nChains_(nChains), table_(table)
+    {
+    }
 
     // The next chain, its header read; false at the end, or after a fault
     // in the chain's structure, which ends the walk.
@@ -107,24 +122,37 @@ public:
         if (index_ >= nChains_) {
             return false;
         }
+        if (table_ == MorphTable::mort) {
+            return nextChain<MortChain>(chain, info, reporter);
+        }
+        return nextChain<MorphChain2>(chain, info, reporter);
+    }
+
+private:
+    // The chain of header `Header` ('morx''s, or 'mort''s narrower one).
+    template <class Header>
+    bool nextChain(LETableReference &chain, MorxChainInfo &info, Reporter *reporter)
+    {
         const uint32_t c = index_;
+        constexpr uint32_t headerSize = sizeof(Header);
         LETableReference head(nullptr, 0);
-        if (!sliceTable(morx_, offset_, kChainHeaderSize, head)) {
+        if (!sliceTable(morx_, offset_, headerSize, head)) {
             if (reporter != nullptr) {
-                reporter->fault(MorxFault::chainHeader, c, 0, offset_, kChainHeaderSize, morx_.length, 0, 0);
+                reporter->fault(MorxFault::chainHeader, c, 0, offset_, headerSize, morx_.length, 0, 0);
             }
             return false;
         }
         LEErrorCode success = LE_NO_ERROR;
-        const LEReferenceTo<MorphChain2> header(head, success);
+        const LEReferenceTo<Header> header(head, success);
         info = {c,
                 offset_,
                 header->chainLength.get(),
                 header->defaultFlags.get(),
                 header->defaultFlags.get(),
                 header->nFeatureEntries.get(),
-                header->nSubtables.get()};
-        if (info.length < kChainHeaderSize || !sliceTable(morx_, offset_, info.length, chain)) {
+                header->nSubtables.get(),
+                table_};
+        if (info.length < headerSize || !sliceTable(morx_, offset_, info.length, chain)) {
             if (reporter != nullptr) {
                 reporter->fault(MorxFault::chainLength, c, 0, offset_, info.length, bytesLeft(morx_, offset_), 0,
                                 info.length);
@@ -136,9 +164,9 @@ public:
         return true;
     }
 
-private:
     const LETableReference &morx_;
     uint32_t nChains_;
+    MorphTable table_;
     uint32_t index_ = 0;
     uint64_t offset_ = kMorxHeaderSize;
 };
@@ -146,7 +174,7 @@ private:
 // Whether the chain's feature entries lie inside it.
 inline bool featuresFit(const MorxChainInfo &info)
 {
-    return kChainHeaderSize + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
+    return morphChainHeaderSize(info.table) + uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry) <= info.length;
 }
 
 // Reports, when they do not fit, the chain's feature entries; the chain's
@@ -156,23 +184,66 @@ inline bool checkFeatures(const MorxChainInfo &info, Reporter &reporter)
     if (featuresFit(info)) {
         return true;
     }
-    reporter.fault(MorxFault::featureEntries, info.chain, 0, kChainHeaderSize,
+    reporter.fault(MorxFault::featureEntries, info.chain, 0, morphChainHeaderSize(info.table),
                    uint64_t{info.nFeatureEntries} * sizeof(FeatureEntry), info.length, info.nFeatureEntries, 0);
     return false;
 }
 
-inline const FeatureEntry *featureAt(const LETableReference &chain, uint32_t index)
+// Feature entry `index` of a chain whose header is `headerSize` bytes
+// (morphChainHeaderSize), for a loop that reads it once.
+inline const FeatureEntry *featureAt(const LETableReference &chain, uint32_t headerSize, uint32_t index)
 {
     LEErrorCode success = LE_NO_ERROR;
     const LEReferenceTo<FeatureEntry> entry(chain, success,
-                                            chain.start + kChainHeaderSize + uint64_t{index} * sizeof(FeatureEntry));
+                                            chain.start + headerSize + uint64_t{index} * sizeof(FeatureEntry));
     return U_SUCCESS(success) ? entry.getAlias() : nullptr;
+}
+
+inline const FeatureEntry *featureAt(const LETableReference &chain, const MorxChainInfo &info, uint32_t index)
+{
+    return featureAt(chain, morphChainHeaderSize(info.table), index);
 }
 
 // Byte offset of the chain's first subtable, after its feature entries.
 inline uint64_t firstSubtableOffset(const MorxChainInfo &chainInfo)
 {
-    return kChainHeaderSize + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+    return morphChainHeaderSize(chainInfo.table) + uint64_t{chainInfo.nFeatureEntries} * sizeof(FeatureEntry);
+}
+
+// sliceSubtable for a subtable header of `Header`: 'morx''s, or 'mort''s
+// narrower one, whose type is its coverage's low 3 bits.
+template <class Header>
+inline bool sliceSubtableOf(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s,
+                            uint64_t offset, MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
+{
+    constexpr uint32_t headerSize = sizeof(Header);
+    constexpr MorphTable table = headerSize == sizeof(MortSubtableHeader) ? MorphTable::mort : MorphTable::morx;
+    LETableReference head(nullptr, 0);
+    if (!sliceTable(chain, offset, headerSize, head)) {
+        reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, headerSize, chain.length, 0, 0);
+        return false;
+    }
+    LEErrorCode success = LE_NO_ERROR;
+    const LEReferenceTo<Header> header(head, success);
+    info = {chainInfo.chain,
+            s,
+            offset,
+            header->length.get(),
+            header->coverage.get(),
+            header->subtableFeatures.get(),
+            chainInfo.flags,
+            morphSubtableType(table, header->coverage.get()),
+            -1,
+            SubtableOutcome::applied,
+            false,
+            StateTableShape(),
+            table};
+    if (info.length < headerSize || !sliceTable(chain, offset, info.length, bytes)) {
+        reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length, bytesLeft(chain, offset),
+                       0, info.length);
+        return false;
+    }
+    return true;
 }
 
 // Subtable `s` at `offset` of the chain: its header read into `info` and
@@ -181,31 +252,10 @@ inline uint64_t firstSubtableOffset(const MorxChainInfo &chainInfo)
 inline bool sliceSubtable(const LETableReference &chain, const MorxChainInfo &chainInfo, uint32_t s, uint64_t offset,
                           MorxSubtableInfo &info, LETableReference &bytes, Reporter &reporter)
 {
-    LETableReference head(nullptr, 0);
-    if (!sliceTable(chain, offset, kSubtableHeaderSize, head)) {
-        reporter.fault(MorxFault::subtableHeader, chainInfo.chain, s, offset, kSubtableHeaderSize, chain.length, 0, 0);
-        return false;
+    if (chainInfo.table == MorphTable::mort) {
+        return sliceSubtableOf<MortSubtableHeader>(chain, chainInfo, s, offset, info, bytes, reporter);
     }
-    LEErrorCode success = LE_NO_ERROR;
-    const LEReferenceTo<MorphSubtableHeader2> header(head, success);
-    info = {chainInfo.chain,
-            s,
-            offset,
-            header->length.get(),
-            header->coverage.get(),
-            header->subtableFeatures.get(),
-            chainInfo.flags,
-            header->getType(),
-            -1,
-            SubtableOutcome::applied,
-            false,
-            StateTableShape()};
-    if (info.length < kSubtableHeaderSize || !sliceTable(chain, offset, info.length, bytes)) {
-        reporter.fault(MorxFault::subtableLength, chainInfo.chain, s, offset, info.length, bytesLeft(chain, offset),
-                       0, info.length);
-        return false;
-    }
-    return true;
+    return sliceSubtableOf<MorphSubtableHeader2>(chain, chainInfo, s, offset, info, bytes, reporter);
 }
 
 // Each subtable of the chain in turn, sliced, its header read into a
@@ -258,14 +308,15 @@ inline bool checkSettings(const MorxSettings &settings, LEErrorCode &success)
     return false;
 }
 
-// The 'morx' table of font `fontIndex` of a font file, and the settings
-// with the font's glyph count from 'maxp' unless they give one: what
-// applyFontMorx says of the font, FontMorx::applied when `morx` is found.
-// `feat`, if given, receives the font's 'feat' table, empty where it has
-// none or its record cannot be read.
+// The 'morx' table of font `fontIndex` of a font file, or its 'mort' where
+// it has no 'morx' (`table` says which), and the settings with the font's
+// glyph count from 'maxp' unless they give one: what applyFontMorx says of
+// the font, FontMorx::applied when `morx` is found. `feat`, if given,
+// receives the font's 'feat' table, empty where it has none or its record
+// cannot be read.
 inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, const MorxSettings &settings,
                              LEErrorCode &success, FontFileFault *fontFault, LETableReference &morx,
-                             MorxSettings &withCount, LETableReference *feat = nullptr)
+                             MorxSettings &withCount, LETableReference *feat = nullptr, MorphTable *table = nullptr)
 {
     if (U_FAILURE(success) || !checkSettings(settings, success)) {
         return FontMorx::unreadable;
@@ -274,19 +325,30 @@ inline FontMorx findFontMorx(const LETableReference &file, uint32_t fontIndex, c
     // The tables in one walk of the directory; a fault in 'maxp' only
     // leaves the glyph count unknown, one in 'feat' no type exclusive.
     const uint32_t tags[3] = {makeTag('m', 'o', 'r', 'x'), makeTag('m', 'a', 'x', 'p'), makeTag('f', 'e', 'a', 't')};
-    LETableReference tables[3] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
-                                  LETableReference(nullptr, 0)};
-    LEErrorCode statuses[3] = {success, LE_NO_ERROR, LE_NO_ERROR};
-    FontFileFault faults[3];
+    LETableReference tables[4] = {LETableReference(nullptr, 0), LETableReference(nullptr, 0),
+                                  LETableReference(nullptr, 0), LETableReference(nullptr, 0)};
+    LEErrorCode statuses[4] = {success, LE_NO_ERROR, LE_NO_ERROR, success};
+    FontFileFault faults[4];
     font.getTables(tags, feat != nullptr ? 3 : 2, tables, statuses, faults);
-    if (fontFault != nullptr && faults[0].kind != FontFileFault::none) {
-        *fontFault = faults[0];
+    // A font with a 'morx' is read by it, whatever its 'mort' holds; the
+    // 'mort' is looked for only in a font without one.
+    int chosen = 0;
+    if (tables[0].isEmpty() && U_SUCCESS(statuses[0])) {
+        const uint32_t mort = makeTag('m', 'o', 'r', 't');
+        font.getTables(&mort, 1, &tables[3], &statuses[3], &faults[3]);
+        chosen = !tables[3].isEmpty() || U_FAILURE(statuses[3]) ? 3 : 0;
     }
-    reportFault(success, statuses[0]);
+    if (fontFault != nullptr && faults[chosen].kind != FontFileFault::none) {
+        *fontFault = faults[chosen];
+    }
+    reportFault(success, statuses[chosen]);
     if (U_FAILURE(success)) {
         return FontMorx::unreadable;
     }
-    morx = tables[0];
+    if (table != nullptr) {
+        *table = chosen == 3 ? MorphTable::mort : MorphTable::morx;
+    }
+    morx = tables[chosen];
     if (feat != nullptr) {
         *feat = U_SUCCESS(statuses[2]) ? tables[2] : LETableReference(nullptr, 0);
     }
@@ -323,13 +385,15 @@ protected:
 // table lacks. `feat` is the font's 'feat' table, which says which feature
 // types are exclusive; empty (or unreadable, which is no fault of the
 // 'morx' table's) it makes none exclusive.
+// `table` says whether `morx` is a 'morx' or a 'mort' table.
 void walkMorx(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
-              SelectedPasses &passes, Reporter &reporter);
+              SelectedPasses &passes, Reporter &reporter, MorphTable table = MorphTable::morx);
 
 // applyMorx with the font's 'feat' table beside the 'morx' one: the font
 // entry points and a plan applied with an observer.
 void applyMorxWithFeat(const LETableReference &morx, const LETableReference &feat, const MorxSettings &settings,
-                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer);
+                       GlyphRun &run, LEErrorCode &success, MorxObserver *observer,
+                       MorphTable table = MorphTable::morx);
 
 // One subtable's step on its own (applyMorphSubtable).
 void walkSubtable(const LEReferenceTo<MorphSubtableHeader2> &subtable, MorxSubtableInfo &info,

@@ -25,12 +25,13 @@ static_assert(sizeof(NonContextualGlyphSubstitutionHeader2) == 14, "header layou
 // 16 bits of a glyph index. A wider one (format 10) is a fault.
 inline bool isSubstituteGlyph(uint64_t value) { return value <= 0xFFFFu; }
 
-// The subtable's lookup table, from byte 12 to the subtable's end; empty
-// when the subtable holds no byte of it.
-inline LETableReference nonContextualLookupTable(const LETableReference &subtable)
+// The subtable's lookup table, from byte 12 (a 'mort' subtable's: byte 8)
+// to the subtable's end; empty when the subtable holds no byte of it.
+inline LETableReference nonContextualLookupTable(const LETableReference &subtable, MorphTable table = MorphTable::morx)
 {
+    const uint32_t at = morphSubtableHeaderSize(table);
     LETableReference lookup(nullptr, 0);
-    sliceTable(subtable, kNonContextualLookupTableOffset, bytesLeft(subtable, kNonContextualLookupTableOffset), lookup);
+    sliceTable(subtable, at, bytesLeft(subtable, at), lookup);
     return lookup;
 }
 

@@ -5,8 +5,8 @@ namespace zembri_48 {
 NonContextualGlyphSubstitutionProcessor2::NonContextualGlyphSubstitutionProcessor2() : morphSubtable() {}
 
 NonContextualGlyphSubstitutionProcessor2::NonContextualGlyphSubstitutionProcessor2(
-    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode & /*success*/)
-    : morphSubtable(morphSubtableHeader)
+    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode & /*success*/, MorphTable table)
+    : morphSubtable(morphSubtableHeader), morphTable_(table)
 {
 }
 

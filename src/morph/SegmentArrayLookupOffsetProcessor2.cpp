@@ -7,8 +7,8 @@ namespace zembri_48 {
 SegmentArrayLookupOffsetProcessor2::SegmentArrayLookupOffsetProcessor2() : SegmentArrayProcessor2() {}
 
 SegmentArrayLookupOffsetProcessor2::SegmentArrayLookupOffsetProcessor2(
-    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success)
-    : SegmentArrayProcessor2(morphSubtableHeader, success)
+    const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success, MorphTable table)
+    : SegmentArrayProcessor2(morphSubtableHeader, success, table)
 {
 }
 

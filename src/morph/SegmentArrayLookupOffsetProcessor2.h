@@ -18,7 +18,7 @@ public:
 
     SegmentArrayLookupOffsetProcessor2();
     SegmentArrayLookupOffsetProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
-                                       LEErrorCode &success);
+                                       LEErrorCode &success, MorphTable table = MorphTable::morx);
     ~SegmentArrayLookupOffsetProcessor2() override;
 
     static UClassID getStaticClassID();

@@ -7,10 +7,10 @@ namespace zembri_48 {
 SegmentArrayProcessor2::SegmentArrayProcessor2() : NonContextualGlyphSubstitutionProcessor2(), lookupTable() {}
 
 SegmentArrayProcessor2::SegmentArrayProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader,
-                                               LEErrorCode &success)
-    : NonContextualGlyphSubstitutionProcessor2(morphSubtableHeader, success), lookupTable()
+                                               LEErrorCode &success, MorphTable table)
+    : NonContextualGlyphSubstitutionProcessor2(morphSubtableHeader, success, table), lookupTable()
 {
-    lookupTable = lookupTableOf<SegmentArrayLookupTable>(morphSubtableHeader, success);
+    lookupTable = lookupTableOf<SegmentArrayLookupTable>(morphSubtableHeader, success, table);
 }
 
 SegmentArrayProcessor2::~SegmentArrayProcessor2() {}

@@ -35,7 +35,8 @@ public:
     // table. On a fault `success` holds the failure and the processor's
     // pass does nothing; the subtable reference may end on return, the
     // font bytes must outlive the processor.
-    SegmentArrayProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success);
+    SegmentArrayProcessor2(const LEReferenceTo<MorphSubtableHeader2> &morphSubtableHeader, LEErrorCode &success,
+                           MorphTable table = MorphTable::morx);
 
     ~SegmentArrayProcessor2() override;
 

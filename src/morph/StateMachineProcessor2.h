@@ -27,35 +27,45 @@
 
 namespace zembri_48 {
 
-// The morph subtable's body: its bytes after the 12-byte header.
+// The morph subtable's body: its bytes after the 12-byte header ('mort':
+// after the 8-byte one, morphSubtableHeaderSize).
 constexpr uint32_t kStateMachineBodyOffset = sizeof(MorphSubtableHeader2);
+
+// The form of state table a morph table's subtables hold.
+constexpr StateTableForm stateTableFormOf(MorphTable table)
+{
+    return table == MorphTable::morx ? StateTableForm::extended : StateTableForm::original;
+}
 
 // Each type's entry: newState and flags, then the type's own words.
 constexpr uint32_t kRearrangementEntrySize = 4;
 constexpr uint32_t kContextualEntrySize = 8;
 constexpr uint32_t kLigatureEntrySize = 6;
+constexpr uint32_t kMortLigatureEntrySize = 4; // 'mort': the action list's offset is in the flags
 constexpr uint32_t kInsertionEntrySize = 8;
 
 // The entry size of a state-machine subtable type (0, 1, 2, 5), or 0 for
 // a type that is no state machine.
-constexpr uint32_t stateMachineEntrySize(uint8_t type)
+constexpr uint32_t stateMachineEntrySize(uint8_t type, MorphTable table = MorphTable::morx)
 {
     return type == mstIndicRearrangement              ? kRearrangementEntrySize
            : type == mstContextualGlyphSubstitution   ? kContextualEntrySize
-           : type == mstLigatureSubstitution          ? kLigatureEntrySize
+           : type == mstLigatureSubstitution          ? (table == MorphTable::morx ? kLigatureEntrySize
+                                                                                   : kMortLigatureEntrySize)
            : type == mstContextualGlyphInsertion      ? kInsertionEntrySize
                                                       : 0;
 }
 
-// The 32-bit offsets that a state-machine type's header holds after the
-// STXHeader: the contextual subtable's per-glyph lookups; the ligature
-// subtable's actions, components and ligatures; the insertion subtable's
-// glyphs.
-constexpr uint32_t stateMachineHeaderOffsets(uint8_t type)
+// The offsets that a state-machine type's header holds after the
+// STXHeader (32-bit) or the STHeader (16-bit): the contextual subtable's
+// per-glyph lookups; the ligature subtable's actions, components and
+// ligatures; the insertion subtable's glyphs ('morx' only: a 'mort'
+// insertion entry names its glyphs by their offset).
+constexpr uint32_t stateMachineHeaderOffsets(uint8_t type, MorphTable table = MorphTable::morx)
 {
     return type == mstContextualGlyphSubstitution ? 1
            : type == mstLigatureSubstitution      ? 3
-           : type == mstContextualGlyphInsertion  ? 1
+           : type == mstContextualGlyphInsertion  ? (table == MorphTable::morx ? 1 : 0)
                                                   : 0;
 }
 
@@ -108,21 +118,24 @@ public:
     // `success` unchanged for another type (morph/ProcessorFactory.cpp). A processor whose subtable is
     // broken comes back with `success` failed and `fault` saying why; its
     // process() does nothing. Delete the result.
+    // A 'mort' subtable (`table`) is read through the same reference, its
+    // first 12 bytes the 8-byte header and the start of its body.
     static StateMachineProcessor2 *createInstance(const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                   uint32_t glyphCount, LEErrorCode &success,
-                                                  StateTableFault &fault);
+                                                  StateTableFault &fault, MorphTable table = MorphTable::morx);
 
     // As createInstance, with the processor made inside `slot` rather than
     // on the heap. End it with destroyInstanceIn, never with delete.
     static StateMachineProcessor2 *createInstanceIn(StateMachineProcessorSlot &slot,
                                                     const LEReferenceTo<MorphSubtableHeader2> &subtable,
                                                     uint32_t glyphCount, LEErrorCode &success,
-                                                    StateTableFault &fault);
+                                                    StateTableFault &fault, MorphTable table = MorphTable::morx);
     static void destroyInstanceIn(StateMachineProcessor2 *processor);
 
     // What a listing says of the subtable's state table (empty for a type
     // that is no state machine, or a table whose heads do not fit).
-    static StateTableShape shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount);
+    static StateTableShape shapeOf(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t glyphCount,
+                                   MorphTable table = MorphTable::morx);
 
     const ExtendedStateTable &stateTable() const { return table_; }
 
@@ -144,14 +157,16 @@ public:
 
 protected:
     StateMachineProcessor2() = default;
-    // Reads the body of `subtable` as an extended state table whose
-    // entries are `entrySize` bytes.
+    // Reads the body of `subtable` as a state table of `table`'s form
+    // whose entries are `entrySize` bytes.
     StateMachineProcessor2(const LEReferenceTo<MorphSubtableHeader2> &subtable, uint32_t entrySize,
-                           uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault);
+                           uint32_t glyphCount, LEErrorCode &success, StateTableFault &fault,
+                           MorphTable table = MorphTable::morx);
 
-    // The 32-bit offsets that type `Type`'s header holds after the
-    // STXHeader, into `offsets` in order; false, with a header fault
-    // reported and the table emptied, when the body does not hold them.
+    // The offsets that type `Type`'s header holds after the state table's
+    // header (32 bits each for 'morx', 16 for 'mort'), into `offsets` in
+    // order; false, with a header fault reported and the table emptied,
+    // when the body does not hold them.
     template <uint8_t Type, uint32_t Count>
     bool readHeaderOffsets(uint32_t *const (&offsets)[Count], LEErrorCode &success, StateTableFault &fault)
     {
@@ -308,7 +323,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
             table.entryIndex(state, glyphClass, traced.entry);
             if (entry != nullptr) {
                 traced.entryRead = true;
-                traced.nextState = readBigEndianWord(entry + kEntryNewStateOffset);
+                traced.nextState = steps.nextState(entry);
                 traced.payloadWords = table.entrySize() >= 8 ? 2 : table.entrySize() >= 6 ? 1 : 0;
                 for (uint32_t w = 0; w < traced.payloadWords; w += 1) {
                     traced.payload[w] = readBigEndianWord(entry + 4 + 2 * w);
@@ -365,7 +380,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
             state = cell->next & kCellStateMask;
             row = cell->nextRow;
         } else {
-            state = readBigEndianWord(entry + kEntryNewStateOffset);
+            state = steps.nextState(entry);
             row = Cached ? steps.rowOf(state) : kUncachedRow;
         }
         position = step.next;

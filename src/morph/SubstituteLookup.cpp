@@ -8,14 +8,16 @@
 namespace zembri_48 {
 
 bool lookUpSubstitute(const LETableReference &subtable, uint32_t glyph, SegmentOffsetBase offsets,
-                      uint32_t glyphCount, uint64_t &value, LookupValueRecord &record, LEErrorCode &success)
+                      uint32_t glyphCount, uint64_t &value, LookupValueRecord &record, LEErrorCode &success,
+                      MorphTable table)
 {
-    const LETableReference lookup = nonContextualLookupTable(subtable);
-    if (offsets == SegmentOffsetBase::lookupTable) {
+    const LETableReference lookup = nonContextualLookupTable(subtable, table);
+    // 'mort' has no other reading of format 4.
+    if (offsets == SegmentOffsetBase::lookupTable || table == MorphTable::mort) {
         // The AAT reading is the table readers' own.
         const bool holds = lookupGlyphValue(lookup, glyph, glyphCount, value, record, success);
-        record.recordOffset += kNonContextualLookupTableOffset;
-        record.valueOffset += kNonContextualLookupTableOffset;
+        record.recordOffset += morphSubtableHeaderSize(table);
+        record.valueOffset += morphSubtableHeaderSize(table);
         return holds;
     }
     const bool found = lookupGlyphRecord(lookup, glyph, glyphCount, record, success);
@@ -47,9 +49,10 @@ bool lookUpSubstitute(const LETableReference &subtable, uint32_t glyph, SegmentO
     return true;
 }
 
-LookupCoverage substituteCoverage(const LETableReference &subtable, uint32_t glyphCount, LEErrorCode &success)
+LookupCoverage substituteCoverage(const LETableReference &subtable, uint32_t glyphCount, LEErrorCode &success,
+                                  MorphTable table)
 {
-    return lookupCoverage(nonContextualLookupTable(subtable), glyphCount, success);
+    return lookupCoverage(nonContextualLookupTable(subtable, table), glyphCount, success);
 }
 
 } // namespace zembri_48

@@ -10,6 +10,7 @@
 
 #include "common/LEErrorCode.h"
 #include "common/ZembriExport.h"
+#include "morph/MorphTables.h"
 #include "morph/SegmentOffsetBase.h"
 #include "tables/LETableReference.h"
 #include "tables/LookupValue.h"
@@ -24,11 +25,11 @@ namespace zembri_48 {
 // reported into a successful `success` as the pass reports them.
 ZEMBRI_EXPORT bool lookUpSubstitute(const LETableReference &subtable, uint32_t glyph, SegmentOffsetBase offsets,
                                     uint32_t glyphCount, uint64_t &value, LookupValueRecord &record,
-                                    LEErrorCode &success);
+                                    LEErrorCode &success, MorphTable table = MorphTable::morx);
 
 // The glyphs the lookup of `subtable` holds values for (lookupCoverage).
 ZEMBRI_EXPORT LookupCoverage substituteCoverage(const LETableReference &subtable, uint32_t glyphCount,
-                                                LEErrorCode &success);
+                                                LEErrorCode &success, MorphTable table = MorphTable::morx);
 
 } // namespace zembri_48
 

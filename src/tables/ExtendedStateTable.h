@@ -1,6 +1,10 @@
-// The extended state table that begins the body of every state-machine
-// subtable of 'morx' (rearrangement, contextual, ligature, insertion): its
-// header, the class lookup, the state array and the entry table.
+// The state table that begins the body of every state-machine subtable
+// (rearrangement, contextual, ligature, insertion), in either of its two
+// forms: the extended one of 'morx' (STXHeader, a class lookup, 16-bit
+// cells, newState a row) and the original one of 'mort' (STHeader, a
+// class array of bytes, byte cells, newState a byte offset). One reader
+// for both: the processors, the cache and the machine's loop see rows,
+// classes and entries, whichever form holds them.
 //
 // No count of states or entries is stored in the font, so each cell and
 // entry is checked against the body as it is read; a read that fails names
@@ -29,6 +33,25 @@ struct STXHeader {
 };
 
 static_assert(sizeof(STXHeader) == 16 && alignof(STXHeader) == 1, "STXHeader layout");
+
+// The original form's header ('mort'): the same four fields in 16 bits.
+struct STHeader {
+    BigEndianUInt16 nClasses; // bytes in a row of the state array
+    BigEndianUInt16 classTableOffset;
+    BigEndianUInt16 stateArrayOffset;
+    BigEndianUInt16 entryTableOffset;
+};
+
+static_assert(sizeof(STHeader) == 8 && alignof(STHeader) == 1, "STHeader layout");
+
+// The original form's class table: firstGlyph, nGlyphs, then a byte of
+// class for each glyph from firstGlyph on.
+constexpr uint32_t kClassArrayHeadSize = 4;
+
+enum class StateTableForm : uint8_t {
+    extended, // 'morx'
+    original  // 'mort'
+};
 
 // The predefined classes.
 constexpr uint32_t kClassEndOfText = 0;
@@ -98,9 +121,18 @@ public:
     // `success` holds LE_OUT_OF_BOUNDS_ERROR, `fault` says why, and the
     // table holds nothing.
     ExtendedStateTable(const LETableReference &body, uint32_t entrySize, uint32_t glyphCount, LEErrorCode &success,
-                       StateTableFault &fault);
+                       StateTableFault &fault)
+        : ExtendedStateTable(StateTableForm::extended, body, entrySize, glyphCount, success, fault)
+    {
+    }
+    // The same for a body of either form: for the original one, `body`
+    // spans the subtable from its STHeader (subtable byte 8), and the
+    // class table's head (firstGlyph, nGlyphs) must lie inside it.
+    ExtendedStateTable(StateTableForm form, const LETableReference &body, uint32_t entrySize, uint32_t glyphCount,
+                       LEErrorCode &success, StateTableFault &fault);
 
     bool isValid() const { return body_.isValid(); }
+    StateTableForm form() const { return form_; }
     uint32_t classCount() const { return nClasses_; }
     uint32_t entrySize() const { return entrySize_; }
     const LETableReference &body() const { return body_; }
@@ -125,6 +157,9 @@ public:
               entries_(reinterpret_cast<uintptr_t>(table.body_.start) + table.entryTable_)
         {
         }
+
+        // The state an entry's newState names (ExtendedStateTable::nextState).
+        uint32_t nextState(const uint8_t *entry) const { return table_.nextState(entry); }
 
         // The class the pages hold for `glyph`, kClassNotCached where
         // lookUpClass must be asked.
@@ -216,6 +251,28 @@ public:
         return Steps(*this).classOf(glyph, success, fault);
     }
 
+    // The state (row) that an entry's newState names: the extended form
+    // stores the row; the original form a byte offset from the body's
+    // first byte, the row's start in the state array, whose row is
+    // (newState − stateArray) / nClasses, truncated toward zero as
+    // hb-shape has it. A row before the array (negative, kept in the
+    // 32 bits as its two's complement) is one no cache holds; its cells
+    // are read, each proven inside the body, like any other's.
+    uint32_t nextState(const uint8_t *entry) const
+    {
+        const uint32_t newState = readBigEndianWord(entry + kEntryNewStateOffset);
+        if (form_ == StateTableForm::extended) {
+            return newState;
+        }
+        return static_cast<uint32_t>((static_cast<int64_t>(newState) - static_cast<int64_t>(stateArray_)) /
+                                     static_cast<int64_t>(nClasses_));
+    }
+
+    // The original form's class array: its first glyph and its glyph
+    // count (the glyphs classLookupMisses does not miss).
+    uint32_t classArrayFirst() const { return classLow_; }
+    uint32_t classArrayCount() const { return classHigh_ >= classLow_ ? classHigh_ - classLow_ + 1 : 0; }
+
     // Whether no record of a searched class lookup covers glyphs `first`
     // to `last` (low 16 bits): lookUpClass gives each of them class 1, but
     // the deleted glyph 0xFFFF class 2.
@@ -274,15 +331,58 @@ public:
     LETableReference tailAt(uint64_t offset) const;
 
 private:
+    // The cell's offset in the body; past any body for a row before the
+    // original form's array that lies before the body's first byte. The
+    // form is a template argument on the paths a run takes, so that the
+    // extended form's reads are what they were before the other form.
+    template <StateTableForm Form>
+    uint64_t cellOffsetIn(uint32_t state, uint32_t glyphClass) const
+    {
+        if (Form == StateTableForm::extended) {
+            return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+        }
+        const int64_t at = static_cast<int64_t>(stateArray_) +
+                           int64_t{static_cast<int32_t>(state)} * int64_t{nClasses_} + int64_t{glyphClass};
+        return at < 0 ? ~uint64_t{0} : static_cast<uint64_t>(at);
+    }
+    template <StateTableForm Form>
+    static constexpr uint32_t cellSizeIn()
+    {
+        return Form == StateTableForm::extended ? 2 : 1;
+    }
+    // The entry index a cell's bytes hold.
+    template <StateTableForm Form>
+    static uint32_t cellValueIn(const uint8_t *cell)
+    {
+        return Form == StateTableForm::extended ? readBigEndianWord(cell) : uint32_t{cell[0]};
+    }
     uint64_t cellOffset(uint32_t state, uint32_t glyphClass) const
     {
-        return stateArray_ + 2 * (uint64_t{state} * nClasses_ + glyphClass);
+        return form_ == StateTableForm::extended ? cellOffsetIn<StateTableForm::extended>(state, glyphClass)
+                                                 : cellOffsetIn<StateTableForm::original>(state, glyphClass);
     }
+    uint32_t cellSize() const { return form_ == StateTableForm::extended ? 2 : 1; }
+    uint32_t cellValue(const uint8_t *cell) const
+    {
+        return form_ == StateTableForm::extended ? cellValueIn<StateTableForm::extended>(cell)
+                                                 : cellValueIn<StateTableForm::original>(cell);
+    }
+    template <StateTableForm Form>
+    inline ZEMBRI_ALWAYS_INLINE const uint8_t *lookUpEntryIn(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                      StateTableFault &fault) const;
+    template <StateTableForm Form>
+    inline ZEMBRI_ALWAYS_INLINE const uint8_t *entryIndexIn(uint32_t state, uint32_t glyphClass, uint32_t &index) const;
+    ZEMBRI_NEVER_INLINE const uint8_t *lookUpOriginalEntry(uint32_t state, uint32_t glyphClass, LEErrorCode &success,
+                                                           StateTableFault &fault) const;
+    template <class Header>
+    bool takeHeader(const LETableReference &body, uint32_t classHead, uint32_t glyphCount, LEErrorCode &success,
+                    StateTableFault &fault);
+    void readOriginalClassTable();
     uint64_t entryOffset(uint32_t index) const { return entryTable_ + uint64_t{index} * entrySize_; }
     void findClassRange();
 
     LETableReference body_;
-    LETableReference classLookup_{nullptr, 0};
+    LETableReference classLookup_{nullptr, 0}; // the original form's: its class table
     // The class lookup's head read once: a search per glyph, not a
     // resolution of the head and then a search.
     ResolvedLookup classSearch_;
@@ -298,6 +398,9 @@ private:
     const StateClassPages *classPages_ = nullptr;
     const StateEntryCell *entryCells_ = nullptr;
     uint32_t cachedStates_ = 0;
+    // Last, in what would be padding: a table of either form is as large
+    // as one was before there were two, and copies as fast.
+    StateTableForm form_ = StateTableForm::extended;
 };
 
 } // namespace zembri_48

@@ -205,10 +205,29 @@ bool fillFromArray(const LETableReference &lookup, uint32_t glyphCount, uint32_t
     return true;
 }
 
+// The original form's class array: each byte inside the body, and the
+// glyphs it claims past the body asking lookUpClass, which reports them.
+bool fillFromClassArray(const ExtendedStateTable &table, ClassPageFiller &filler)
+{
+    const uint32_t first = table.classArrayFirst();
+    for (uint32_t k = 0; k < table.classArrayCount() && first + k <= kLastGlyph; k += 1) {
+        LEErrorCode status = LE_NO_ERROR;
+        StateTableFault fault;
+        const uint32_t glyphClass = table.lookUpClass(first + k, status, fault);
+        if (!filler.add(first + k, U_FAILURE(status) ? kClassNotCached : cachedClassOf(glyphClass, table.classCount()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The lookup's classes from its records; false with `searched` set when
 // they must be searched for glyph by glyph.
 bool fillFromLookup(const ExtendedStateTable &table, ClassPageFiller &filler, bool &searched)
 {
+    if (table.form() == StateTableForm::original) {
+        return fillFromClassArray(table, filler);
+    }
     const LETableReference &lookup = table.classLookup();
     const uint32_t nClasses = table.classCount();
     uint16_t format = 0;
@@ -350,7 +369,7 @@ bool StateTableCache::makeEntryCells(const ExtendedStateTable &table, EntryTest 
             cell = StateEntryCell{0, 0, 0, 0};
             uint32_t index = 0;
             const uint8_t *entry = table.entryIndex(state, c, index);
-            const uint32_t next = entry != nullptr ? readBigEndianWord(entry + kEntryNewStateOffset) : states;
+            const uint32_t next = entry != nullptr ? table.nextState(entry) : states;
             // Past the cached rows the step reads the state array, and so
             // does the one before it: the next row must be one the cells hold.
             if (next >= states) {

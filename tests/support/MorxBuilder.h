@@ -2,7 +2,9 @@
 // entries and subtables, with every count and length the true one unless
 // the test gives the lie it wants; and the non-contextual subtable most of
 // them hold, a mapping of single glyphs; the 'feat' table beside it, and a
-// font file of such tables.
+// font file of such tables. The 'mort' forms of the same (its narrower
+// chain and subtable headers, and its state tables from named parts) are
+// beside each.
 #ifndef ZEMBRI_TESTS_MORXBUILDER_H
 #define ZEMBRI_TESTS_MORXBUILDER_H
 
@@ -78,6 +80,132 @@ inline Bytes mappingSubtable(const std::vector<std::pair<uint16_t, uint16_t>> &p
     b.u32(static_cast<uint32_t>(12 + lookup.size())).u32(coverage).u32(flags).append(lookup.bytes());
     return b;
 }
+
+// The 'mort' forms. A chain: its 12-byte header (16-bit counts), the
+// feature entries, the subtables.
+inline Bytes mortChain(uint32_t defaultFlags, const std::vector<ChainFeature> &features,
+                       const std::vector<Bytes> &subtables)
+{
+    Bytes body;
+    for (const ChainFeature &f : features) {
+        body.u16(f.type).u16(f.setting).u32(f.enableFlags).u32(f.disableFlags);
+    }
+    for (const Bytes &s : subtables) {
+        body.append(s.bytes());
+    }
+    Bytes b;
+    b.u32(defaultFlags)
+        .u32(static_cast<uint32_t>(12 + body.size()))
+        .u16(static_cast<uint32_t>(features.size()))
+        .u16(static_cast<uint32_t>(subtables.size()))
+        .append(body.bytes());
+    return b;
+}
+
+// The table: version 0x00010000 (or `version`), the chain count, the chains.
+inline Bytes mortTable(const std::vector<Bytes> &chains, uint32_t version = 0x00010000u)
+{
+    Bytes b;
+    b.u32(version).u32(static_cast<uint32_t>(chains.size()));
+    for (const Bytes &c : chains) {
+        b.append(c.bytes());
+    }
+    return b;
+}
+
+// A subtable: its 8-byte header (16-bit length and coverage; the type in
+// the coverage's low 3 bits) and `body`, padded to a multiple of 4 bytes
+// as 'mort' lengths are.
+inline Bytes mortSubtable(uint16_t coverage, uint32_t flags, const Bytes &body)
+{
+    const size_t length = (8 + body.size() + 3) & ~size_t{3};
+    Bytes b;
+    b.u16(static_cast<uint32_t>(length)).u16(coverage).u32(flags).append(body.bytes());
+    b.pad(length - b.size());
+    return b;
+}
+
+// A non-contextual 'mort' subtable (format 2) mapping each `first` to
+// `second`: mappingSubtable's lookup after the 8-byte header.
+inline Bytes mortMappingSubtable(const std::vector<std::pair<uint16_t, uint16_t>> &pairs, uint32_t flags = 1,
+                                 uint16_t coverage = 0x2004)
+{
+    Bytes lookup = binarySearchHead(2, 6, static_cast<uint16_t>(pairs.size() + 1));
+    for (const std::pair<uint16_t, uint16_t> &p : pairs) {
+        lookup.u16(p.first).u16(p.first).u16(p.second);
+    }
+    lookup.u16(0xFFFF).u16(0xFFFF).u16(0);
+    return mortSubtable(coverage, flags, lookup);
+}
+
+// One entry of a 'mort' state table: the row it goes to (written as the
+// byte offset of the row), its flags, and its payload words.
+struct MortEntry {
+    uint16_t row;
+    uint16_t flags;
+    std::vector<uint16_t> payload; // contextual: mark and current offsets; insertion: current and marked lists
+};
+
+// A 'mort' state table from its parts, laid out as STHeader, the type's
+// header words, the class table, the state array, the entries and then
+// `tail` (the type's own tables), each piece on an even offset. The
+// offsets the parts need (tailAt() and the others) follow from the counts
+// alone, so that a test can give the entries and header words that point
+// into the tail before the body is written.
+struct MortStateTable {
+    uint8_t type = 0;
+    uint16_t nClasses = 4;
+    uint16_t firstGlyph = 0;
+    std::vector<uint8_t> classes;           // the class of each glyph from firstGlyph on
+    std::vector<std::vector<uint8_t>> rows; // each state's entry per class
+    std::vector<MortEntry> entries;
+    std::vector<uint16_t> headerWords; // after the STHeader: contextual 1, ligature 3
+    Bytes tail;
+    int32_t newStateBias = 0; // added to every newState: a row boundary missed
+    // Header words other than the type's (-1: the type's): hb-shape's
+    // reading of an insertion subtable has one, a glyph table's offset.
+    int32_t headerWordsOverride = -1;
+
+    static uint32_t even(size_t n) { return static_cast<uint32_t>((n + 1) & ~size_t{1}); }
+    uint32_t headerWordCount() const
+    {
+        return headerWordsOverride >= 0 ? static_cast<uint32_t>(headerWordsOverride) : type == 1 ? 1 : type == 2 ? 3 : 0;
+    }
+    uint32_t entrySize() const { return type == 1 || type == 5 ? 8 : 4; }
+    uint32_t classTableAt() const { return 8 + 2 * headerWordCount(); }
+    uint32_t stateArrayAt() const { return classTableAt() + even(4 + classes.size()); }
+    uint32_t entryTableAt() const { return stateArrayAt() + even(rows.size() * nClasses); }
+    uint32_t tailAt() const { return entryTableAt() + static_cast<uint32_t>(entries.size()) * entrySize(); }
+
+    Bytes body() const
+    {
+        Bytes b;
+        b.u16(nClasses).u16(classTableAt()).u16(stateArrayAt()).u16(entryTableAt());
+        for (uint32_t k = 0; k < headerWordCount(); k += 1) {
+            b.u16(k < headerWords.size() ? headerWords[k] : 0);
+        }
+        b.u16(firstGlyph).u16(static_cast<uint32_t>(classes.size()));
+        for (uint8_t c : classes) {
+            b.u8(c);
+        }
+        b.pad(stateArrayAt() - b.size());
+        for (const std::vector<uint8_t> &row : rows) {
+            for (uint32_t c = 0; c < nClasses; c += 1) {
+                b.u8(c < row.size() ? row[c] : 0);
+            }
+        }
+        b.pad(entryTableAt() - b.size());
+        for (const MortEntry &e : entries) {
+            b.u16(static_cast<uint32_t>(static_cast<int32_t>(stateArrayAt() + e.row * nClasses) + newStateBias))
+                .u16(e.flags);
+            for (uint32_t w = 0; w < (entrySize() - 4) / 2; w += 1) {
+                b.u16(w < e.payload.size() ? e.payload[w] : 0);
+            }
+        }
+        b.append(tail.bytes());
+        return b;
+    }
+};
 
 // One feature record of a 'feat' table: its type, flags (0x8000:
 // exclusive), name ID and settings, each with its name ID.

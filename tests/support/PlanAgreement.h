@@ -23,6 +23,7 @@ using zembri_48::FeatureMapping;
 using zembri_48::GlyphRun;
 using zembri_48::LEReferenceTo;
 using zembri_48::MorphSubtableHeader2;
+using zembri_48::MorphTable;
 using zembri_48::MorxChainInfo;
 using zembri_48::MorxFault;
 using zembri_48::MorxFeature;
@@ -37,9 +38,9 @@ class EventLog : public MorxObserver {
 public:
     explicit EventLog(bool passes = true) : passes_(passes) {}
 
-    void table(uint16_t version, uint32_t nChains, uint32_t length) override
+    void table(MorphTable kind, uint16_t version, uint32_t nChains, uint32_t length) override
     {
-        add("table", {version, nChains, length});
+        add("table", {static_cast<uint32_t>(kind), version, nChains, length});
     }
     void chain(const MorxChainInfo &c) override
     {

@@ -1603,6 +1603,97 @@ class InspectorPage(Case):
                 self.expect(args, 2, stderr_has=[message])
 
 
+class Mort(Case):
+    """Fonts with a 'mort' table and no 'morx' (fixtures/mort/: one of each
+    type from the tests' byte builder, and a non-contextual one that
+    fontTools compiles from TTX): the tool reads them and names the table."""
+    FONTS = ["mort-rearrangement", "mort-rearrangement-off-row", "mort-contextual", "mort-contextual-zero",
+             "mort-contextual-negative", "mort-ligature", "mort-ligature-store", "mort-non-contextual",
+             "mort-insertion", "noncontextual"]
+    # Where the font's bytes and hb-shape part (docs/behaviour.md, 'mort').
+    HB_PARTS = {"mort-contextual-negative", "mort-ligature-store", "mort-insertion"}
+    TEXTS = ["ffiACB", "ABAB", "zzAzA", "ACC"]
+
+    def font(self, name):
+        return fixture(os.path.join("mort", name + ".ttf"))
+
+    def test_list_names_the_table(self):
+        for name in self.FONTS:
+            out, _ = self.expect(["--font", self.font(name), "--list"], 0)
+            self.assertTrue(out.startswith("'mort' version 1, 1 chain, "), name + ": " + out)
+            self.assertIn("('feat' and 'mort', names in English)", out, name)
+            self.assertRegex(out, r"subtable 0: type \d [a-z-]+, coverage 0x[0-9A-F]{4}, ", name)
+
+    def test_check_and_deep_check_find_nothing(self):
+        for name in self.FONTS:
+            self.expect(["--font", self.font(name), "--check"], 0, "")
+            out, _ = self.expect(["--font", self.font(name), "--check=deep"], 0)
+            self.assertIn("deep check: 1 chain, 1 subtable", out, name)
+
+    def test_json_and_explain_name_the_table(self):
+        out, _ = self.expect(["--font", self.font("mort-ligature"), "--text", "ffi", "--json"], 0)
+        document = json.loads(out)
+        self.assertEqual(document["table"], "mort")
+        self.assertEqual(document["subtables"][0]["coverage"], 0x0002)
+        out, _ = self.expect(["--font", self.font("mort-ligature"), "--text", "ffi", "--explain", "--names"], 0)
+        self.assertIn("glyph 1: f -> f_i (ligature) from f i, cluster 1", out)
+        out, _ = self.expect(["--font", fixture("state/rearrangement-verbs.ttf"), "--text", "ABCDEa", "--json"], 0)
+        self.assertEqual(json.loads(out)["table"], "morx")
+
+    def test_runs_are_hb_shapes(self):
+        hb_shape = shutil.which("hb-shape")
+        if hb_shape is None:
+            self.skipTest("hb-shape not found")
+        for name in self.FONTS:
+            if name in self.HB_PARTS:
+                continue
+            for direction in ("ltr", "rtl"):
+                for features in ([], ["--features=-liga"]):
+                    for text in self.TEXTS:
+                        hb = subprocess.run([hb_shape, "--no-positions", "--direction=" + direction, *features,
+                                             self.font(name), text], capture_output=True, text=True, check=True)
+                        ours_features = ["--features", "-liga"] if features else []
+                        self.expect(["--font", self.font(name), "--hb", "--direction", direction, *ours_features,
+                                     "--text", text], 0, hb.stdout)
+
+    def test_the_trace_of_each_machine_chains_and_replays(self):
+        # Each step from the state the one before named ('mort' states are
+        # rows the entry's byte offset points into), at the position it
+        # named, and the steps' changes give the run after the subtable.
+        for name in self.FONTS:
+            for text in self.TEXTS:
+                with self.subTest(font=name, text=text):
+                    out, _ = self.expect(["--font", self.font(name), "--text", text, "--trace", "--json"], 0)
+                    for record in json.loads(out)["subtables"]:
+                        trace = record.get("trace")
+                        if trace is None or "steps" not in trace:
+                            continue
+                        run = list(zip(trace["before"]["glyphs"], trace["before"]["clusters"]))
+                        state, position = 0, 0
+                        for step in trace["steps"]:
+                            self.assertEqual((step["state"], step["position"]), (state, position), step)
+                            if step["change"] is not None:
+                                c = step["change"]
+                                run[c["at"]:c["at"] + c["removed"]] = list(zip(c["glyphs"], c["clusters"]))
+                            state, position = step["nextState"], step["next"]
+                        self.assertTrue(trace["steps"][-1]["endOfText"])
+                        self.assertEqual([list(x) for x in zip(*run)] if run else [[], []],
+                                         [trace["after"]["glyphs"], trace["after"]["clusters"]])
+
+    def test_the_ttx_fixture_is_current(self):
+        try:
+            import fontTools  # noqa: F401
+        except ImportError:
+            self.skipTest("fontTools not found")
+        sys.path.insert(0, fixture("mort"))
+        import make_mort_fixtures
+        with tempfile.TemporaryDirectory() as out:
+            make_mort_fixtures.main(out)
+            for name in ("noncontextual.ttx", "noncontextual.ttf"):
+                with open(os.path.join(out, name), "rb") as made, open(fixture("mort/" + name), "rb") as committed:
+                    self.assertEqual(made.read(), committed.read(), name + " is stale: rerun make_mort_fixtures.py")
+
+
 class Fixtures(unittest.TestCase):
     def test_committed_fixtures_match_the_generator(self):
         with tempfile.TemporaryDirectory() as out:

@@ -88,6 +88,7 @@ void TextReport::writeJson(std::ostream &stream, const std::vector<uint32_t> &in
     };
     out = "{\n";
     out += "  \"source\": " + jsonString(source_) + ",\n";
+    out += "  \"table\": " + jsonString(table_ == MorphTable::mort ? "mort" : "morx") + ",\n";
     out += "  \"offsets\": " + jsonString(settings_.offsets == SegmentOffsetBase::lookupTable ? "lookup" : "subtable") +
            ",\n";
     if (settings_.check) {

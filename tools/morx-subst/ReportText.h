@@ -3,6 +3,7 @@
 #ifndef ZEMBRI_TOOLS_REPORTTEXT_H
 #define ZEMBRI_TOOLS_REPORTTEXT_H
 
+#include "morph/MorphTables.h"
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ inline unsigned long long ull(uint64_t v) { return static_cast<unsigned long lon
 
 // `text` as a JSON string, quoted; a byte that is no UTF-8 is read as Latin-1.
 std::string jsonString(const std::string &text);
+
+// "'morx'" or "'mort'", as the reports name the table.
+inline const char *tableName(MorphTable table) { return table == MorphTable::mort ? "'mort'" : "'morx'"; }
 
 // "rearrangement", "contextual", "ligature", "non-contextual", "insertion".
 const char *subtableTypeName(uint8_t type);

@@ -152,8 +152,9 @@ void TextReport::listFontFeatures()
     if (fontFeatures_.empty()) {
         return;
     }
-    lines.push_back(formatText("%zu feature %s the font offers ('feat' and 'morx', names in English):",
-                               fontFeatures_.size(), fontFeatures_.size() == 1 ? "setting" : "settings"));
+    lines.push_back(formatText("%zu feature %s the font offers ('feat' and %s, names in English):",
+                               fontFeatures_.size(), fontFeatures_.size() == 1 ? "setting" : "settings",
+                               tableName(table_)));
     for (const FontFeatureSetting &s : fontFeatures_) {
         std::string text = formatText("  %u:%u ", s.type, s.setting) + settingText(s);
         if (s.inFeat) {
@@ -166,7 +167,7 @@ void TextReport::listFontFeatures()
         } else if (s.inMorx) {
             text += s.onByDefault ? ", on by default" : ", off by default";
         }
-        text += !s.inFeat ? ", 'morx' only" : !s.inMorx ? ", 'feat' only" : "";
+        text += !s.inFeat ? std::string(", ") + tableName(table_) + " only" : !s.inMorx ? ", 'feat' only" : "";
         if (s.openTypeTag != 0) {
             text += formatText(", answers to %s%s", s.openTypeOn ? "" : "-", tagText(s.openTypeTag).text);
         }
@@ -226,10 +227,11 @@ std::string TextReport::label(const MorxSubtableInfo &info) const
     return info.chain == kNoChain ? std::string("subtable") : formatText("chain %u, subtable %u", info.chain, info.subtable);
 }
 
-void TextReport::table(uint16_t version, uint32_t nChains, uint32_t length)
+void TextReport::table(MorphTable kind, uint16_t version, uint32_t nChains, uint32_t length)
 {
+    table_ = kind;
     if (settings_.list) {
-        lines.push_back(formatText("'morx' version %u, %u %s, %u bytes", version, nChains,
+        lines.push_back(formatText("%s version %u, %u %s, %u bytes", tableName(kind), version, nChains,
                                    plural(nChains, "chain", "chains").c_str(), length));
     }
 }
@@ -311,7 +313,8 @@ void TextReport::subtable(const MorxSubtableInfo &given)
                              info.chainFlags);
         break;
     case SubtableOutcome::directionOff:
-        skipped = (info.coverage & kCoverageVertical) != 0 ? "it applies to vertical text only"
+        skipped = (morphCoverageFlags(info.table, info.coverage) & kCoverageVertical) != 0
+                      ? "it applies to vertical text only"
                                                            : "it applies to horizontal text only";
         break;
     case SubtableOutcome::unknownLookupFormat:
@@ -360,7 +363,10 @@ void TextReport::subtable(const MorxSubtableInfo &given)
                                  : info.lookupFormat < 0
                                      ? std::string("lookup format -")
                                      : formatText("lookup format %d", info.lookupFormat);
-        lines.push_back(formatText("  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, %s: %s",
+        // A 'mort' coverage is 16 bits.
+        lines.push_back(formatText(info.table == MorphTable::mort
+                                       ? "  subtable %u: type %u %s, coverage 0x%04X, flags 0x%08X, %u bytes, %s: %s"
+                                       : "  subtable %u: type %u %s, coverage 0x%08X, flags 0x%08X, %u bytes, %s: %s",
                                    info.subtable, info.type, subtableTypeName(info.type), info.coverage,
                                    info.subFeatureFlags, info.length, what.c_str(),
                                    skipped.empty() ? "applied" : ("skipped, " + skipped).c_str()));

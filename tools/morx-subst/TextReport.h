@@ -91,7 +91,11 @@ public:
         rawFlags_ = subFeatureFlags;
     }
 
-    void table(uint16_t version, uint32_t nChains, uint32_t length) override;
+    // Which table the walk read: 'morx', or a font's 'mort'; set before
+    // any walk, by what the font holds, for the reports that come first.
+    MorphTable tableRead() const { return table_; }
+    void setTable(MorphTable kind) { table_ = kind; }
+    void table(MorphTable kind, uint16_t version, uint32_t nChains, uint32_t length) override;
     void chain(const MorxChainInfo &info) override;
     void subtableStarting(const MorxSubtableInfo &info, const LEReferenceTo<MorphSubtableHeader2> &subtable,
                           const GlyphRun &run) override;
@@ -159,6 +163,7 @@ public:
     bool usageFault = false;         // a fault in an argument (such as --index), not in the data
 
 private:
+    MorphTable table_ = MorphTable::morx; // the table walked, as table() said
     std::string label(const MorxSubtableInfo &info) const;
     // --explain's lines for a subtable the pass is done with: why it was
     // skipped, or what it did to each glyph (`skipped` empty).

@@ -22,9 +22,17 @@ const char *const kVerbNames[16] = {"no change", "Ax=>xA",     "xD=>Dx",     "Ax
                                     "xCD=>CDx",  "xCD=>DCx",   "AxCD=>CDxA", "AxCD=>DCxA", "ABxD=>DxAB", "ABxD=>DxBA",
                                     "ABxCD=>CDxAB", "ABxCD=>CDxBA", "ABxCD=>DCxAB", "ABxCD=>DCxBA"};
 
-// The names of the flags an entry of `type` sets, dontAdvance included.
-std::string flagNames(uint8_t type, uint16_t flags)
+// The names of the flags an entry of `type` sets, dontAdvance included;
+// a 'mort' ligature entry's low bits are its action list's offset.
+std::string flagNames(uint8_t type, uint16_t flags, MorphTable table)
 {
+    if (table == MorphTable::mort && type == mstLigatureSubstitution) {
+        std::string names = (flags & kLigatureSetComponent) != 0 ? "setComponent" : "";
+        if ((flags & kEntryDontAdvance) != 0) {
+            names += (names.empty() ? "" : ", ") + std::string("dontAdvance");
+        }
+        return names;
+    }
     struct Flag {
         uint16_t bit;
         const char *name;
@@ -70,29 +78,40 @@ std::string flagNames(uint8_t type, uint16_t flags)
     return names;
 }
 
-// What an entry's payload words say, in words.
-std::string payloadText(uint8_t type, const StateMachineStepTrace &step)
+// What an entry's payload words say, in words: 'morx' entries hold
+// indices (0xFFFF: none), 'mort' ones offsets from the subtable's body
+// (0: none; a contextual one in words, signed).
+std::string payloadText(uint8_t type, const StateMachineStepTrace &step, MorphTable table)
 {
-    // The two indices of a contextual or insertion entry, each said only
-    // where it names something (0xFFFF: none).
-    const auto pair = [&](const char *first, const char *second) {
+    const bool mort = table == MorphTable::mort;
+    const uint16_t none = mort ? 0 : 0xFFFF;
+    // The two words of a contextual or insertion entry, each said only
+    // where it names something.
+    const auto pair = [&](const char *first, const char *second, bool isSigned) {
         std::string text;
-        if (step.payload[0] != 0xFFFF) {
-            text += formatText("%s %u", first, step.payload[0]);
-        }
-        if (step.payload[1] != 0xFFFF) {
-            text += (text.empty() ? "" : ", ") + formatText("%s %u", second, step.payload[1]);
+        for (uint32_t w = 0; w < 2; w += 1) {
+            if (step.payload[w] == none) {
+                continue;
+            }
+            const int value = isSigned ? static_cast<int16_t>(step.payload[w]) : step.payload[w];
+            text += (text.empty() ? "" : ", ") + formatText("%s %d", w == 0 ? first : second, value);
         }
         return text;
     };
     if (type == mstContextualGlyphSubstitution && step.payloadWords == 2) {
-        return pair("mark lookup", "current lookup");
+        return mort ? pair("mark table at word", "current table at word", true)
+                    : pair("mark lookup", "current lookup", false);
     }
-    if (type == mstLigatureSubstitution && step.payloadWords >= 1 && (step.flags & kLigaturePerformAction) != 0) {
+    if (type == mstLigatureSubstitution && mort && (step.flags & kMortLigatureActionMask) != 0) {
+        return formatText("actions at byte %u", step.flags & kMortLigatureActionMask);
+    }
+    if (type == mstLigatureSubstitution && !mort && step.payloadWords >= 1 &&
+        (step.flags & kLigaturePerformAction) != 0) {
         return formatText("actions from %u", step.payload[0]);
     }
     if (type == mstContextualGlyphInsertion && step.payloadWords == 2) {
-        return pair("current glyphs at", "marked glyphs at");
+        return mort ? pair("current glyphs at byte", "marked glyphs at byte", false)
+                    : pair("current glyphs at", "marked glyphs at", false);
     }
     return std::string();
 }
@@ -236,7 +255,7 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
                       ", \"entry\": " +
                       (step.entry == kNoTracedEntry ? std::string("null") : formatText("%u", step.entry)) +
                       formatText(", \"flags\": %u, \"flagNames\": ", step.flags) +
-                      jsonString(flagNames(type, step.flags)) + ", \"payload\": " +
+                      jsonString(flagNames(type, step.flags, table_)) + ", \"payload\": " +
                       jsonNumbers(std::vector<uint32_t>(step.payload, step.payload + step.payloadWords)) +
                       formatText(", \"dontAdvance\": %s, \"loopGuard\": %s, \"next\": %u, \"stopped\": %s",
                                  step.dontAdvance ? "true" : "false", step.loopGuard ? "true" : "false", step.next,
@@ -260,8 +279,8 @@ void TextReport::step(const StateMachineStepTrace &step, const TracedRun &run)
         } else {
             line += formatText("; state %u -> %u by entry %u, flags 0x%04X", step.state, step.nextState, step.entry,
                                step.flags);
-            const std::string names = flagNames(type, step.flags);
-            const std::string payload = payloadText(type, step);
+            const std::string names = flagNames(type, step.flags, table_);
+            const std::string payload = payloadText(type, step, table_);
             if (!names.empty()) {
                 line += " (" + names + ")";
             }

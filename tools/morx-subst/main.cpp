@@ -145,15 +145,30 @@ void describeFont(const Options &options, const FontTables &tables, TextReport &
         report.addNote("its 'post' or 'CFF ' table runs past its bounds: glyphs are named gidN");
     }
     report.setGlyphCount(tables.glyphCount);
+    if (tables.read) {
+        // The table the walk will read, for what is said before it: the
+        // 'mort' of a font that has no 'morx'.
+        LEErrorCode tableStatus = LE_NO_ERROR;
+        if (tables.font.getTable(makeTag('m', 'o', 'r', 'x'), tableStatus).isEmpty() && U_SUCCESS(tableStatus) &&
+            !tables.font.getTable(makeTag('m', 'o', 'r', 't'), tableStatus).isEmpty()) {
+            report.setTable(MorphTable::mort);
+        }
+    }
     if ((options.report.list || options.report.html) && tables.read) {
         // The chains' feature entries, which the listing shows under each
         // chain and the page beside each subtable.
         LEErrorCode listStatus = LE_NO_ERROR;
-        const LETableReference morx = tables.font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        LETableReference morx = tables.font.getTable(makeTag('m', 'o', 'r', 'x'), listStatus);
+        MorphTable kind = MorphTable::morx;
+        if (morx.isEmpty() && U_SUCCESS(listStatus)) {
+            // The 'mort' of a font that has no 'morx', as the walk reads it.
+            morx = tables.font.getTable(makeTag('m', 'o', 'r', 't'), listStatus);
+            kind = MorphTable::mort;
+        }
         if (!morx.isEmpty()) {
-            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus));
+            std::vector<MorxFeatureEntry> entries(listMorxFeatures(morx, nullptr, 0, listStatus, kind));
             listStatus = LE_NO_ERROR;
-            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus);
+            listMorxFeatures(morx, entries.data(), static_cast<uint32_t>(entries.size()), listStatus, kind);
             report.setFeatureEntries(std::move(entries));
         }
         if (options.report.list) {
