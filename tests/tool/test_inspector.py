@@ -188,6 +188,8 @@ def main():
         (os.path.join(state, "contextual.ttf"), ["--text", "AWB"], "contextual, a deleted glyph"),
         (os.path.join(state, "every-type.ttf"), ["--text", "ABCDE"], "every type"),
         (os.path.join(state, "contextual.ttf"), ["--text", "K"], "a dontAdvance loop"),
+        (os.path.join(fixtures, "mort", "mort-ligature.ttf"), ["--text", "ffiACB"], "a 'mort' ligature"),
+        (os.path.join(fixtures, "mort", "mort-rearrangement.ttf"), ["--text", "ABAB"], "a 'mort' rearrangement"),
     ]
     prose = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose")
     if aat_fonts and os.path.exists(os.path.join(aat_fonts, "FreeSerifBold.ttf")):

@@ -260,7 +260,7 @@ const char *const kPageScript = R"page(</script>
     return m ? m[1] : null;
   }
 
-  // One side's rows of one run: before 'morx', after each subtable that
+  // One side's rows of one run: before the table, after each subtable that
   // changed the run, and the output, marked with `outputMarks`.
   function renderDoc(section, side, doc, text, outputMarks) {
     var request = doc.request || {};
@@ -270,7 +270,8 @@ const char *const kPageScript = R"page(</script>
       (asked.length ? asked.join(',') : 'the defaults') + ', ' + doc.input.length + ' glyphs in'));
     if (text) { section.appendChild(el('div', 'text', text)); }
     var prev = {glyphs: doc.input, clusters: doc.inputClusters || doc.input.map(function (_, i) { return i; })};
-    rowOf(side, section, "before 'morx'", '', prev, prev.glyphs.map(function () { return ''; }), 'input');
+    var table = "'" + (doc.table || 'morx') + "'"; // a font with 'mort' alone is shaped by it
+    rowOf(side, section, 'before ' + table, '', prev, prev.glyphs.map(function () { return ''; }), 'input');
     var placed = {};
     (doc.subtables || []).forEach(function (s) {
       var where = s.chain < 0 ? 'subtable' : 'chain ' + s.chain + ', subtable ' + s.subtable;
@@ -316,7 +317,7 @@ const char *const kPageScript = R"page(</script>
       prev = next;
     });
     var out = {glyphs: doc.output || [], clusters: doc.clusters || []};
-    rowOf(side, section, "after 'morx'", doc.output ? out.glyphs.length + ' glyphs out' : 'no run', out,
+    rowOf(side, section, 'after ' + table, doc.output ? out.glyphs.length + ' glyphs out' : 'no run', out,
       outputMarks || out.glyphs.map(function () { return ''; }), 'output');
     (doc.faults || []).concat(doc.warnings || []).forEach(function (f) {
       if (!placed[f]) { section.appendChild(el('div', 'fault', f)); }
