@@ -2,10 +2,12 @@
 // ligature, insertion): construction through createInstance, the run and
 // deletion, on a run that allocates and on lent storage.
 //
-// Input: one byte whose low two bits choose the subtable type (0, 1, 2, 5)
-// and whose upper six bits the lent storage's room beyond the run; a
-// 2-byte big-endian subtable size n; n subtable bytes (the type byte of
-// their coverage is overwritten with the chosen type); then the glyph run
+// Input: one byte whose low two bits choose the subtable type (0, 1, 2, 5),
+// whose top bit chooses the table ('mort' when set, its subtable's type
+// in the low 3 bits of its 16-bit coverage) and whose other five bits the
+// lent storage's room beyond the run; a 2-byte big-endian subtable size n;
+// n subtable bytes (the type of their coverage is overwritten with the
+// chosen type); then the glyph run
 // as 2-byte big-endian glyph indices, at most 64, so that the run's bound
 // and step budget are their minimums and an input costs little. The
 // subtable lies in a heap block of exactly n bytes, so one byte read past
@@ -106,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const uint8_t kTypes[4] = {mstIndicRearrangement, mstContextualGlyphSubstitution, mstLigatureSubstitution,
                                       mstContextualGlyphInsertion};
     const uint8_t type = kTypes[data[0] & 3];
-    const uint32_t room = data[0] >> 2;
+    const MorphTable table = (data[0] & 0x80) != 0 ? MorphTable::mort : MorphTable::morx;
+    const uint32_t room = (data[0] >> 2) & 0x1F;
     size_t n = (size_t{data[1]} << 8) | data[2];
     if (n > size - 3) {
         n = size - 3;
@@ -116,7 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memcpy(exact.get(), data + 3, n);
     }
     if (n >= 8) {
-        exact[7] = type;
+        if (table == MorphTable::mort) {
+            exact[3] = static_cast<uint8_t>((exact[3] & ~7u) | type);
+        } else {
+            exact[7] = type;
+        }
     }
     std::vector<uint32_t> input;
     for (size_t at = 3 + n; at + 2 <= size && input.size() < 64; at += 2) {
@@ -128,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LEReferenceTo<MorphSubtableHeader2> subtable(root, constructed);
     StateTableFault constructionFault;
     std::unique_ptr<StateMachineProcessor2> processor(
-        StateMachineProcessor2::createInstance(subtable, kUnknownGlyphCount, constructed, constructionFault));
+        StateMachineProcessor2::createInstance(subtable, kUnknownGlyphCount, constructed, constructionFault, table));
     if (processor == nullptr) {
         return 0;
     }
