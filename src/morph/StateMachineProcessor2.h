@@ -290,7 +290,8 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
         }
         const bool endOfText = position >= run.size();
         uint32_t glyphClass = kClassEndOfText;
-        // What a tracer is told of this step, filled as the step goes.
+        // What a tracer is told of this step, filled as the step goes
+        // (written only where Traced: an untraced loop never reads it).
         StateMachineStepTrace traced{};
         if (Traced) {
             traced.position = position;
@@ -343,7 +344,9 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
                 // HarfBuzz and allsorts do, so that the machine ends.
                 passFault(step, StateTableFault::stepLimit, static_cast<int64_t>(work.steps), table.body().length);
                 step.dontAdvance = false;
-                traced.loopGuard = Traced;
+                if (Traced) {
+                    traced.loopGuard = true;
+                }
             } else {
                 stepsLeft -= 1;
             }
