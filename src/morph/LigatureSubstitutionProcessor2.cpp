@@ -81,7 +81,9 @@ struct LigatureForm<StateTableForm::original> {
     static uint64_t ligatureAt(const LigatureSubstitutionProcessor2 &, uint64_t sum) { return sum; }
 };
 
-template <StateTableForm Form>
+// `Traced`: the machine tells its tracer each push and pop; the untraced
+// action, the one a run without a tracer takes, holds no test of it.
+template <StateTableForm Form, bool Traced = false>
 class LigatureAction {
 public:
     explicit LigatureAction(const LigatureSubstitutionProcessor2 &processor) : processor_(processor) {}
@@ -111,8 +113,8 @@ public:
 private:
     void push(const StateMachineStep &step, uint32_t position)
     {
-        if (stack_.push(position) && step.tracer != nullptr) {
-            step.tracer->componentPushed(position);
+        if (stack_.push(position) && Traced) {
+            step.faults->tracer->componentPushed(position);
         }
     }
 
@@ -147,8 +149,8 @@ private:
                 passFault(step, StateTableFault::stackUnderflow, static_cast<int64_t>(k), body.length);
                 return true;
             }
-            if (step.tracer != nullptr) {
-                step.tracer->componentPopped(position);
+            if (Traced) {
+                step.faults->tracer->componentPopped(position);
             }
             if (poppedCount + storedCount == 0) {
                 firstPopped = position;
@@ -242,10 +244,24 @@ ZEMBRI_NEVER_INLINE void processOriginal(const LigatureSubstitutionProcessor2 &p
     driveStateMachine(processor.stateTable(), run, action, success, faults);
 }
 
+// A machine with a tracer, of either form, apart from the untraced ones.
+template <StateTableForm Form>
+ZEMBRI_NEVER_INLINE void processTraced(const LigatureSubstitutionProcessor2 &processor, GlyphRun &run,
+                                       LEErrorCode &success, StateMachineFaults &faults)
+{
+    LigatureAction<Form, true> action(processor);
+    driveStateMachine(processor.stateTable(), run, action, success, faults);
+}
+
 } // namespace
 
 void LigatureSubstitutionProcessor2::process(GlyphRun &run, LEErrorCode &success, StateMachineFaults &faults) const
 {
+    if (faults.tracer != nullptr) {
+        return table_.form() == StateTableForm::extended
+                   ? processTraced<StateTableForm::extended>(*this, run, success, faults)
+                   : processTraced<StateTableForm::original>(*this, run, success, faults);
+    }
     if (table_.form() != StateTableForm::extended) {
         return processOriginal(*this, run, success, faults);
     }

@@ -195,10 +195,7 @@ struct StateMachineStep {
     bool dontAdvance;
     uint32_t next;        // where the machine goes next: the action may change it
     uint32_t state;       // the state the entry was read in
-    StateMachineFaults *faults; // where the faults the machine goes on past are kept
-    // The tracer of a traced run, else null: a constant null in the loop
-    // that is not traced, so an inlined action's tests of it cost nothing.
-    StateMachineTracer *tracer;
+    StateMachineFaults *faults; // where the faults the machine goes on past are kept, and its tracer
 };
 
 // Notes a fault that ends only part of a step, after which the machine
@@ -336,8 +333,7 @@ void driveSteps(const ExtendedStateTable &table, Run &run, Action &action, LEErr
             return stop(position, state);
         }
         const uint16_t flags = cell != nullptr ? cell->flags : readBigEndianWord(entry + kEntryFlagsOffset);
-        StateMachineStep step{entry, flags, position, endOfText, (flags & kEntryDontAdvance) != 0,
-                              0,     state, &faults,  Traced ? faults.tracer : nullptr};
+        StateMachineStep step{entry, flags, position, endOfText, (flags & kEntryDontAdvance) != 0, 0, state, &faults};
         if (step.dontAdvance && !endOfText) {
             if (stepsLeft == 0) {
                 // The font loops: from here on dontAdvance is ignored, as
