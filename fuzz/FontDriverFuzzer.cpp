@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "ExactBytes.h"
 #include "FontFuzzSettings.h"
 #include "morph/MorxCheck.h"
 #include "morph/MorxDriver.h"
@@ -61,11 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 0xFFFFFFFEu) {
         return 0;
     }
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
-    if (size != 0) {
-        std::memcpy(exact.get(), data, size);
-    }
-    const LETableReference file(exact.get(), static_cast<uint32_t>(size));
+    zembri_fuzz::ExactBytes exact(data, size);
+    const LETableReference file(exact.data(), static_cast<uint32_t>(size));
 
     MorxFeature feature{0, 0};
     const MorxSettings settings = zembri_fuzz::fontFuzzSettings(data, size, feature);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ExactBytes.h"
 #include "sfnt/FontFile.h"
 #include "sfnt/GlyphOutlines.h"
 
@@ -80,11 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 0xFFFFFFFEu) {
         return 0;
     }
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
-    if (size != 0) {
-        std::memcpy(exact.get(), data, size);
-    }
-    const LETableReference file(exact.get(), static_cast<uint32_t>(size));
+    zembri_fuzz::ExactBytes exact(data, size);
+    const LETableReference file(exact.data(), static_cast<uint32_t>(size));
     for (uint32_t index = 0; index < 2; index += 1) {
         LEErrorCode fontStatus = LE_NO_ERROR;
         const FontFile font(file, index, fontStatus);

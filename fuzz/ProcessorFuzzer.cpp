@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "ExactBytes.h"
 #include "morph/NonContextualGlyphSubstitutionProcessor2.h"
 #include "morph/NonContextualGlyphSubstitution.h"
 #include "morph/SubstituteLookup.h"
@@ -106,10 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n > size - 2) {
         n = size - 2;
     }
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[n == 0 ? 1 : n]);
-    if (n != 0) {
-        std::memcpy(exact.get(), data + 2, n);
-    }
+    zembri_fuzz::ExactBytes exact(data + 2, n);
     std::vector<uint32_t> glyphs;
     for (size_t at = 2 + n; at + 4 <= size && glyphs.size() < 4096; at += 4) {
         glyphs.push_back((uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
@@ -119,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A root reference of exactly the subtable's bytes.
     LEReferenceTo<MorphSubtableHeader2> direct;
-    direct.start = exact.get();
+    direct.start = exact.data();
     direct.length = length;
     const Outcome first = run(direct, 0, glyphs);
 
@@ -141,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // A typed reference made from a pointer into a bounded root.
-    const LETableReference root(exact.get(), length);
+    const LETableReference root(exact.data(), length);
     LEErrorCode typedStatus = LE_NO_ERROR;
-    const LEReferenceTo<MorphSubtableHeader2> viaPointer(root, typedStatus, exact.get());
+    const LEReferenceTo<MorphSubtableHeader2> viaPointer(root, typedStatus, exact.data());
     if (U_SUCCESS(typedStatus) && !same(first, run(viaPointer, 0, glyphs))) {
         std::abort();
     }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "ExactBytes.h"
 #include "morph/StateMachineProcessor2.h"
 
 using namespace zembri_48;
@@ -114,10 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n > size - 3) {
         n = size - 3;
     }
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[n == 0 ? 1 : n]);
-    if (n != 0) {
-        std::memcpy(exact.get(), data + 3, n);
-    }
+    zembri_fuzz::ExactBytes exact(data + 3, n);
     if (n >= 8) {
         if (table == MorphTable::mort) {
             exact[3] = static_cast<uint8_t>((exact[3] & ~7u) | type);
@@ -130,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         input.push_back((uint32_t{data[at]} << 8) | data[at + 1]);
     }
 
-    const LETableReference root(exact.get(), static_cast<uint32_t>(n));
+    const LETableReference root(exact.data(), static_cast<uint32_t>(n));
     LEErrorCode constructed = LE_NO_ERROR;
     const LEReferenceTo<MorphSubtableHeader2> subtable(root, constructed);
     StateTableFault constructionFault;

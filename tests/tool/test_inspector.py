@@ -61,16 +61,22 @@ def run(command, **kwargs):
     return done
 
 
-def check_page(tool, chromium, font, args, work, label, outlined):
-    page = os.path.join(work, "page.html")
-    done = run([*tool, "--font", font, *args, "--html", page])
-    assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
-    document = json.loads(run([*tool, "--font", font, *args, "--json", "--trace"]).stdout)
+def load(chromium, page, work):
+    """The page's DOM once headless Chromium has run its script, every row drawn."""
     dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
                   "--dump-dom", "file://" + page + "?eager"])
     assert dumped.returncode == 0, dumped.stderr
     dom = Dom()
     dom.feed(dumped.stdout)
+    return dom
+
+
+def check_page(tool, chromium, font, args, work, label, outlined):
+    page = os.path.join(work, "page.html")
+    done = run([*tool, "--font", font, *args, "--html", page])
+    assert done.returncode in (0, 1), "%s: %s" % (label, done.stderr)
+    document = json.loads(run([*tool, "--font", font, *args, "--json", "--trace"]).stdout)
+    dom = load(chromium, page, work)
     problems = []
     if dom.body.get("data-ready") != "true":
         problems.append("the page's script did not finish")
@@ -149,10 +155,7 @@ def check_compare(tool, chromium, font, args, other, work, label):
         theirs = json.loads(run([*tool, "--font", font, *args, "--features", other[1], "--json", "--names"]).stdout)
     else:
         theirs = json.loads(run([*tool, "--font", other[1], *args, "--json", "--names"]).stdout)
-    dumped = run([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + work,
-                  "--dump-dom", "file://" + page + "?eager"])
-    dom = Dom()
-    dom.feed(dumped.stdout)
+    dom = load(chromium, page, work)
     problems = []
     if dom.body.get("data-ready") != "true" or dom.body.get("data-errors"):
         problems.append("the script failed: %s" % dom.body.get("data-errors"))

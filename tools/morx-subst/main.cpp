@@ -785,19 +785,20 @@ int run(int argc, char **argv)
         report.addNote(missing.note());
     }
     if (options.report.html && tables.read) {
+        // A side is named by what it asked for, or by its font where the
+        // other side is another font.
+        const auto featuresLabel = [](const Options &asked) {
+            return asked.features.empty() && asked.openTypeFeatures.empty() ? std::string("the default features")
+                                                                            : "features " + asked.featuresText;
+        };
         InspectorSide side;
         side.font.source = source.name;
-        side.label = options.features.empty() && options.openTypeFeatures.empty() ? "the default features"
-                                                                                  : "features " + options.featuresText;
+        side.label = featuresLabel(options);
         side.glyphs = drawInspectorGlyphs(tables.font, tables.names, pageGlyphs, side.font);
         InspectorSide otherSide;
         if (compare != nullptr) {
             otherSide.font.source = compare->source.name;
-            otherSide.label = compare->sameFont ? (compare->options.features.empty() &&
-                                                           compare->options.openTypeFeatures.empty()
-                                                       ? "the default features"
-                                                       : "features " + compare->options.featuresText)
-                                                : compare->source.name;
+            otherSide.label = compare->sameFont ? featuresLabel(compare->options) : compare->source.name;
             if (!compare->sameFont) {
                 side.label = source.name;
                 otherSide.glyphs = drawInspectorGlyphs(compare->tables->font, compare->tables->names, comparePageGlyphs,
